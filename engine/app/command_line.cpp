@@ -1,0 +1,123 @@
+#include "engine/app/command_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+namespace sw {
+namespace {
+
+bool ParseWhole(const std::string& text, long long& out) {
+  if (text.empty()) {
+    return false;
+  }
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoll(text.c_str(), &end, 10);
+  return errno == 0 && end != nullptr && *end == '\0';
+}
+
+}  // namespace
+
+const char* Usage() {
+  return "usage: stackwood [--headless] [--autoplay] [--seed N] [--data-dir DIR]\n"
+         "                 [--level-dir DIR] [--frames N | --matches N] [--input FILE]\n"
+         "                 [--trace FILE] [--size WxH] [--screenshot FILE]\n"
+         "                 [--check-data [DIR]] [--help]\n"
+         "\n"
+         "  --headless         run without a window, audio device or GPU, at 1/60 s a frame\n"
+         "  --autoplay         let the built-in player play through the pointer\n"
+         "  --seed N           seed the random generator, so that a run can be repeated\n"
+         "  --data-dir DIR     keep settings and screenshots in DIR\n"
+         "  --level-dir DIR    read the level files from DIR\n"
+         "  --frames N         stop after N frames\n"
+         "  --matches N        stop after N matches\n"
+         "  --input FILE       play a script of input, one JSON object a line\n"
+         "  --trace FILE       write the game's events, one JSON object a line\n"
+         "  --size WxH         window size in pixels (default 540x960)\n"
+         "  --screenshot FILE  write the last frame as a PNG\n"
+         "  --check-data [DIR] validate the scene data and exit\n"
+         "  --help             show this text\n";
+}
+
+bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, std::string* error) {
+  const auto fail = [&](const std::string& message) {
+    if (error != nullptr) {
+      *error = message;
+    }
+    return false;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&](std::string& out) {
+      if (i + 1 >= argc || std::string_view(argv[i + 1]).rfind("--", 0) == 0) {
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--headless") {
+      options.headless = true;
+    } else if (arg == "--autoplay") {
+      options.autoplay = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--seed") {
+      long long n = 0;
+      if (!value(v) || !ParseWhole(v, n) || n < 0) {
+        return fail("--seed needs a whole number of 0 or more");
+      }
+      options.seed = static_cast<unsigned long long>(n);
+    } else if (arg == "--frames" || arg == "--matches") {
+      long long n = 0;
+      if (!value(v) || !ParseWhole(v, n) || n < 1) {
+        return fail(arg + " needs a whole number of 1 or more");
+      }
+      (arg == "--frames" ? options.frames : options.matches) = static_cast<long>(n);
+      if (options.frames && options.matches) {
+        return fail("--frames and --matches cannot be given together");
+      }
+    } else if (arg == "--data-dir") {
+      if (!value(options.dataDir)) {
+        return fail("--data-dir needs a folder");
+      }
+    } else if (arg == "--level-dir") {
+      if (!value(options.levelDir)) {
+        return fail("--level-dir needs a folder");
+      }
+    } else if (arg == "--input") {
+      if (!value(options.inputFile)) {
+        return fail("--input needs a file");
+      }
+    } else if (arg == "--trace") {
+      if (!value(options.traceFile)) {
+        return fail("--trace needs a file");
+      }
+    } else if (arg == "--screenshot") {
+      if (!value(options.screenshotFile)) {
+        return fail("--screenshot needs a file");
+      }
+    } else if (arg == "--size") {
+      long long w = 0;
+      long long h = 0;
+      const size_t x = value(v) ? v.find('x') : std::string::npos;
+      if (x == std::string::npos || !ParseWhole(v.substr(0, x), w) ||
+          !ParseWhole(v.substr(x + 1), h) || w < 64 || h < 64 || w > 8192 || h > 8192) {
+        return fail("--size needs WxH with each side from 64 to 8192 pixels, such as 540x960");
+      }
+      options.width = static_cast<int>(w);
+      options.height = static_cast<int>(h);
+    } else if (arg == "--check-data") {
+      options.checkData = true;
+      if (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0) {
+        options.checkDataDir = argv[++i];
+      }
+    } else {
+      return fail("unknown option '" + arg + "'");
+    }
+  }
+  return true;
+}
+
+}  // namespace sw

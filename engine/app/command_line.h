@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace sw {
+
+// The options of one run, as the command line gives them.
+struct AppOptions {
+  bool headless = false;
+  bool autoplay = false;
+  std::optional<unsigned long long> seed;
+  std::string dataDir;   // empty: the default folder of the settings store
+  std::string levelDir;  // empty: the game's own data folder
+  std::optional<long> frames;
+  std::optional<long> matches;
+  std::string inputFile;
+  std::string traceFile;
+  int width = 540;
+  int height = 960;
+  std::string screenshotFile;
+  bool checkData = false;
+  std::string checkDataDir;  // empty: the game's data folder
+  bool help = false;
+};
+
+// Parses argv. On a bad option returns false and a one-line message in `error`.
+bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, std::string* error);
+// The usage text printed by --help and after a bad option.
+const char* Usage();
+
+}  // namespace sw

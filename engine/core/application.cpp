@@ -1,0 +1,62 @@
+#include "engine/core/application.h"
+
+#include <sys/utsname.h>
+
+namespace sw {
+namespace {
+
+struct State {
+  std::string dataFolder = ".";
+  bool headless = false;
+  bool quit = false;
+  int exitCode = 0;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+}  // namespace
+
+const std::string& Application::productName() {
+  static const std::string name = "Stackwood";
+  return name;
+}
+
+const std::string& Application::persistentDataPath() { return S().dataFolder; }
+
+std::string Application::deviceModel() {
+  utsname info{};
+  if (uname(&info) != 0) {
+    return "unknown";
+  }
+  return info.nodename;
+}
+
+std::string Application::operatingSystem() {
+  utsname info{};
+  if (uname(&info) != 0) {
+    return "Linux";
+  }
+  return std::string("Linux ") + info.release;
+}
+
+bool Application::isHeadless() { return S().headless; }
+void Application::SetPersistentDataPath(const std::string& folder) { S().dataFolder = folder; }
+void Application::SetHeadless(bool headless) { S().headless = headless; }
+
+void Application::Quit(int exitCode) {
+  S().quit = true;
+  S().exitCode = exitCode;
+}
+
+bool Application::quitRequested() { return S().quit; }
+int Application::exitCode() { return S().exitCode; }
+
+void Application::ResetQuit() {
+  S().quit = false;
+  S().exitCode = 0;
+}
+
+}  // namespace sw

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/core/object.h"
+
+namespace sw {
+
+class GameObject;
+class Transform;
+class Scene;
+class Collider;
+struct Collision;
+
+// A routine run by a component: called once a frame, in the delayed-call step, until it returns
+// true. It dies, uncalled, when its component is destroyed or its object deactivated.
+using Routine = std::function<bool()>;
+
+// The base of every behaviour on a scene object.
+//
+// Lifecycle, in the order the engine calls it (override only what you need):
+//   Awake        once, when the object is created active, or first activated
+//   OnEnable     each time the component becomes enabled on an active object
+//   Start        once, before the component's first FixedUpdate or Update
+//   FixedUpdate  every physics step, before the physics world steps
+//   OnCollisionEnter / OnTriggerEnter   after the physics step, once per touching pair
+//   Update       every frame
+//   LateUpdate   every frame, after all updates, delayed calls and tweens
+//   OnDisable    when disabled, deactivated, or before OnDestroy
+//   OnDestroy    when destroyed (at the end of the frame), if Awake ran
+// Components of one object run in their order on the object, objects in hierarchy order; a type's
+// execution order (lower first) comes before both.
+class Component : public Object {
+ public:
+  Component() = default;
+  Component(const Component& other);
+  Component& operator=(const Component&) = delete;
+  ~Component() override = default;
+
+  GameObject& gameObject() const { return *_gameObject; }
+  Transform& transform() const;
+  Scene& scene() const;
+
+  // A disabled component gets no calls but OnDisable and OnDestroy.
+  bool enabled() const { return _enabled; }
+  void SetEnabled(bool enabled);
+  bool isActiveAndEnabled() const;
+
+  // Runs `routine` each frame until it returns true. A routine handed over while the object is
+  // inactive is dropped, as the common engines do.
+  void StartRoutine(Routine routine);
+  void StopAllRoutines();
+  // A timed call of this component's own operation after `delay` seconds of game time. It is
+  // cancelled when the component is destroyed.
+  void Invoke(std::function<void()> call, float delay);
+  void CancelInvoke();
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnTriggerEnter(Collider&) {}
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+
+  GameObject* _gameObject = nullptr;
+  bool _enabled = true;
+  bool _awoken = false;
+  bool _started = false;
+  bool _enableCalled = false;  // OnEnable ran and OnDisable has not yet
+};
+
+}  // namespace sw

@@ -1,0 +1,149 @@
+#include "engine/core/game_object.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/scene.h"
+
+namespace sw {
+
+GameObject::GameObject(Scene& scene, std::string objectName)
+    : name(std::move(objectName)), _scene(&scene) {}
+
+// Children and components go with their object; by now their lifecycle has run (or never
+// started, for templates and trees that were never attached).
+GameObject::~GameObject() {
+  _children.clear();
+  _components.clear();
+}
+
+bool GameObject::activeInHierarchy() const {
+  const GameObject* top = this;
+  for (const GameObject* o = this; o != nullptr; o = o->parent()) {
+    if (!o->_activeSelf) {
+      return false;
+    }
+    top = o;
+  }
+  return top->_inScene;
+}
+
+GameObject* GameObject::parent() const {
+  return _transform._parent != nullptr ? &_transform._parent->gameObject() : nullptr;
+}
+
+GameObject* GameObject::GetChild(int index) const {
+  if (index < 0 || index >= childCount()) {
+    return nullptr;
+  }
+  return _children[static_cast<size_t>(index)].get();
+}
+
+GameObject* GameObject::Find(std::string_view path) const {
+  Transform* t = _transform.Find(path);
+  return t != nullptr ? &t->gameObject() : nullptr;
+}
+
+void GameObject::SetActive(bool active) {
+  if (_activeSelf == active) {
+    return;
+  }
+  const bool wasActive = activeInHierarchy();
+  _activeSelf = active;
+  const bool nowActive = activeInHierarchy();
+  if (wasActive != nowActive) {
+    PropagateActivation(nowActive);
+  }
+}
+
+Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
+  assert(component != nullptr && component->_gameObject == nullptr);
+  Component* raw = component.get();
+  raw->_gameObject = this;
+  _components.push_back(std::move(component));
+  _scene->MarkOrderDirty();
+  if (activeInHierarchy()) {
+    std::vector<Component*> one{raw};
+    _scene->AwakeAndEnable(one);
+  }
+  return raw;
+}
+
+GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
+  assert(child != nullptr && child->parent() == nullptr && !child->_inScene);
+  GameObject* raw = child.get();
+  raw->_transform._parent = &_transform;
+  _transform._children.push_back(&raw->_transform);
+  _children.push_back(std::move(child));
+  raw->_transform.MarkChanged();
+  _scene->MarkOrderDirty();
+  if (raw->activeInHierarchy()) {
+    raw->PropagateActivation(true);
+  }
+  return raw;
+}
+
+void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
+  if (newParent == parent() && (newParent != nullptr || _inScene)) {
+    return;
+  }
+  // An object cannot become its own descendant.
+  assert(newParent == nullptr || !newParent->_transform.IsChildOf(_transform));
+  const Mat4 world = _transform.localToWorld();
+  const bool wasActive = activeInHierarchy();
+
+  std::unique_ptr<GameObject> self = _scene->Detach(*this);
+  if (newParent != nullptr) {
+    _transform._parent = &newParent->_transform;
+    newParent->_transform._children.push_back(&_transform);
+    newParent->_children.push_back(std::move(self));
+  } else {
+    _inScene = true;
+    _scene->_roots.push_back(std::move(self));
+  }
+
+  if (worldPositionStays) {
+    const Mat4 local = newParent != nullptr ? newParent->_transform.worldToLocal() * world : world;
+    Vec3 p;
+    Quat q;
+    Vec3 s;
+    math::Decompose(local, p, q, s);
+    _transform.SetLocalPose(p, q, s);
+  } else {
+    _transform.MarkChanged();
+  }
+  _scene->MarkOrderDirty();
+
+  const bool nowActive = activeInHierarchy();
+  if (wasActive != nowActive) {
+    PropagateActivation(nowActive);
+  }
+}
+
+void GameObject::CollectActive(std::vector<Component*>& out) {
+  if (!_activeSelf) {
+    return;
+  }
+  for (auto& c : _components) {
+    out.push_back(c.get());
+  }
+  for (auto& child : _children) {
+    child->CollectActive(out);
+  }
+}
+
+void GameObject::PropagateActivation(bool nowActive) {
+  std::vector<Component*> affected;
+  // The object's own flag is set, or the change came from above; walk what is active below.
+  const bool selfFlag = _activeSelf;
+  _activeSelf = true;
+  CollectActive(affected);
+  _activeSelf = selfFlag;
+  if (nowActive) {
+    _scene->AwakeAndEnable(affected);
+  } else {
+    _scene->DisableAll(affected);
+  }
+}
+
+}  // namespace sw

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene_system.h"
+#include "engine/math/math.h"
+
+namespace sw {
+
+// The scene: owner of every object, the frame loop and the engine systems.
+//
+// One frame, in order:
+//   1. advance time (the caller has polled input)
+//   2. zero or more physics steps: FixedUpdate, then each system's FixedStep (physics and
+//      contact callbacks)
+//   3. pending Starts
+//   4. Update
+//   5. routines and timed calls
+//   6. tweens
+//   7. LateUpdate
+//   8. animation and particles
+//   9. render the 3D scene, then the UI
+//  10. destroy what was marked, then each system's EndFrame
+//
+// Templates (scene data loaded to be copied) live in a store of their own: they never run and
+// no search finds them.
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // The scene being run: the most recently made one that still exists.
+  static Scene* Current();
+
+  // Objects.
+  GameObject* CreateGameObject(std::string name, GameObject* parent = nullptr);
+  // A copy of `original` and its subtree (child order, components and their values) under
+  // `parent` with the original's local pose. References inside the subtree point at the copies.
+  // The copy's components are created (Awake, OnEnable) during the call if it is active.
+  GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
+  GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                          GameObject* parent = nullptr);
+  // Marks a game object (with its subtree) or a component for destruction at the end of the
+  // frame, or after `delay` seconds of game time.
+  void Destroy(Object* object, float delay = 0.0f);
+  template <class T>
+  void Destroy(const Ref<T>& ref, float delay = 0.0f) {
+    Destroy(static_cast<Object*>(ref.Get()), delay);
+  }
+
+  const std::vector<std::unique_ptr<GameObject>>& roots() const { return _roots; }
+  // The first active object with this name, in hierarchy order; a name with '/' is a path from
+  // a root.
+  GameObject* Find(std::string_view name) const;
+  // The first component of type T on an active object, in hierarchy order.
+  template <class T>
+  T* FindObjectOfType() const {
+    T* found = nullptr;
+    for (const auto& root : _roots) {
+      root->VisitComponents(false, [&](Component& c) {
+        found = dynamic_cast<T*>(&c);
+        return found == nullptr;
+      });
+      if (found != nullptr) {
+        break;
+      }
+    }
+    return found;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> result;
+    for (const auto& root : _roots) {
+      auto more = root->GetComponentsInChildren<T>(includeInactive);
+      result.insert(result.end(), more.begin(), more.end());
+    }
+    return result;
+  }
+
+  // Puts a tree built off-scene (by the scene-data loader) into the scene under `parent` and
+  // starts its components.
+  GameObject* Attach(std::unique_ptr<GameObject> tree, GameObject* parent = nullptr);
+
+  // Templates: objects kept to be copied. Made inactive-by-store: their own flags are kept for
+  // the copies, but they never run.
+  GameObject* CreateTemplate(std::string name);
+  void DestroyTemplate(GameObject* templateRoot);
+  bool IsTemplate(const GameObject& object) const;
+
+  // Systems, made on first use.
+  template <class T>
+  T& System() {
+    if (T* existing = FindSystem<T>()) {
+      return *existing;
+    }
+    auto system = std::make_unique<T>(*this);
+    T* raw = system.get();
+    _systems.push_back({typeid(T), std::move(system)});
+    return *raw;
+  }
+  template <class T>
+  T* FindSystem() const {
+    for (const auto& entry : _systems) {
+      if (entry.type == typeid(T)) {
+        return static_cast<T*>(entry.system.get());
+      }
+    }
+    return nullptr;
+  }
+
+  // Runs one frame of `unscaledDelta` seconds of real time (clipped to Time::kMaximumDeltaTime).
+  void RunFrame(float unscaledDelta);
+  // Physics steps run in the last frame; tests use it to check the stepping.
+  int stepsLastFrame() const { return _stepsLastFrame; }
+  // Skips the render steps (headless runs).
+  void SetRenderEnabled(bool enabled) { _renderEnabled = enabled; }
+
+  // Scheduling, used through Component.
+  void StartRoutine(Component& owner, Routine routine);
+  void StopRoutines(const Component& owner);
+  void Invoke(Component& owner, std::function<void()> call, float delay);
+  void CancelInvoke(const Component& owner);
+
+ private:
+  friend class GameObject;
+  friend class Component;
+
+  struct SystemEntry {
+    std::type_index type;
+    std::unique_ptr<SceneSystem> system;
+  };
+  struct RoutineEntry {
+    Ref<Component> owner;
+    Routine routine;
+    int64_t startFrame = 0;
+  };
+  struct TimedCall {
+    Ref<Component> owner;
+    double due = 0.0;
+    std::function<void()> call;
+  };
+  struct DelayedDestroy {
+    Ref<Object> target;
+    double due = 0.0;
+  };
+
+  // Runs Awake (first time) and OnEnable for newly active components, state manager first.
+  void AwakeAndEnable(std::vector<Component*>& components);
+  void DisableAll(const std::vector<Component*>& components);
+  // Structure changed: the update order must be rebuilt before the next walk.
+  void MarkOrderDirty() { _orderDirty = true; }
+  void RebuildOrder();
+  template <class F>
+  void ForEachRunnable(F&& call);
+  void RunFixedSteps();
+  void RunStarts();
+  void RunRoutines();
+  void FlushDestroyed();
+  void DestroyNow(GameObject& object);
+  void DestroyNow(Component& component);
+  std::unique_ptr<GameObject> Detach(GameObject& object);
+  std::unique_ptr<GameObject> CopyWithReferences(const GameObject& original);
+  std::unique_ptr<GameObject> CopyTree(const GameObject& original,
+                                       std::vector<std::pair<Object*, Object*>>& copies);
+
+  std::vector<std::unique_ptr<GameObject>> _roots;
+  std::vector<std::unique_ptr<GameObject>> _templates;
+  std::vector<SystemEntry> _systems;
+
+  std::vector<Component*> _order;  // every component in run order, rebuilt when dirty
+  bool _orderDirty = true;
+  std::vector<Component*> _pendingStart;
+  std::vector<Component*> _startingNow;
+  std::vector<int> _orderValues;
+
+  std::vector<RoutineEntry> _routines;
+  std::vector<TimedCall> _timedCalls;
+  std::vector<DelayedDestroy> _delayedDestroys;
+  std::vector<Ref<Object>> _destroyQueue;
+
+  int _stepsLastFrame = 0;
+  bool _renderEnabled = true;
+  bool _tearingDown = false;
+};
+
+}  // namespace sw

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/math/math.h"
+
+namespace sw {
+
+class GameObject;
+
+// The pose of a scene object in its parent's frame, with the world pose derived on demand. The
+// hierarchy itself (parent, ordered children) lives here too; GameObject owns the children.
+// Every change marks the transform and its descendants changed, so that systems mirroring poses
+// (physics bodies, renderers) pick it up before they next use them.
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : _owner(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return *_owner; }
+
+  // Local pose.
+  const Vec3& localPosition() const { return _localPosition; }
+  const Quat& localRotation() const { return _localRotation; }
+  const Vec3& localScale() const { return _localScale; }
+  Vec3 localEulerAngles() const { return math::ToEuler(_localRotation); }
+  void SetLocalPosition(const Vec3& p);
+  void SetLocalRotation(const Quat& q);
+  void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(math::Euler(degrees)); }
+  void SetLocalScale(const Vec3& s);
+  void SetLocalPose(const Vec3& p, const Quat& q, const Vec3& s);
+
+  // World pose.
+  Vec3 position() const { return Vec3(localToWorld()[3]); }
+  Quat rotation() const;
+  Vec3 eulerAngles() const { return math::ToEuler(rotation()); }
+  Vec3 lossyScale() const;
+  void SetPosition(const Vec3& p);
+  void SetRotation(const Quat& q);
+  void SetEulerAngles(const Vec3& degrees) { SetRotation(math::Euler(degrees)); }
+  void SetPositionAndRotation(const Vec3& p, const Quat& q);
+  void LookAt(const Vec3& worldPoint, const Vec3& up = Vec3(0, 1, 0));
+  void Translate(const Vec3& worldOffset) { SetPosition(position() + worldOffset); }
+
+  Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+  Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+  Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+
+  const Mat4& localToWorld() const;
+  Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+  Vec3 TransformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
+  Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1.0f)); }
+  Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
+
+  // Hierarchy.
+  Transform* parent() const { return _parent; }
+  int childCount() const { return static_cast<int>(_children.size()); }
+  Transform* GetChild(int index) const;
+  int GetSiblingIndex() const;
+  // The descendant at a path of child names separated by '/', or nullptr.
+  Transform* Find(std::string_view path) const;
+  bool IsChildOf(const Transform& ancestor) const;
+
+  // Changed since a system last cleared the flag (moved by code, by a tween or by a reparent).
+  bool hasChanged = true;
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  void MarkChanged();
+
+  GameObject* _owner = nullptr;
+  Transform* _parent = nullptr;
+  std::vector<Transform*> _children;  // owned by the GameObjects, in sibling order
+
+  Vec3 _localPosition{0.0f};
+  Quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  Vec3 _localScale{1.0f};
+  mutable Mat4 _localToWorld{1.0f};
+  mutable bool _worldDirty = true;
+};
+
+}  // namespace sw

@@ -1,0 +1,69 @@
+#include "engine/input/input.h"
+
+#include <algorithm>
+
+namespace sw {
+namespace {
+
+struct State {
+  bool held = false;
+  bool down = false;
+  bool up = false;
+  Vec2 position{0.0f};
+  std::vector<std::string> keys;
+  std::string text;
+  bool textInput = false;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+}  // namespace
+
+bool Input::GetMouseButtonDown(int button) { return button == 0 && S().down; }
+bool Input::GetMouseButton(int button) { return button == 0 && S().held; }
+bool Input::GetMouseButtonUp(int button) { return button == 0 && S().up; }
+Vec2 Input::mousePosition() { return S().position; }
+
+bool Input::GetKeyDown(std::string_view keyName) {
+  const auto& keys = S().keys;
+  return std::find(keys.begin(), keys.end(), keyName) != keys.end();
+}
+
+const std::string& Input::inputString() { return S().text; }
+bool Input::textInputActive() { return S().textInput; }
+void Input::SetTextInputActive(bool active) { S().textInput = active; }
+
+void Input::BeginFrame() {
+  State& s = S();
+  s.down = false;
+  s.up = false;
+  s.keys.clear();
+  s.text.clear();
+}
+
+void Input::PointerDown(const Vec2& pixels) {
+  State& s = S();
+  s.position = pixels;
+  s.down = true;
+  s.held = true;
+}
+
+void Input::PointerMove(const Vec2& pixels) { S().position = pixels; }
+
+void Input::PointerUp(const Vec2& pixels) {
+  State& s = S();
+  s.position = pixels;
+  s.up = true;
+  s.held = false;
+}
+
+void Input::KeyDown(std::string_view keyName) { S().keys.emplace_back(keyName); }
+
+void Input::Text(std::string_view utf8) { S().text.append(utf8); }
+
+void Input::Reset() { S() = State{}; }
+
+}  // namespace sw

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/math.h"
+
+namespace sw {
+
+// What the player does this frame: one primary pointer (mouse or touch, pixels from the
+// bottom-left corner), the keys pressed this frame and the text typed. Sources (SDL events, an
+// input script) feed it between BeginFrame and the frame's run; the game only reads it.
+class Input {
+ public:
+  // Pointer, button 0 only: pressed this frame, held, released this frame.
+  static bool GetMouseButtonDown(int button);
+  static bool GetMouseButton(int button);
+  static bool GetMouseButtonUp(int button);
+  static Vec2 mousePosition();
+  // A key pressed this frame, by SDL's key name ("P", "Return", "Escape", "F11").
+  static bool GetKeyDown(std::string_view keyName);
+  // The text typed this frame (UTF-8).
+  static const std::string& inputString();
+  // Whether any source is feeding text input (a text field has focus).
+  static bool textInputActive();
+  static void SetTextInputActive(bool active);
+
+  // Feeding, by the sources.
+  static void BeginFrame();
+  static void PointerDown(const Vec2& pixels);
+  static void PointerMove(const Vec2& pixels);
+  static void PointerUp(const Vec2& pixels);
+  static void KeyDown(std::string_view keyName);
+  static void Text(std::string_view utf8);
+  // Forget everything (between tests and runs).
+  static void Reset();
+};
+
+}  // namespace sw

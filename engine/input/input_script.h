@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/math/math.h"
+
+namespace sw {
+
+// A script of input at game times, one JSON object a line:
+//   {"t": 1.5, "pointer": "down", "x": 270, "y": 300}   (down, move, up; pixels, bottom-left)
+//   {"t": 4.0, "key": "P"}
+//   {"t": 2.0, "text": "Ann"}
+// Blank lines are skipped. Events are fed to Input in the first frame whose start time has
+// reached their t.
+class InputScript {
+ public:
+  struct Event {
+    enum class Kind { PointerDown, PointerMove, PointerUp, Key, Text };
+    double t = 0.0;
+    Kind kind = Kind::PointerMove;
+    Vec2 position{0.0f};
+    std::string value;  // key name or text
+  };
+
+  // Reads a script; on failure returns false with a message that names the file and line.
+  bool LoadFile(const std::string& path, std::string* error);
+  bool LoadText(const std::string& text, const std::string& sourceName, std::string* error);
+  void Add(const Event& event);
+
+  // Feeds every event up to game time `now` into Input.
+  void FeedUpTo(double now);
+  bool finished() const { return _next >= _events.size(); }
+  const std::vector<Event>& events() const { return _events; }
+
+ private:
+  std::vector<Event> _events;
+  size_t _next = 0;
+};
+
+}  // namespace sw

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/app/app.h"
+
+// How the game plugs into the engine's main loop: building the main scene, checking the data.
+sw::GameHooks GameAppHooks();

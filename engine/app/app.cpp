@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
+#include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/input/input.h"
@@ -54,6 +55,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
   }
   Application::SetPersistentDataPath(dataFolder);
   Application::SetHeadless(options.headless);
+  Screen::SetSize(options.width, options.height);
   Application::ResetQuit();
   Time::Reset();
   Input::Reset();

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/object.h"
+
+namespace sw {
+
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
+
+// One editor-set field: a member of component class C of type F. The scene-data loader reads and
+// writes it through this; Instantiate remaps it when F holds references.
+template <class C, class F>
+class MemberField : public FieldAccess {
+ public:
+  explicit MemberField(F C::*member) : _member(member) {}
+
+  F& Get(Component& c) const { return static_cast<C&>(c).*_member; }
+  const F& Get(const Component& c) const { return static_cast<const C&>(c).*_member; }
+
+  void Remap(Component& c, const ObjectRemap& remap) const override { RemapValue(Get(c), remap); }
+
+ private:
+  template <class V>
+  static void RemapValue(V& value, const ObjectRemap& remap) {
+    if constexpr (IsRef<V>::value) {
+      if (Object* target = static_cast<Object*>(value.Get())) {
+        value = static_cast<decltype(value.Get())>(remap(target));
+      }
+    } else if constexpr (requires { value.begin(); value.end(); } &&
+                         !std::is_same_v<V, std::string>) {
+      for (auto& element : value) {
+        RemapValue(element, remap);
+      }
+    }
+  }
+
+  F C::*_member;
+};
+
+// Declares a component type for scene data: its name, its execution order and its editor-set
+// fields, once, in the component's own source file:
+//
+//   const bool kRegistered = [] {
+//     sw::Fields<TowerCtrl>("TowerCtrl").Field("id", &TowerCtrl::id);
+//     return true;
+//   }();
+template <class C>
+class Fields {
+ public:
+  explicit Fields(std::string_view name, int executionOrder = 0)
+      : _type(ComponentRegistry::Register<C>(name, executionOrder)) {}
+
+  // `member` may belong to a base class of C.
+  template <class F, class B>
+    requires std::is_base_of_v<B, C>
+  Fields& Field(std::string_view name, F B::*member) {
+    _type.fields.push_back(
+        FieldInfo{std::string(name), std::make_shared<MemberField<B, F>>(member)});
+    return *this;
+  }
+
+  ComponentType& type() const { return _type; }
+
+ private:
+  ComponentType& _type;
+};
+
+}  // namespace sw

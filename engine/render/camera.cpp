@@ -1,0 +1,117 @@
+#include "engine/render/camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/core/screen.h"
+#include "engine/core/transform.h"
+#include "engine/data/component_fields.h"
+
+namespace sw {
+namespace {
+
+const bool kRegistered = [] {
+  Fields<Camera>("Camera")
+      .Field("fieldOfView", &Camera::fieldOfView)
+      .Field("nearClipPlane", &Camera::nearClipPlane)
+      .Field("farClipPlane", &Camera::farClipPlane)
+      .Field("backgroundColor", &Camera::backgroundColor);
+  return true;
+}();
+
+}  // namespace
+
+Mat4 Camera::viewMatrix() const {
+  const Transform& t = transform();
+  const Mat4 pose = glm::translate(Mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
+  return glm::inverse(pose);
+}
+
+Mat4 Camera::projectionMatrix() const {
+  return glm::perspectiveLH_NO(fieldOfView * math::kDeg2Rad, aspect(), nearClipPlane, farClipPlane);
+}
+
+float Camera::aspect() const {
+  return Screen::height() > 0 ? static_cast<float>(Screen::width()) / Screen::height() : 1.0f;
+}
+
+Vec3 Camera::WorldToViewportPoint(const Vec3& world) const {
+  const Vec4 view = viewMatrix() * Vec4(world, 1.0f);
+  const Vec4 clip = projectionMatrix() * view;
+  const float w = std::abs(clip.w) > 1e-6f ? clip.w : 1e-6f;
+  return {clip.x / w * 0.5f + 0.5f, clip.y / w * 0.5f + 0.5f, view.z};
+}
+
+Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
+  const Vec3 v = WorldToViewportPoint(world);
+  return {v.x * Screen::width(), v.y * Screen::height(), v.z};
+}
+
+Vec3 Camera::ViewportToWorldPoint(const Vec3& viewportAndDepth) const {
+  const float halfHeight = std::tan(fieldOfView * math::kDeg2Rad * 0.5f);
+  const float depth = viewportAndDepth.z;
+  const Vec3 view{(viewportAndDepth.x * 2.0f - 1.0f) * halfHeight * aspect() * depth,
+                  (viewportAndDepth.y * 2.0f - 1.0f) * halfHeight * depth, depth};
+  return Vec3(glm::inverse(viewMatrix()) * Vec4(view, 1.0f));
+}
+
+Vec3 Camera::ScreenToWorldPoint(const Vec3& screenAndDepth) const {
+  const float w = static_cast<float>(std::max(Screen::width(), 1));
+  const float h = static_cast<float>(std::max(Screen::height(), 1));
+  return ViewportToWorldPoint({screenAndDepth.x / w, screenAndDepth.y / h, screenAndDepth.z});
+}
+
+Ray Camera::ViewportPointToRay(const Vec2& viewport) const {
+  // The ray starts on the near plane, as the common engines do, so that nothing behind the
+  // near plane is hit.
+  const Vec3 nearPoint = ViewportToWorldPoint({viewport, nearClipPlane});
+  const Vec3 direction = glm::normalize(nearPoint - transform().position());
+  return Ray{nearPoint, direction};
+}
+
+Ray Camera::ScreenPointToRay(const Vec2& pixels) const {
+  const float w = static_cast<float>(std::max(Screen::width(), 1));
+  const float h = static_cast<float>(std::max(Screen::height(), 1));
+  return ViewportPointToRay({pixels.x / w, pixels.y / h});
+}
+
+Camera* Camera::main() {
+  Scene* current = Scene::Current();
+  Camera* first = nullptr;
+  for (Camera* camera : Enabled()) {
+    if (&camera->scene() != current) {
+      continue;
+    }
+    if (camera->gameObject().CompareTag("MainCamera")) {
+      return camera;
+    }
+    if (first == nullptr) {
+      first = camera;
+    }
+  }
+  return first;
+}
+
+Camera::~Camera() {
+  // NOTE: a scene torn down mid-frame may skip OnDisable.
+  OnDisable();
+}
+
+void Camera::OnEnable() {
+  Enabled().push_back(this);
+}
+
+void Camera::OnDisable() {
+  std::erase(Enabled(), this);
+}
+
+std::vector<Camera*>& Camera::Enabled() {
+  static std::vector<Camera*> cameras;
+  return cameras;
+}
+
+}  // namespace sw

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/math/math.h"
+#include "engine/math/ray.h"
+
+namespace sw {
+
+// A perspective camera at its object's transform. With no rotation it looks along +z, with +x to
+// the right of the screen and +y up (the game's left-handed view). The screen's size comes from
+// sw::Screen.
+class Camera : public Component {
+ public:
+  enum class ClearFlags { Sky, SolidColor };
+
+  float fieldOfView = 60.0f;  // vertical, degrees
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 500.0f;
+  ClearFlags clearFlags = ClearFlags::Sky;
+  Color backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};  // the background with ClearFlags::SolidColor
+
+  // World to view: the inverse of the camera's pose, scale ignored; the view looks along +z.
+  Mat4 viewMatrix() const;
+  // View to GL clip space, the left-handed mirror included (+z of the view is into the screen).
+  Mat4 projectionMatrix() const;
+  float aspect() const;
+
+  // Pixels from the bottom-left corner; z is the depth along the view in world units.
+  Vec3 WorldToScreenPoint(const Vec3& world) const;
+  // 0..1 from the bottom-left corner; z as above.
+  Vec3 WorldToViewportPoint(const Vec3& world) const;
+  // The world point at pixel (x, y) and depth z along the view.
+  Vec3 ScreenToWorldPoint(const Vec3& screenAndDepth) const;
+  Vec3 ViewportToWorldPoint(const Vec3& viewportAndDepth) const;
+  // From the camera's position through the pixel / the viewport point.
+  Ray ScreenPointToRay(const Vec2& pixels) const;
+  Ray ViewportPointToRay(const Vec2& viewport) const;
+
+  // The first enabled camera on an active object tagged "MainCamera", else the first enabled
+  // camera, of the current scene; null when there is none.
+  static Camera* main();
+
+  ~Camera() override;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  static std::vector<Camera*>& Enabled();
+};
+
+}  // namespace sw

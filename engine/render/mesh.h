@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/math.h"
+
+namespace sw {
+
+// The shapes the scene data builds from, in unit sizes centred on the origin:
+//   box       1 x 1 x 1
+//   sphere    diameter 1
+//   cylinder  diameter 1, height 1, axis y
+//   capsule   diameter 1, height 2 (end spheres included), axis y
+//   cone      base diameter 1 at y = -0.5, apex at y = +0.5
+//   plane     1 x 1 in xz, facing +y
+//   quad      1 x 1 in xy, facing -z
+enum class Primitive { Box, Cylinder, Capsule, Sphere, Cone, Plane, Quad };
+constexpr int kPrimitiveCount = 7;
+
+// "box", "cylinder", "capsule", "sphere", "cone", "plane", "quad".
+const char* PrimitiveName(Primitive primitive);
+bool PrimitiveFromName(std::string_view name, Primitive& primitive);
+
+// The triangles of one primitive, with outward normals: the geometry the renderer uploads.
+// Triangles wind counter-clockwise seen from outside with x to the right and y up (the view
+// of the game's left-handed space).
+class Mesh {
+ public:
+  struct Vertex {
+    Vec3 position{0.0f};
+    Vec3 normal{0.0f, 1.0f, 0.0f};
+  };
+
+  static Mesh Build(Primitive primitive);
+
+  std::vector<Vertex> vertices;
+  std::vector<uint32_t> indices;
+};
+
+}  // namespace sw

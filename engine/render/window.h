@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace sw {
+
+// The SDL window with its OpenGL 3.3 core context (also under SDL's offscreen video driver,
+// which renders through an EGL pbuffer). One window per program.
+class Window {
+ public:
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Opens a resizable window of w x h pixels and makes its GL context current. Null with a
+  // one-line message in `error` when there is no display or no GL 3.3.
+  static std::unique_ptr<Window> Open(int w, int h, const std::string& title, std::string* error);
+  // The open window, or null.
+  static Window* Current();
+
+  // Feeds the frame's SDL events to sw::Input (one primary pointer from mouse or touch, keys,
+  // text) and keeps sw::Screen at the drawable size. F11 toggles full screen. Returns false when
+  // the player closes the window.
+  bool PumpEvents();
+  // False while the window has lost the input focus (the loop pauses then).
+  bool focused() const { return _focused; }
+  void SetFullscreen(bool fullscreen);
+  bool fullscreen() const { return _fullscreen; }
+  // 0 off, 1 on.
+  void SetSwapInterval(int interval);
+
+  // The drawable size in pixels.
+  int width() const { return _width; }
+  int height() const { return _height; }
+
+  void Present();
+  // Writes the back buffer (before Present) as a PNG, rows flipped to top-down.
+  bool SavePNG(const std::string& path, std::string* error = nullptr);
+
+ private:
+  Window() = default;
+  void UpdateSize();
+
+  SDL_Window* _window = nullptr;
+  void* _context = nullptr;
+  int _width = 0;
+  int _height = 0;
+  bool _focused = true;
+  bool _fullscreen = false;
+};
+
+}  // namespace sw

@@ -8,6 +8,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/object.h"
+#include "engine/data/field_codec.h"
 
 namespace sw {
 
@@ -16,17 +17,34 @@ struct IsRef : std::false_type {};
 template <class T>
 struct IsRef<Ref<T>> : std::true_type {};
 
-// One editor-set field: a member of component class C of type F. The scene-data loader reads and
-// writes it through this; Instantiate remaps it when F holds references.
-template <class C, class F>
-class MemberField : public FieldAccess {
+// An editor-set field as the scene-data loader sees it: something it can read from a file.
+class DataField : public FieldAccess {
  public:
-  explicit MemberField(F C::*member) : _member(member) {}
+  virtual bool Read(Component& component, const Json& value, FieldReader& reader) const = 0;
+};
+
+// One editor-set field: a member of component class C of type F. The scene-data loader reads it
+// through its FieldCodec; Instantiate remaps it when F holds references.
+template <class C, class F>
+class MemberField : public DataField {
+ public:
+  explicit MemberField(F C::*member, FieldLimits limits = {}) : _member(member), _limits(limits) {}
 
   F& Get(Component& c) const { return static_cast<C&>(c).*_member; }
   const F& Get(const Component& c) const { return static_cast<const C&>(c).*_member; }
 
   void Remap(Component& c, const ObjectRemap& remap) const override { RemapValue(Get(c), remap); }
+
+  // Reads into a temporary first, so that a rejected value leaves the field as it was.
+  bool Read(Component& c, const Json& value, FieldReader& reader) const override {
+    reader.SetLimits(_limits);
+    F read = Get(c);
+    if (!FieldCodec<F>::Read(value, read, reader)) {
+      return false;
+    }
+    Get(c) = std::move(read);
+    return true;
+  }
 
  private:
   template <class V>
@@ -35,7 +53,10 @@ class MemberField : public FieldAccess {
       if (Object* target = static_cast<Object*>(value.Get())) {
         value = static_cast<decltype(value.Get())>(remap(target));
       }
-    } else if constexpr (requires { value.begin(); value.end(); } &&
+    } else if constexpr (requires {
+                           value.begin();
+                           value.end();
+                         } &&
                          !std::is_same_v<V, std::string>) {
       for (auto& element : value) {
         RemapValue(element, remap);
@@ -44,6 +65,7 @@ class MemberField : public FieldAccess {
   }
 
   F C::*_member;
+  FieldLimits _limits;
 };
 
 // Declares a component type for scene data: its name, its execution order and its editor-set
@@ -59,12 +81,13 @@ class Fields {
   explicit Fields(std::string_view name, int executionOrder = 0)
       : _type(ComponentRegistry::Register<C>(name, executionOrder)) {}
 
-  // `member` may belong to a base class of C.
+  // `member` may belong to a base class of C. `limits` bounds its numbers (each element's, for
+  // a list): `.Field("radius", &SphereCollider::radius, {.min = 0})`.
   template <class F, class B>
-    requires std::is_base_of_v<B, C>
-  Fields& Field(std::string_view name, F B::*member) {
+  requires std::is_base_of_v<B, C> Fields& Field(std::string_view name, F B::*member,
+                                                 FieldLimits limits = {}) {
     _type.fields.push_back(
-        FieldInfo{std::string(name), std::make_shared<MemberField<B, F>>(member)});
+        FieldInfo{std::string(name), std::make_shared<MemberField<B, F>>(member, limits)});
     return *this;
   }
 

@@ -1,0 +1,110 @@
+#include "game/framework/timer.h"
+
+#include <limits>
+
+#include "engine/core/time.h"
+#include "engine/data/component_fields.h"
+
+namespace {
+
+const bool kRegistered = [] {
+  sw::Fields<Timer>("Timer");
+  return true;
+}();
+
+}  // namespace
+
+void Timer::Set(float interval, bool isWaitToInvoke, const sw::Action& onIntervalAction) {
+  _isEnabled = false;
+  _onIntervalEvent.Clear();
+  _onIntervalEvent.Add(onIntervalAction);
+  _isWaitToInvoke = isWaitToInvoke;
+  _interval = interval;
+}
+
+void Timer::ToStart() {
+  _isEnabled = true;
+  _autoStart = true;
+}
+
+void Timer::Stop() {
+  _isEnabled = false;
+  _autoStart = false;
+}
+
+void Timer::ResetCounters() {
+  _currentTime = 0.0f;
+  _currentCount = 0;
+  _lastTime = 0.0f;
+  _isCanToInvoke = false;
+  _isToInvoke = false;
+}
+
+void Timer::ToReset() { ResetCounters(); }
+
+void Timer::Restart() {
+  ResetCounters();
+  ToStart();
+}
+
+void Timer::IsToInvoke() { _isToInvoke = true; }
+
+void Timer::Update() {
+  if (!_isEnabled) {
+    return;
+  }
+  const float dt = sw::Time::deltaTime();
+  if (_isWaitToInvoke) {
+    if (_isCanToInvoke) {
+      // An armed timer does not count; it waits for the request.
+      if (_isToInvoke) {
+        FireInterval();
+        _isCanToInvoke = false;
+        _isToInvoke = false;
+      }
+      return;
+    }
+    if (_isToInvoke) {
+      // A request with nothing armed is dropped, and so is this frame's time.
+      _isToInvoke = false;
+      return;
+    }
+  }
+  Count(dt);
+}
+
+void Timer::Count(float dt) {
+  _currentTime += dt;
+  if (_currentTime < delay || _currentTime - _lastTime < _interval) {
+    return;
+  }
+  _lastTime = _currentTime;
+  _currentCount++;
+  if (repeatCount <= 0) {
+    if (_currentCount >= std::numeric_limits<int32_t>::max()) {
+      ResetCounters();
+    }
+    if (_isWaitToInvoke) {
+      _isCanToInvoke = true;
+      return;
+    }
+    FireInterval();
+    return;
+  }
+  if (_currentCount < repeatCount) {
+    FireInterval();
+    return;
+  }
+  Stop();
+  if (onCompleteCall) {
+    onCompleteCall(*this);
+  }
+  onCompleteEvent.Invoke();
+}
+
+void Timer::FireInterval() {
+  if (onIntervalCall) {
+    onIntervalCall(*this);
+  }
+  _onIntervalEvent.Invoke();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/core/action.h"
+#include "engine/core/component.h"
+
+class Timer;
+using TimerCallback = std::function<void(Timer&)>;
+
+// An interval timer that its owner adds to its own object at run time. It counts scaled game
+// time frame by frame and fires its interval list every `interval` seconds: at most once a
+// frame, with the excess of a long frame dropped. In wait mode an elapsed interval arms the
+// timer instead, and the firing waits for IsToInvoke.
+class Timer : public sw::Component {
+ public:
+  // Stops the timer and makes `onIntervalAction` its only interval callback. Counters are kept.
+  void Set(float interval, bool isWaitToInvoke, const sw::Action& onIntervalAction);
+  void ToStart();
+  void Stop();
+  void ToReset();
+  void Restart();
+  // Requests the armed firing in wait mode.
+  void IsToInvoke();
+
+  void Update() override;
+
+  bool isEnabled() const { return _isEnabled; }
+  int32_t currentCount() const { return _currentCount; }
+  float currentTime() const { return _currentTime; }
+
+  // Rarely changed settings, open to the owner.
+  float delay = 0.0f;
+  int32_t repeatCount = -1;
+  sw::ActionList onCompleteEvent;
+  TimerCallback onIntervalCall;
+  TimerCallback onCompleteCall;
+
+ private:
+  void Count(float dt);
+  void FireInterval();
+  void ResetCounters();
+
+  float _interval = 1.0f;
+  bool _autoStart = false;
+  float _currentTime = 0.0f;
+  int32_t _currentCount = 0;
+  float _lastTime = 0.0f;
+  sw::ActionList _onIntervalEvent;
+  bool _isEnabled = false;
+  bool _isWaitToInvoke = false;
+  bool _isCanToInvoke = false;
+  bool _isToInvoke = false;
+};

@@ -1,0 +1,32 @@
+#include "game/framework/ui_manager_base.h"
+
+#include "engine/core/game_object.h"
+#include "engine/data/component_fields.h"
+
+namespace {
+
+const bool kRegistered = [] {
+  sw::Fields<UIManager>("UIManager");
+  return true;
+}();
+
+}  // namespace
+
+void UIManagerBase::Awake() {
+  GetPanelToDict();
+  OnPanelsCollected();
+}
+
+void UIManagerBase::GetPanelToDict() {
+  panelMap.clear();
+  for (PanelBase* panel : gameObject().GetComponentsInChildren<PanelBase>(true)) {
+    const std::string& name = panel->gameObject().name;
+    if (panelMap.count(name) != 0) {
+      // Panels are looked up by name: a second one would be unreachable.
+      sw::Log::Error("two panels under the UI canvas are named '" + name +
+                     "'; the panels from the second on are not registered");
+      return;
+    }
+    panelMap.emplace(name, sw::Ref<PanelBase>(panel));
+  }
+}

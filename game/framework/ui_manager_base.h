@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/log.h"
+#include "game/framework/manager_base.h"
+#include "game/framework/panel_base.h"
+
+class UIManager;
+
+// Collects every panel under the UI canvas, hidden ones too, into a map keyed by the panel's
+// object name, and opens and closes panels by class: each panel's object is named exactly like
+// its class ("StartPanel").
+class UIManagerBase : public ManagerBase<UIManager> {
+ public:
+  void Awake() override;
+
+  template <class T>
+  static T* GetPanel() {
+    const std::string name = sw::ComponentRegistry::ClassName(typeid(T));
+    auto it = panelMap.find(name);
+    if (it == panelMap.end() || !it->second) {
+      sw::Log::Error("no panel named '" + name + "' is registered under the UI canvas");
+      return nullptr;
+    }
+    T* panel = dynamic_cast<T*>(it->second.Get());
+    if (panel == nullptr) {
+      sw::Log::Error("the panel '" + name + "' is not a " + name);
+    }
+    return panel;
+  }
+  template <class T>
+  static void OpenPanel() {
+    if (T* panel = GetPanel<T>()) {
+      panel->Open();
+    }
+  }
+  template <class T>
+  static void ClosePanel() {
+    if (T* panel = GetPanel<T>()) {
+      panel->Close();
+    }
+  }
+
+  static inline std::map<std::string, sw::Ref<PanelBase>> panelMap;
+
+ protected:
+  // Hands the canvas camera to whoever converts coordinates; the screens add it.
+  virtual void OnPanelsCollected() {}
+
+ private:
+  void GetPanelToDict();
+};
+
+class UIManager : public UIManagerBase {};

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "engine/app/command_line.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/input/input_script.h"
+
+namespace sw {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Parse(std::vector<const char*> args, AppOptions& options, std::string& error) {
+  args.insert(args.begin(), "stackwood");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data(), options, &error);
+}
+
+TEST(CommandLine, GoodOptions) {
+  AppOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--headless", "--seed", "42", "--frames", "600", "--size", "1080x1920",
+                     "--data-dir", "/tmp/x", "--trace", "t.jsonl", "--check-data"},
+                    o, error))
+      << error;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(*o.seed, 42u);
+  EXPECT_EQ(*o.frames, 600);
+  EXPECT_EQ(o.width, 1080);
+  EXPECT_EQ(o.height, 1920);
+  EXPECT_EQ(o.dataDir, "/tmp/x");
+  EXPECT_TRUE(o.checkData);
+  EXPECT_TRUE(o.checkDataDir.empty());
+}
+
+TEST(CommandLine, BadOptionsGetOneLineMessages) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--bogus"},           {"--frames"},          {"--frames", "0"},
+      {"--frames", "ten"},   {"--seed", "-1"},      {"--size", "540"},
+      {"--size", "10x10"},   {"--size", "540x960x2"}, {"--frames", "5", "--matches", "2"},
+      {"--data-dir"},        {"--input", "--headless"},
+  };
+  for (const auto& args : bad) {
+    AppOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(args, o, error)) << args[0];
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+TEST(InputScript, NamesTheBadLine) {
+  InputScript script;
+  std::string error;
+  EXPECT_TRUE(script.LoadText("{\"t\": 1.5, \"pointer\": \"down\", \"x\": 270, \"y\": 300}\n\n"
+                              "{\"t\": 0.5, \"key\": \"P\"}\n{\"t\": 2, \"text\": \"Ann\"}\n",
+                              "in.jsonl", &error))
+      << error;
+  ASSERT_EQ(script.events().size(), 3u);
+  EXPECT_EQ(script.events()[0].value, "P") << "events are ordered by time";
+
+  const std::string badLines[] = {
+      "{\"t\": 1, \"pointer\": \"tap\", \"x\": 1, \"y\": 1}",
+      "{\"pointer\": \"down\", \"x\": 1, \"y\": 1}",
+      "{\"t\": -1, \"key\": \"P\"}",
+      "{\"t\": 1, \"pointer\": \"down\", \"x\": \"a\", \"y\": 1}",
+      "{\"t\": 1}",
+      "not json",
+  };
+  for (const std::string& line : badLines) {
+    EXPECT_FALSE(script.LoadText("{\"t\": 0, \"key\": \"P\"}\n" + line + "\n", "in.jsonl", &error))
+        << line;
+    EXPECT_EQ(error.rfind("in.jsonl:2:", 0), 0u) << error;
+  }
+}
+
+class RunAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("stackwood-app-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  int Run(std::vector<std::string> args, const GameHooks& hooks = GameHooks()) {
+    args.insert(args.begin(), "stackwood");
+    std::vector<const char*> argv;
+    for (const auto& a : args) {
+      argv.push_back(a.c_str());
+    }
+    return RunApp(static_cast<int>(argv.size()), argv.data(), hooks);
+  }
+
+  fs::path folder;
+};
+
+TEST_F(RunAppTest, HeadlessRunCountsFramesAndExitCodesTellWhatWentWrong) {
+  int frames = 0;
+  GameHooks hooks;
+  hooks.afterFrame = [&](Scene&, const AppOptions&) { frames++; };
+  const std::string data = (folder / "data").string();
+  EXPECT_EQ(Run({"--headless", "--frames", "600", "--data-dir", data}, hooks), 0);
+  EXPECT_EQ(frames, 600);
+
+  EXPECT_EQ(Run({"--frames", "x"}), 2);
+  std::ofstream(folder / "bad.jsonl") << "{\"t\": 0, \"key\": \"P\"}\n{\"t\": 1}\n";
+  EXPECT_EQ(Run({"--headless", "--frames", "1", "--data-dir", data, "--input",
+                 (folder / "bad.jsonl").string()}),
+            1);
+  GameHooks badData;
+  badData.buildScene = [](Scene&, const AppOptions&, std::string* error) {
+    *error = "levels/level1.json: /objects/0: expected an object";
+    return false;
+  };
+  EXPECT_EQ(Run({"--headless", "--frames", "1", "--data-dir", data}, badData), 1);
+}
+
+}  // namespace
+}  // namespace sw

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/data/component_fields.h"
+#include "support/scene_fixture.h"
+
+namespace sw {
+namespace {
+
+std::vector<std::string> calls;
+
+// Records every lifecycle call as "<object>.<call>".
+class Recorder : public Component {
+ public:
+  void Awake() override { Log("Awake"); }
+  void OnEnable() override { Log("OnEnable"); }
+  void Start() override { Log("Start"); }
+  void FixedUpdate() override { Log("FixedUpdate"); }
+  void Update() override {
+    Log("Update");
+    if (onUpdate) {
+      onUpdate(*this);
+    }
+  }
+  void LateUpdate() override { Log("LateUpdate"); }
+  void OnDisable() override { Log("OnDisable"); }
+  void OnDestroy() override { Log("OnDestroy"); }
+
+  std::function<void(Recorder&)> onUpdate;
+
+ private:
+  void Log(const char* what) { calls.push_back(gameObject().name + "." + what); }
+};
+
+class EarlyRecorder : public Recorder {};
+
+class RecordingSystem : public SceneSystem {
+ public:
+  using SceneSystem::SceneSystem;
+  void FixedStep(float) override { calls.push_back("physics"); }
+  void UpdateTweens(float) override { calls.push_back("tweens"); }
+  void Animate(float) override { calls.push_back("animate"); }
+  void Render() override { calls.push_back("render"); }
+  void RenderUI() override { calls.push_back("ui"); }
+  void EndFrame() override { calls.push_back("end"); }
+};
+
+class Linked : public Component {
+ public:
+  int value = 0;
+  Ref<GameObject> target;
+};
+
+const bool kRegistered = [] {
+  Fields<EarlyRecorder>("EarlyRecorder", -100);
+  Fields<Linked>("Linked").Field("value", &Linked::value).Field("target", &Linked::target);
+  return true;
+}();
+
+class SceneLifecycleTest : public test::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    calls.clear();
+  }
+};
+
+TEST_F(SceneLifecycleTest, OneFrameRunsItsStepsInOrder) {
+  scene->System<RecordingSystem>();
+  scene->SetRenderEnabled(true);
+  GameObject* a = scene->CreateGameObject("a");
+  a->AddComponent<Recorder>()->onUpdate = [](Recorder& r) {
+    r.StartRoutine([] {
+      calls.push_back("routine");
+      return true;
+    });
+    r.Invoke([] { calls.push_back("invoke"); }, 0.0f);
+  };
+  EXPECT_EQ(calls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+  calls.clear();
+
+  // 0.03 s: one physics step. A routine runs its first part when it is started.
+  RunFrames(1, 0.03f);
+  const std::vector<std::string> expected{"physics",  "a.Start", "a.Update",   "routine",
+                                          "invoke",   "tweens",  "a.LateUpdate", "animate",
+                                          "render",   "ui",      "end"};
+  // FixedUpdate waits for Start: the first step of a new component's life comes after it.
+  EXPECT_EQ(calls, expected);
+}
+
+TEST_F(SceneLifecycleTest, ExecutionOrderAndHierarchyOrder) {
+  GameObject* first = scene->CreateGameObject("first");
+  GameObject* child = scene->CreateGameObject("child", first);
+  GameObject* early = scene->CreateGameObject("early");
+  calls.clear();
+  // Built inactive, then activated at once: the early type wakes before the others.
+  first->SetActive(false);
+  first->AddComponent<Recorder>();
+  child->AddComponent<Recorder>();
+  early->SetActive(false);
+  early->AddComponent<EarlyRecorder>();
+  EXPECT_TRUE(calls.empty());
+
+  first->SetActive(true);
+  early->SetActive(true);
+  calls.clear();
+  RunFrames(1);
+  const std::vector<std::string> updates = [] {
+    std::vector<std::string> u;
+    for (const auto& c : calls) {
+      if (c.find(".Update") != std::string::npos) {
+        u.push_back(c);
+      }
+    }
+    return u;
+  }();
+  EXPECT_EQ(updates, (std::vector<std::string>{"early.Update", "first.Update", "child.Update"}));
+}
+
+TEST_F(SceneLifecycleTest, DestroyTakesEffectAtTheEndOfTheFrame) {
+  GameObject* parent = scene->CreateGameObject("parent");
+  GameObject* child = scene->CreateGameObject("child", parent);
+  Recorder* childRecorder = child->AddComponent<Recorder>();
+  Ref<GameObject> parentRef = parent;
+  Ref<Recorder> recorderRef = childRecorder;
+  RunFrames(1);
+  calls.clear();
+
+  parent->AddComponent<Recorder>()->onUpdate = [&](Recorder& r) {
+    r.scene().Destroy(&r.gameObject());
+  };
+  RunFrames(1);  // the new component starts, and destroys its object in Update
+  EXPECT_FALSE(parentRef);
+  EXPECT_FALSE(recorderRef);
+  // The child still ran its LateUpdate in the frame of the call, then went.
+  const auto late = std::find(calls.begin(), calls.end(), "child.LateUpdate");
+  const auto destroyed = std::find(calls.begin(), calls.end(), "child.OnDestroy");
+  ASSERT_NE(late, calls.end());
+  ASSERT_NE(destroyed, calls.end());
+  EXPECT_LT(late, destroyed);
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "child.OnDisable"), calls.end());
+  EXPECT_EQ(scene->Find("child"), nullptr);
+}
+
+TEST_F(SceneLifecycleTest, DestroyAfterADelayCountsGameTime) {
+  Ref<GameObject> doomed = scene->CreateGameObject("doomed");
+  scene->Destroy(doomed.Get(), 0.5f);
+  RunFor(0.45f);
+  EXPECT_TRUE(doomed);
+  RunFor(0.1f);
+  EXPECT_FALSE(doomed);
+}
+
+TEST_F(SceneLifecycleTest, ActivationRunsEnableAndDisable) {
+  GameObject* parent = scene->CreateGameObject("parent");
+  parent->SetActive(false);
+  GameObject* child = scene->CreateGameObject("child", parent);
+  child->AddComponent<Recorder>();
+  EXPECT_TRUE(calls.empty()) << "nothing wakes under an inactive parent";
+
+  parent->SetActive(true);
+  EXPECT_EQ(calls, (std::vector<std::string>{"child.Awake", "child.OnEnable"}));
+  calls.clear();
+  parent->SetActive(false);
+  parent->SetActive(true);
+  EXPECT_EQ(calls, (std::vector<std::string>{"child.OnDisable", "child.OnEnable"}));
+  calls.clear();
+  // An inactive child stays out of its parent's activation.
+  child->SetActive(false);
+  parent->SetActive(false);
+  parent->SetActive(true);
+  EXPECT_EQ(calls, (std::vector<std::string>{"child.OnDisable"}));
+}
+
+TEST_F(SceneLifecycleTest, RoutinesDieWithDeactivationAndDestructionOfTheirComponent) {
+  int deactivatedRuns = 0;
+  int destroyedRuns = 0;
+  GameObject* a = scene->CreateGameObject("a");
+  GameObject* b = scene->CreateGameObject("b");
+  a->AddComponent<Linked>()->StartRoutine([&] {
+    deactivatedRuns++;
+    return false;
+  });
+  Linked* bLinked = b->AddComponent<Linked>();
+  bLinked->StartRoutine([&] {
+    destroyedRuns++;
+    return false;
+  });
+  bLinked->Invoke([&] { destroyedRuns += 100; }, 0.1f);
+  RunFrames(1);
+  a->SetActive(false);
+  scene->Destroy(b);
+  RunFrames(1);  // the destroy takes effect at the end of this frame
+  const int runsAfterDestroy = destroyedRuns;
+  a->SetActive(true);
+  RunFor(0.5f);
+  // Once when started, once in the first frame; nothing after the deactivation.
+  EXPECT_EQ(deactivatedRuns, 2);
+  EXPECT_EQ(destroyedRuns, runsAfterDestroy);
+  EXPECT_LT(destroyedRuns, 100) << "the timed call of a destroyed component never runs";
+}
+
+TEST_F(SceneLifecycleTest, TimeScaleZeroFreezesTimedCallsAndRoutines) {
+  GameObject* a = scene->CreateGameObject("a");
+  bool called = false;
+  a->AddComponent<Linked>()->Invoke([&] { called = true; }, 0.2f);
+  Time::SetTimeScale(0.0f);
+  RunFrames(120);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(Time::time(), 0.0f);
+  EXPECT_EQ(scene->stepsLastFrame(), 0);
+  Time::SetTimeScale(1.0f);
+  RunFor(0.25f);
+  EXPECT_TRUE(called);
+}
+
+TEST_F(SceneLifecycleTest, PhysicsStepsPerFrame) {
+  struct Case {
+    float frameTime;
+    int frames;
+    int expectedSteps;
+  };
+  // 0.02 s steps against the frame's game time; a long stall counts 0.333 s at most.
+  const Case cases[] = {{1.0f / 60.0f, 60, 50}, {0.02f, 10, 10}, {0.05f, 4, 10},
+                        {0.1f, 1, 5},           {2.0f, 1, 16},   {0.001f, 19, 0}};
+  for (const Case& c : cases) {
+    scene.reset();
+    Time::Reset();
+    scene = std::make_unique<Scene>();
+    int steps = 0;
+    for (int i = 0; i < c.frames; ++i) {
+      scene->RunFrame(c.frameTime);
+      steps += scene->stepsLastFrame();
+    }
+    EXPECT_EQ(steps, c.expectedSteps) << "frame time " << c.frameTime;
+  }
+}
+
+TEST_F(SceneLifecycleTest, InstantiateCopiesTheSubtreeAndPointsInnerReferencesAtTheCopies) {
+  GameObject* original = scene->CreateGameObject("tower");
+  original->transform().SetLocalPosition({1, 2, 3});
+  GameObject* base = scene->CreateGameObject("base", original);
+  GameObject* ladder = scene->CreateGameObject("ladder", original);
+  GameObject* outside = scene->CreateGameObject("outside");
+  Linked* link = original->AddComponent<Linked>();
+  link->value = 7;
+  link->target = ladder;
+  Linked* outer = base->AddComponent<Linked>();
+  outer->target = outside;
+  base->tag = "Tower";
+  base->layer = 8;
+  calls.clear();
+
+  GameObject* copy = scene->Instantiate(*original);
+  ASSERT_EQ(copy->childCount(), 2);
+  EXPECT_EQ(copy->GetChild(0)->name, "base");
+  EXPECT_EQ(copy->GetChild(1)->name, "ladder");
+  EXPECT_EQ(copy->GetChild(0)->tag, "Tower");
+  EXPECT_EQ(copy->GetChild(0)->layer, 8);
+  EXPECT_EQ(copy->transform().position(), Vec3(1, 2, 3));
+  Linked* copiedLink = copy->GetComponent<Linked>();
+  ASSERT_NE(copiedLink, link);
+  EXPECT_EQ(copiedLink->value, 7);
+  EXPECT_EQ(copiedLink->target.Get(), copy->GetChild(1));
+  EXPECT_EQ(copy->GetChild(0)->GetComponent<Linked>()->target.Get(), outside);
+
+  // The copy's components are created during the call.
+  copy->GetChild(1)->AddComponent<Recorder>();
+  GameObject* second = scene->Instantiate(*copy);
+  EXPECT_EQ(calls, (std::vector<std::string>{"ladder.Awake", "ladder.OnEnable", "ladder.Awake",
+                                             "ladder.OnEnable"}));
+  EXPECT_NE(second->GetChild(1), copy->GetChild(1));
+}
+
+TEST_F(SceneLifecycleTest, ReparentingKeepsTheWorldPose) {
+  GameObject* holder = scene->CreateGameObject("holder");
+  holder->transform().SetPosition({10, 0, 5});
+  holder->transform().SetEulerAngles({0, 90, 0});
+  holder->transform().SetLocalScale(Vec3(2.0f));
+  GameObject* piece = scene->CreateGameObject("piece");
+  piece->transform().SetPosition({11, 1, 5});
+  piece->transform().SetEulerAngles({0, 45, 0});
+
+  piece->SetParent(holder, true);
+  EXPECT_EQ(piece->parent(), holder);
+  const Vec3 p = piece->transform().position();
+  EXPECT_NEAR(p.x, 11, 1e-4);
+  EXPECT_NEAR(p.y, 1, 1e-4);
+  EXPECT_NEAR(p.z, 5, 1e-4);
+  EXPECT_NEAR(piece->transform().eulerAngles().y, 45, 1e-3);
+  EXPECT_NEAR(piece->transform().lossyScale().x, 1, 1e-4);
+
+  piece->SetParent(nullptr, false);
+  EXPECT_EQ(piece->parent(), nullptr);
+  EXPECT_NEAR(piece->transform().position().x, piece->transform().localPosition().x, 1e-6);
+}
+
+TEST_F(SceneLifecycleTest, LookupsFindActiveObjectsOnly) {
+  GameObject* ui = scene->CreateGameObject("UI");
+  GameObject* panel = scene->CreateGameObject("StartPanel", ui);
+  panel->AddComponent<Linked>();
+  EXPECT_EQ(scene->Find("StartPanel"), panel);
+  EXPECT_EQ(scene->Find("UI/StartPanel"), panel);
+  EXPECT_EQ(scene->FindObjectOfType<Linked>(), panel->GetComponent<Linked>());
+  panel->SetActive(false);
+  EXPECT_EQ(scene->Find("StartPanel"), nullptr);
+  EXPECT_EQ(scene->FindObjectOfType<Linked>(), nullptr);
+  EXPECT_EQ(ui->GetComponentInChildren<Linked>(), nullptr);
+  EXPECT_NE(ui->GetComponentInChildren<Linked>(true), nullptr);
+  EXPECT_EQ(ui->Find("StartPanel"), panel);
+}
+
+TEST_F(SceneLifecycleTest, NoObjectOutlivesItsScene) {
+  const size_t before = Object::LiveCount();
+  {
+    Scene other;
+    GameObject* a = other.CreateGameObject("a");
+    other.CreateGameObject("b", a)->AddComponent<Linked>();
+    other.CreateTemplate("template")->AddComponent<Linked>();
+  }
+  EXPECT_EQ(Object::LiveCount(), before);
+}
+
+}  // namespace
+}  // namespace sw

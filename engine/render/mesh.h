@@ -24,8 +24,8 @@ const char* PrimitiveName(Primitive primitive);
 bool PrimitiveFromName(std::string_view name, Primitive& primitive);
 
 // The triangles of one primitive, with outward normals: the geometry the renderer uploads.
-// Triangles wind counter-clockwise seen from outside with x to the right and y up (the view
-// of the game's left-handed space).
+// Each triangle (a, b, c) winds so that cross(b - a, c - a) points outwards; seen through the
+// game's left-handed view that is clockwise on the screen.
 class Mesh {
  public:
   struct Vertex {

@@ -1,31 +1,325 @@
 #include "engine/render/renderer.h"
 
-namespace sw {
+#include <algorithm>
+#include <cmath>
 
-class RenderDevice {};
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/screen.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+
+namespace sw {
+namespace {
+
+Renderer* gActive = nullptr;
+
+// Casters this far beyond the camera's view towards the light still reach the shadow map.
+constexpr float kShadowCasterReach = 60.0f;
+
+Vec3 ToVec3(const Color& c) {
+  return {c.r, c.g, c.b};
+}
+Vec3 Scaled(const Color& c, float s) {
+  return ToVec3(c) * s;
+}
+
+}  // namespace
 
 Renderer::Renderer(Scene& scene) : SceneSystem(scene) {}
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+  if (gActive == this) {
+    gActive = nullptr;
+  }
+}
 
-void Renderer::DrawInstanced(Primitive /*mesh*/, const Material& /*material*/,
-                             const Mat4* /*models*/, int /*count*/) {}
+void Renderer::DrawInstanced(Primitive mesh, const Material& material, const Mat4* models,
+                             int count) {
+  for (int i = 0; i < count; i++) {
+    Queued q;
+    q.model = models[i];
+    q.color = material.color.ToVec4();
+    q.params = {material.smoothness, material.unlit ? 1.0f : 0.0f, 1.0f, 0.0f};
+    q.mesh = mesh;
+    q.castShadows = !material.transparent && !material.unlit;
+    q.transparent = material.transparent;
+    _extra.push_back(q);
+  }
+}
 
-void Renderer::Render() {}
+bool Renderer::EnsureDevice() {
+  if (_device != nullptr) {
+    return true;
+  }
+  if (_deviceFailed || SDL_GL_GetCurrentContext() == nullptr) {
+    return false;
+  }
+  auto device = std::make_unique<RenderDevice>();
+  std::string error;
+  if (!device->Init(&error)) {
+    Log::Error("renderer: " + error);
+    _deviceFailed = true;
+    return false;
+  }
+  _device = std::move(device);
+  return true;
+}
 
-void Renderer::EndFrame() {}
+void Renderer::Render() {
+  _drewThisFrame = false;
+  _drawCalls = 0;
+  _drawnObjects = 0;
+  const int width = Screen::width();
+  const int height = Screen::height();
+  if (!EnsureDevice() || width <= 0 || height <= 0) {
+    _extra.clear();
+    return;
+  }
+  gActive = this;
+  _drewThisFrame = true;
+  Camera* camera = Camera::main();
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (camera == nullptr) {
+    _device->BindFrameTarget(width, height);
+    const Color& sky = RenderSettings::skyColor;
+    glClearColor(sky.r, sky.g, sky.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    _extra.clear();
+    return;
+  }
+
+  // 1. Gather what to draw, in batches of one mesh.
+  Collect(*camera);
+  _instances.clear();
+  for (const Queued& q : _items) {
+    InstanceData& d = _instances.emplace_back();
+    d.model = q.model;
+    d.color = q.color;
+    d.params = q.params;
+    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(q.model)));
+    d.normalMatrix[0] = normal[0];
+    d.normalMatrix[1] = normal[1];
+    d.normalMatrix[2] = normal[2];
+  }
+  _device->UploadInstances(_instances);
+  _drawnObjects = static_cast<int>(_items.size());
+  const size_t opaqueEnd = static_cast<size_t>(
+      std::find_if(_items.begin(), _items.end(), [](const Queued& q) { return q.transparent; }) -
+      _items.begin());
+
+  // 2. The shadow map from the main light.
+  Light* light = Light::main();
+  const Vec3 lightDir = light != nullptr ? glm::normalize(light->transform().forward())
+                                         : glm::normalize(Vec3(0.3f, -1.0f, 0.4f));
+  const bool shadows = light != nullptr && light->shadows && light->shadowStrength > 0.0f &&
+                       RenderSettings::shadowMapSize > 0;
+  Mat4 lightViewProj{1.0f};
+  float texelWorld = 0.0f;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // NOTE: meshes wind counter-clockwise in right-handed terms; both views here are mirrored
+  // (left-handed), so their front faces come out clockwise.
+  glFrontFace(GL_CW);
+  if (shadows) {
+    lightViewProj = FitShadow(*camera, lightDir, texelWorld);
+    _device->BindShadowTarget(RenderSettings::shadowMapSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(_device->depth.id);
+    glUniformMatrix4fv(_device->depth.uniforms[kDepthLightViewProj], 1, GL_FALSE,
+                       glm::value_ptr(lightViewProj));
+    DrawRuns(0, opaqueEnd, [](const Queued& q) { return q.castShadows; });
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
+  // 3. The background: the sky gradient or the camera's colour.
+  _device->BindFrameTarget(width, height);
+  const Mat4 viewProj = camera->projectionMatrix() * camera->viewMatrix();
+  if (camera->clearFlags == Camera::ClearFlags::SolidColor) {
+    const Color& bg = camera->backgroundColor;
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(_device->sky.id);
+    const Mat4 inverse = glm::inverse(viewProj);
+    const auto& u = _device->sky.uniforms;
+    glUniformMatrix4fv(u[kInverseViewProj], 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3fv(u[kSkyColor], 1, glm::value_ptr(ToVec3(RenderSettings::skyColor)));
+    glUniform3fv(u[kHorizonColor], 1, glm::value_ptr(ToVec3(RenderSettings::skyHorizonColor)));
+    _device->DrawSky();
+    _drawCalls++;
+    glEnable(GL_DEPTH_TEST);
+  }
+
+  // 4. Opaque objects, then the transparent ones far to near.
+  glUseProgram(_device->lit.id);
+  const auto& u = _device->lit.uniforms;
+  const float ambient = RenderSettings::ambientIntensity;
+  const Vec3 lightColor = light != nullptr ? Scaled(light->color, light->intensity) : Vec3(0.0f);
+  const Vec3 cameraPos = camera->transform().position();
+  const float size = static_cast<float>(std::max(RenderSettings::shadowMapSize, 1));
+  glUniformMatrix4fv(u[kViewProj], 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(u[kLightViewProj], 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  glUniform1f(u[kNormalBias], texelWorld * 1.5f);
+  glUniform3fv(u[kLightDir], 1, glm::value_ptr(lightDir));
+  glUniform3fv(u[kLightColor], 1, glm::value_ptr(lightColor));
+  glUniform1f(u[kShadowStrength], light != nullptr ? light->shadowStrength : 0.0f);
+  glUniform1f(u[kShadowsOn], shadows ? 1.0f : 0.0f);
+  glUniform2f(u[kShadowTexel], 1.0f / size, 1.0f / size);
+  glUniform3fv(u[kAmbientSky], 1, glm::value_ptr(Scaled(RenderSettings::ambientColor, ambient)));
+  glUniform3fv(u[kAmbientGround], 1,
+               glm::value_ptr(Scaled(RenderSettings::ambientGroundColor, ambient)));
+  glUniform3fv(u[kCameraPos], 1, glm::value_ptr(cameraPos));
+  glUniform3fv(u[kFogColor], 1, glm::value_ptr(ToVec3(RenderSettings::fogColor)));
+  glUniform3f(u[kFog], RenderSettings::fogStart, RenderSettings::fogEnd,
+              RenderSettings::fog ? 1.0f : 0.0f);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, _device->shadowTexture());
+  glUniform1i(u[kShadowMap], 0);
+  auto all = [](const Queued&) { return true; };
+  DrawRuns(0, opaqueEnd, all);
+  if (opaqueEnd < _items.size()) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawRuns(opaqueEnd, _items.size(), all);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+
+  // The UI draws over the frame next: leave it a plain 2D state.
+  glBindVertexArray(0);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  _extra.clear();
+}
+
+void Renderer::EndFrame() {
+  if (_drewThisFrame && _device != nullptr) {
+    _device->FinishFrame();
+  }
+  _drewThisFrame = false;
+  _extra.clear();
+}
 
 Renderer* Renderer::Active() {
-  return nullptr;
+  return gActive;
 }
 
-bool Renderer::ReadLastFrame(std::vector<uint8_t>& /*rgba*/, int& /*width*/,
-                             int& /*height*/) const {
-  return false;
+bool Renderer::ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height) const {
+  return _device != nullptr && _device->ReadFrame(rgba, width, height);
 }
 
-void Renderer::Collect() {}
+void Renderer::Queue(Primitive mesh, const Material& material, const Mat4& model, bool castShadows,
+                     bool receiveShadows) {
+  Queued& q = _items.emplace_back();
+  q.model = model;
+  q.color = material.color.ToVec4();
+  q.params = {material.smoothness, material.unlit ? 1.0f : 0.0f, receiveShadows ? 1.0f : 0.0f,
+              0.0f};
+  q.mesh = mesh;
+  q.castShadows = castShadows && !material.transparent;
+  q.transparent = material.transparent;
+}
 
-void Renderer::DrawFrame(const Camera& /*camera*/) {}
+void Renderer::Collect(const Camera& camera) {
+  _items.clear();
+  for (MeshRenderer* r : MeshRenderer::enabledRenderers()) {
+    if (&r->scene() != &scene()) {
+      continue;
+    }
+    const Material& material = r->drawMaterial();
+    if (material.transparent && material.color.a <= 0.0f) {
+      continue;
+    }
+    Queue(r->mesh, material, r->transform().localToWorld(), r->castShadows, r->receiveShadows);
+  }
+  _items.insert(_items.end(), _extra.begin(), _extra.end());
+
+  const Mat4 view = camera.viewMatrix();
+  for (Queued& q : _items) {
+    if (q.transparent) {
+      q.depth = (view * q.model[3]).z;
+    }
+  }
+  std::sort(_items.begin(), _items.end(), [](const Queued& a, const Queued& b) {
+    if (a.transparent != b.transparent) {
+      return !a.transparent;
+    }
+    if (a.transparent) {
+      return a.depth > b.depth;
+    }
+    if (a.mesh != b.mesh) {
+      return a.mesh < b.mesh;
+    }
+    return a.castShadows > b.castShadows;
+  });
+}
+
+Mat4 Renderer::FitShadow(const Camera& camera, const Vec3& lightDir, float& texelWorld) const {
+  // The light's view box around the part of the camera's view that gets shadows, its corners
+  // snapped to whole texels so that shadow edges keep still while the camera moves.
+  const float nearDepth = camera.nearClipPlane;
+  const float farDepth =
+      std::max(std::min(camera.farClipPlane, RenderSettings::shadowDistance), nearDepth + 0.01f);
+  const Vec3 up = std::abs(lightDir.y) > 0.99f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
+  const Mat4 lightView = glm::lookAtLH(Vec3(0.0f), lightDir, up);
+  Vec3 lo{1e30f};
+  Vec3 hi{-1e30f};
+  for (float depth : {nearDepth, farDepth}) {
+    for (float vx : {0.0f, 1.0f}) {
+      for (float vy : {0.0f, 1.0f}) {
+        const Vec3 world = camera.ViewportToWorldPoint({vx, vy, depth});
+        const Vec3 p = Vec3(lightView * Vec4(world, 1.0f));
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+      }
+    }
+  }
+  const float extent = std::max(hi.x - lo.x, hi.y - lo.y);
+  texelWorld = extent / static_cast<float>(std::max(RenderSettings::shadowMapSize, 1));
+  const float left = std::floor(lo.x / texelWorld) * texelWorld;
+  const float bottom = std::floor(lo.y / texelWorld) * texelWorld;
+  const Mat4 projection = glm::orthoLH_NO(left, left + extent, bottom, bottom + extent,
+                                          lo.z - kShadowCasterReach, hi.z);
+  return projection * lightView;
+}
+
+template <class Take>
+void Renderer::DrawRuns(size_t from, size_t to, Take take) {
+  size_t i = from;
+  while (i < to) {
+    if (!take(_items[i])) {
+      i++;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < to && _items[j].mesh == _items[i].mesh && take(_items[j])) {
+      j++;
+    }
+    _device->DrawMesh(_items[i].mesh, static_cast<int>(i), static_cast<int>(j - i));
+    _drawCalls++;
+    i = j;
+  }
+}
 
 }  // namespace sw

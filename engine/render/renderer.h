@@ -8,11 +8,11 @@
 #include "engine/math/math.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/render_device.h"
 
 namespace sw {
 
 class Camera;
-class RenderDevice;
 
 // Draws the 3D scene from Camera::main() in the scene's Render step: the sky, a shadow map from
 // the main light, then every enabled MeshRenderer of an active object and the instanced draws
@@ -21,6 +21,7 @@ class RenderDevice;
 // The frame is drawn into an offscreen target, which the UI draws over in RenderUI; EndFrame
 // copies it to the window, and the target keeps the last frame for ScreenCapture.
 //
+// The UI draws into whatever framebuffer is bound when RenderUI runs (never framebuffer 0).
 // Without a current GL context (headless runs, tests without a window) it draws nothing.
 class Renderer : public SceneSystem {
  public:
@@ -46,16 +47,28 @@ class Renderer : public SceneSystem {
   struct Queued {
     Mat4 model{1.0f};
     Vec4 color{1.0f};
-    Vec4 params{0.0f};  // smoothness, unlit, receive shadows, cast shadows
-    uint32_t key = 0;   // mesh and pass bits, the sort order
+    Vec4 params{0.0f};  // smoothness, unlit, receives shadows, unused
+    Primitive mesh = Primitive::Box;
+    bool castShadows = true;
+    bool transparent = false;
+    float depth = 0.0f;  // along the view, to sort the transparent ones far to near
   };
 
-  void Collect();
-  void DrawFrame(const Camera& camera);
+  // False when there is no GL context or the device cannot be made.
+  bool EnsureDevice();
+  void Collect(const Camera& camera);
+  void Queue(Primitive mesh, const Material& material, const Mat4& model, bool castShadows,
+             bool receiveShadows);
+  Mat4 FitShadow(const Camera& camera, const Vec3& lightDir, float& texelWorld) const;
+  // Draws the runs of equal meshes among _items[from, to) that `take` accepts.
+  template <class Take>
+  void DrawRuns(size_t from, size_t to, Take take);
 
   std::unique_ptr<RenderDevice> _device;
+  bool _deviceFailed = false;
   std::vector<Queued> _items;
   std::vector<Queued> _extra;  // DrawInstanced of this frame
+  std::vector<InstanceData> _instances;
   int _drawCalls = 0;
   int _drawnObjects = 0;
   bool _drewThisFrame = false;

@@ -1,37 +1,208 @@
 #include "engine/render/window.h"
 
+#include <cstdint>
+#include <vector>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include "engine/core/screen.h"
+#include "engine/input/input.h"
+#include "engine/render/png_writer.h"
+
 namespace sw {
+namespace {
 
-Window::~Window() = default;
+Window* gCurrent = nullptr;
 
-std::unique_ptr<Window> Window::Open(int /*w*/, int /*h*/, const std::string& /*title*/,
-                                     std::string* error) {
+void SetError(std::string* error, const std::string& message) {
   if (error != nullptr) {
-    *error = "the window is not built yet";
+    *error = message;
   }
-  return nullptr;
+}
+
+}  // namespace
+
+Window::~Window() {
+  if (_context != nullptr) {
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
+  }
+  if (_window != nullptr) {
+    SDL_DestroyWindow(_window);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (gCurrent == this) {
+    gCurrent = nullptr;
+  }
+}
+
+std::unique_ptr<Window> Window::Open(int w, int h, const std::string& title, std::string* error) {
+  // Touch gives its own events; the mouse must not be turned into touches or the other way.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    SetError(error, std::string("no display (") + SDL_GetError() + ")");
+    return nullptr;
+  }
+  std::unique_ptr<Window> window(new Window());
+#ifdef __ANDROID__
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  window->_window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window->_window == nullptr) {
+    SetError(error, std::string("cannot open a window (") + SDL_GetError() + ")");
+    return nullptr;
+  }
+  window->_context = SDL_GL_CreateContext(window->_window);
+  if (window->_context == nullptr) {
+    SetError(error, std::string("no OpenGL 3.3 context (") + SDL_GetError() + ")");
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(window->_window, static_cast<SDL_GLContext>(window->_context));
+  if (epoxy_gl_version() < 30) {
+    SetError(error, "the OpenGL driver is older than 3.3");
+    return nullptr;
+  }
+  window->SetSwapInterval(1);
+  window->UpdateSize();
+  gCurrent = window.get();
+  return window;
 }
 
 Window* Window::Current() {
-  return nullptr;
+  return gCurrent;
 }
 
 bool Window::PumpEvents() {
-  return true;
+  bool open = true;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        open = false;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          _focused = false;
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          _focused = true;
+        } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          UpdateSize();
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+          int logicalW = 0;
+          int logicalH = 0;
+          SDL_GetWindowSize(_window, &logicalW, &logicalH);
+          const float scale = logicalW > 0 ? static_cast<float>(_width) / logicalW : 1.0f;
+          const Vec2 p{event.button.x * scale, _height - event.button.y * scale};
+          if (event.type == SDL_MOUSEBUTTONDOWN) {
+            Input::PointerDown(p);
+          } else {
+            Input::PointerUp(p);
+          }
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID) {
+          int logicalW = 0;
+          int logicalH = 0;
+          SDL_GetWindowSize(_window, &logicalW, &logicalH);
+          const float scale = logicalW > 0 ? static_cast<float>(_width) / logicalW : 1.0f;
+          Input::PointerMove({event.motion.x * scale, _height - event.motion.y * scale});
+        }
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        // The first finger down is the primary pointer until it lifts; others are ignored.
+        const Vec2 p{event.tfinger.x * _width, (1.0f - event.tfinger.y) * _height};
+        if (event.type == SDL_FINGERDOWN && !_fingerDown) {
+          _fingerDown = true;
+          _finger = event.tfinger.fingerId;
+          Input::PointerDown(p);
+        } else if (_fingerDown && event.tfinger.fingerId == _finger) {
+          if (event.type == SDL_FINGERMOTION) {
+            Input::PointerMove(p);
+          } else if (event.type == SDL_FINGERUP) {
+            _fingerDown = false;
+            Input::PointerUp(p);
+          }
+        }
+        break;
+      }
+      case SDL_KEYDOWN:
+        if (event.key.repeat == 0) {
+          if (event.key.keysym.sym == SDLK_F11) {
+            SetFullscreen(!_fullscreen);
+          }
+          Input::KeyDown(SDL_GetKeyName(event.key.keysym.sym));
+        }
+        break;
+      case SDL_TEXTINPUT:
+        Input::Text(event.text.text);
+        break;
+      default:
+        break;
+    }
+  }
+  // A text field with focus wants the on-screen keyboard (and IME) on; nothing else does.
+  if (Input::textInputActive() != (SDL_IsTextInputActive() == SDL_TRUE)) {
+    if (Input::textInputActive()) {
+      SDL_StartTextInput();
+    } else {
+      SDL_StopTextInput();
+    }
+  }
+  return open;
 }
 
 void Window::SetFullscreen(bool fullscreen) {
-  _fullscreen = fullscreen;
+  if (SDL_SetWindowFullscreen(_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+    _fullscreen = fullscreen;
+  }
+  UpdateSize();
 }
 
-void Window::SetSwapInterval(int /*interval*/) {}
-
-void Window::Present() {}
-
-bool Window::SavePNG(const std::string& /*path*/, std::string* /*error*/) {
-  return false;
+void Window::SetSwapInterval(int interval) {
+  SDL_GL_SetSwapInterval(interval);
 }
 
-void Window::UpdateSize() {}
+void Window::Present() {
+  SDL_GL_SwapWindow(_window);
+}
+
+bool Window::SavePNG(const std::string& path, std::string* error) {
+  std::vector<uint8_t> rows(static_cast<size_t>(_width) * _height * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  if (!WritePNG(path, rows, _width, _height)) {
+    SetError(error, "cannot write " + path);
+    return false;
+  }
+  return true;
+}
+
+void Window::UpdateSize() {
+  SDL_GL_GetDrawableSize(_window, &_width, &_height);
+  Screen::SetSize(_width, _height);
+}
 
 }  // namespace sw

@@ -50,6 +50,8 @@ class Window {
   int _height = 0;
   bool _focused = true;
   bool _fullscreen = false;
+  bool _fingerDown = false;
+  long long _finger = 0;  // SDL's id of the primary finger while it is down
 };
 
 }  // namespace sw

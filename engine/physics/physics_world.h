@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/scene_system.h"
+#include "engine/math/math.h"
+#include "engine/math/ray.h"
+#include "engine/physics/collision.h"
+
+class btBroadphaseInterface;
+class btCollisionConfiguration;
+class btCollisionDispatcher;
+class btConstraintSolver;
+class btDiscreteDynamicsWorld;
+class btOverlapFilterCallback;
+class btPersistentManifold;
+
+namespace sw {
+
+class Collider;
+class PhysicsBody;
+struct RaycastHit;
+
+// The physics of one scene, over a Bullet dynamics world. Each physics step (FixedStep, after
+// FixedUpdate) it:
+//   1. moves the bodies whose transforms were moved since the last step (by code, a tween or a
+//      reparent) and applies changed collider and Rigidbody settings;
+//   2. steps the Bullet world by exactly the fixed step;
+//   3. writes the pose of every awake dynamic body back to its transform;
+//   4. delivers the contacts that began in the step: OnCollisionEnter, or OnTriggerEnter when
+//      either collider is a trigger, to the components of both objects.
+// A pair begins once and begins again only after it has separated. Collision events need a
+// dynamic body on one side, trigger events a Rigidbody (kinematic or not) on one side; static
+// colliders never meet each other.
+class PhysicsWorld : public SceneSystem {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld() override;
+
+  void FixedStep(float dt) override;
+
+  // Queries; Physics:: calls these on the current scene's world.
+  int OverlapSphere(const Vec3& center, float radius, int layerMask,
+                    std::vector<Collider*>& results) const;
+  bool Raycast(const Ray& ray, float maxDistance, int layerMask, RaycastHit& hit) const;
+
+  // Moves every body whose transform moved, as the next step would.
+  void SyncTransforms();
+
+  // Membership, used by colliders and rigidbodies.
+  void Add(Collider& collider);
+  void Remove(Collider& collider);
+  // Rebuilds a member's body after its Rigidbody came or went.
+  void Rebuild(Collider& collider);
+
+  int bodyCount() const { return static_cast<int>(_bodies.size()); }
+
+  // Where the time of the physics steps went, for the benchmarks.
+  struct Stats {
+    int64_t steps = 0;
+    double syncSeconds = 0.0;
+    double simulateSeconds = 0.0;
+    double writeBackSeconds = 0.0;
+    double eventSeconds = 0.0;
+  };
+  void SetStatsEnabled(bool enabled) { _statsEnabled = enabled; }
+  const Stats& stats() const { return _stats; }
+
+  btDiscreteDynamicsWorld& bulletWorld() const { return *_world; }
+
+ private:
+  // A contact that began during the step, kept until it is delivered.
+  struct Begin {
+    Ref<Collider> a;
+    Ref<Collider> b;
+    btPersistentManifold* manifold = nullptr;  // valid until the end of the step
+    bool trigger = false;
+    int count = 0;
+    ContactPoint points[4];  // as seen from a
+    Vec3 velocityA{0.0f};
+    Vec3 velocityB{0.0f};
+  };
+
+  static void OnContactStarted(btPersistentManifold* const& manifold);
+  void QueueBegin(btPersistentManifold& manifold);
+  void SnapshotBegins();
+  void DeliverBegins();
+  void Deliver(Collider& self, Collider& other, const Begin& begin, bool selfIsA);
+  void WriteBack();
+
+  std::unique_ptr<btCollisionConfiguration> _configuration;
+  std::unique_ptr<btCollisionDispatcher> _dispatcher;
+  std::unique_ptr<btBroadphaseInterface> _broadphase;
+  std::unique_ptr<btOverlapFilterCallback> _pairFilter;
+  std::unique_ptr<btConstraintSolver> _solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> _world;
+
+  std::vector<PhysicsBody*> _bodies;  // members, each knowing its index here
+  std::vector<Begin> _begins;
+  int _beginCount = 0;
+  Collision _collision;  // reused for every delivery
+  Vec3 _gravity{0.0f, -9.81f, 0.0f};
+  bool _stepping = false;
+  bool _statsEnabled = false;
+  Stats _stats;
+};
+
+}  // namespace sw

@@ -1,0 +1,317 @@
+#include "engine/anim/animator.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/data/component_fields.h"
+
+#include <algorithm>
+
+namespace sw {
+namespace {
+
+const bool kRegistered = [] {
+  Fields<Animator>("Animator").Field("controller", &Animator::controller);
+  return true;
+}();
+
+Transform* FindJoint(Transform& root, const std::string& name) {
+  if (root.gameObject().name == name) {
+    return &root;
+  }
+  for (int i = 0; i < root.childCount(); ++i) {
+    if (Transform* found = FindJoint(*root.GetChild(i), name)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+JointPose Mix(const JointPose& a, const JointPose& b, float w) {
+  return {a.offset + (b.offset - a.offset) * w, math::Nlerp(a.rotation, b.rotation, w)};
+}
+
+}  // namespace
+
+Animator::Animator(const Animator& other)
+    : Component(other), controller(other.controller), _asset(other._asset) {}
+
+void Animator::Awake() {
+  if (!_asset && !controller.empty()) {
+    std::string error;
+    _asset = AnimatorController::Load(controller, &error);
+    if (!_asset) {
+      Log::Error("Animator on " + gameObject().name + ": " + error);
+    }
+  }
+  SetController(_asset);
+}
+
+void Animator::OnEnable() {
+  scene().System<AnimatorSystem>().Add(*this);
+}
+
+void Animator::OnDisable() {
+  scene().System<AnimatorSystem>().Remove(*this);
+}
+
+void Animator::SetController(std::shared_ptr<const AnimatorController> asset) {
+  _asset = std::move(asset);
+  _values.clear();
+  _state = -1;
+  _stateTime = 0.0f;
+  _fadeDuration = 0.0f;
+  if (!_asset) {
+    _bound.clear();
+    return;
+  }
+  for (const auto& p : _asset->parameters()) {
+    _values.push_back(p.type == AnimatorController::ParameterType::Trigger ? 0.0f : p.defaultValue);
+  }
+  Rebind();
+  _state = _asset->defaultState();
+}
+
+void Animator::Rebind() {
+  _bound.clear();
+  if (!_asset) {
+    return;
+  }
+  for (const std::string& name : _asset->joints()) {
+    Bound bound;
+    bound.joint = FindJoint(transform(), name);
+    if (bound.joint != nullptr) {
+      bound.restPosition = bound.joint->localPosition();
+      bound.restRotation = bound.joint->localRotation();
+    }
+    _bound.push_back(bound);
+  }
+  _pose.assign(_bound.size(), JointPose{});
+  _fadeFrom.assign(_bound.size(), JointPose{});
+  _blendScratch.assign(_bound.size(), JointPose{});
+}
+
+void Animator::WarnMissing(int id) const {
+  if (!_warned) {
+    _warned = true;
+    Log::Warning("Animator on " + gameObject().name + ": no parameter or state with id " +
+                 std::to_string(id));
+  }
+}
+
+void Animator::Play(int stateId) {
+  if (!_asset) {
+    return;
+  }
+  const int state = _asset->FindState(stateId);
+  if (state < 0) {
+    WarnMissing(stateId);
+    return;
+  }
+  if (state == _state) {
+    return;
+  }
+  Enter(state, _asset->states()[static_cast<size_t>(state)].playFade);
+}
+
+void Animator::SetFloat(int id, float value) {
+  const int p = _asset ? _asset->FindParameter(id) : -1;
+  if (p < 0) {
+    WarnMissing(id);
+    return;
+  }
+  _values[static_cast<size_t>(p)] = value;
+}
+
+void Animator::SetBool(int id, bool value) {
+  SetFloat(id, value ? 1.0f : 0.0f);
+}
+
+void Animator::SetTrigger(int id) {
+  SetFloat(id, 1.0f);
+}
+
+void Animator::ResetTrigger(int id) {
+  SetFloat(id, 0.0f);
+}
+
+float Animator::GetFloat(int id) const {
+  const int p = _asset ? _asset->FindParameter(id) : -1;
+  return p < 0 ? 0.0f : _values[static_cast<size_t>(p)];
+}
+
+bool Animator::GetBool(int id) const {
+  return GetFloat(id) != 0.0f;
+}
+
+int Animator::currentStateHash() const {
+  return _state < 0 ? 0 : _asset->states()[static_cast<size_t>(_state)].id;
+}
+
+std::string_view Animator::currentStateName() const {
+  return _state < 0 ? std::string_view() : _asset->states()[static_cast<size_t>(_state)].name;
+}
+
+float Animator::normalizedTime() const {
+  if (_state < 0) {
+    return 0.0f;
+  }
+  const float length = _asset->StateLength(_state, _values);
+  return length > 0.0f ? _stateTime / length : 0.0f;
+}
+
+void Animator::Enter(int state, float fade) {
+  if (fade > 0.0f) {
+    _fadeFrom = _pose;  // same size: no allocation
+    _fadeDuration = fade;
+    _fadeTime = 0.0f;
+  } else {
+    _fadeDuration = 0.0f;
+  }
+  _state = state;
+  _stateTime = 0.0f;
+}
+
+bool Animator::Passes(const AnimatorController::Transition& t) const {
+  if (t.exitTime >= 0.0f && normalizedTime() < t.exitTime) {
+    return false;
+  }
+  for (const auto& c : t.conditions) {
+    const float v = _values[static_cast<size_t>(c.parameter)];
+    switch (c.mode) {
+      case AnimatorController::ConditionMode::Greater:
+        if (!(v > c.threshold)) {
+          return false;
+        }
+        break;
+      case AnimatorController::ConditionMode::Less:
+        if (!(v < c.threshold)) {
+          return false;
+        }
+        break;
+      case AnimatorController::ConditionMode::If:
+        if (v == 0.0f) {
+          return false;
+        }
+        break;
+      case AnimatorController::ConditionMode::IfNot:
+        if (v != 0.0f) {
+          return false;
+        }
+        break;
+    }
+  }
+  return true;
+}
+
+void Animator::Step(float dt) {
+  if (!_asset || _state < 0 || dt <= 0.0f) {
+    return;  // time stands still: the pose holds
+  }
+  _stateTime += dt * _asset->states()[static_cast<size_t>(_state)].speed;
+  if (_fadeDuration > 0.0f) {
+    _fadeTime += dt;
+    if (_fadeTime >= _fadeDuration) {
+      _fadeDuration = 0.0f;
+    }
+  }
+
+  // At most one transition a step: "Any" transitions first, then the current state's.
+  const AnimatorController::Transition* fired = nullptr;
+  for (int pass = 0; pass < 2 && fired == nullptr; ++pass) {
+    for (const auto& t : _asset->transitions()) {
+      const bool fromAny = t.from < 0;
+      if (fromAny != (pass == 0) || (!fromAny && t.from != _state)) {
+        continue;
+      }
+      if (fromAny && ((t.to == _state && !t.toSelf) ||
+                      std::find(t.notFrom.begin(), t.notFrom.end(), _state) != t.notFrom.end())) {
+        continue;
+      }
+      if (Passes(t)) {
+        fired = &t;
+        break;
+      }
+    }
+  }
+  if (fired != nullptr) {
+    for (const auto& c : fired->conditions) {
+      const auto& p = _asset->parameters()[static_cast<size_t>(c.parameter)];
+      if (p.type == AnimatorController::ParameterType::Trigger) {
+        _values[static_cast<size_t>(c.parameter)] = 0.0f;
+      }
+    }
+    Enter(fired->to, fired->duration);
+  }
+
+  // The pose: the state's clips, faded in from the interrupted pose.
+  std::vector<JointPose>& target = _fadeDuration > 0.0f ? _blendScratch : _pose;
+  SamplePose(target);
+  if (_fadeDuration > 0.0f) {
+    const float w = _fadeTime / _fadeDuration;
+    for (size_t i = 0; i < _pose.size(); ++i) {
+      _pose[i] = Mix(_fadeFrom[i], _blendScratch[i], w);
+    }
+  }
+  for (size_t i = 0; i < _bound.size(); ++i) {
+    const Bound& b = _bound[i];
+    if (b.joint != nullptr) {
+      b.joint->SetLocalPosition(b.restPosition + _pose[i].offset);
+      b.joint->SetLocalRotation(b.restRotation * _pose[i].rotation);
+    }
+  }
+}
+
+void Animator::SamplePose(std::vector<JointPose>& out) const {
+  std::fill(out.begin(), out.end(), JointPose{});
+  int clips[2] = {0, 0};
+  float weights[2] = {0.0f, 0.0f};
+  const int n = _asset->BlendWeights(_state, _values, clips, weights);
+  // Clips of a blend stay in step: each is sampled at the same fraction of its own length.
+  const float length = _asset->StateLength(_state, _values);
+  const float phase = n > 1 && length > 0.0f ? _stateTime / length : 0.0f;
+  for (int c = 0; c < n; ++c) {
+    const AnimationClip& clip = _asset->clips()[static_cast<size_t>(clips[c])];
+    const float time = clip.ClipTime(n > 1 ? phase * clip.length() : _stateTime);
+    const std::vector<int>& joints = _asset->clipJoints(clips[c]);
+    for (size_t k = 0; k < joints.size(); ++k) {
+      JointPose& slot = out[static_cast<size_t>(joints[k])];
+      const JointPose sampled = clip.Sample(static_cast<int>(k), time);
+      // NOTE: the first clip lands as sampled; the second mixes in by its weight, a joint it
+      // does not drive counting as resting.
+      slot = c == 0 ? sampled : Mix(slot, sampled, weights[1]);
+    }
+    if (c == 1) {
+      const std::vector<int>& first = _asset->clipJoints(clips[0]);
+      for (int j : first) {
+        if (std::find(joints.begin(), joints.end(), j) == joints.end()) {
+          JointPose& slot = out[static_cast<size_t>(j)];
+          slot = Mix(slot, JointPose{}, weights[1]);
+        }
+      }
+    }
+  }
+}
+
+void AnimatorSystem::Add(Animator& animator) {
+  _animators.push_back(&animator);
+}
+
+void AnimatorSystem::Remove(Animator& animator) {
+  auto found = std::find(_animators.begin(), _animators.end(), &animator);
+  if (found != _animators.end()) {
+    *found = _animators.back();
+    _animators.pop_back();
+  }
+}
+
+void AnimatorSystem::Animate(float dt) {
+  for (const Ref<Animator>& ref : _animators) {
+    if (Animator* animator = ref.Get()) {
+      animator->Step(dt);
+    }
+  }
+}
+
+}  // namespace sw

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/animator_controller.h"
+#include "engine/core/component.h"
+#include "engine/core/scene_system.h"
+
+namespace sw {
+
+// Plays an animation controller on the joints below its object: the joints are the descendants
+// (or the object itself) whose names the controller's clips use, bound once when the animator
+// wakes up. Each joint's pose at that moment is its rest pose; clips add to it. Advanced in the
+// frame's animation step with scaled game time, so nothing moves at time scale 0.
+//
+// Parameters and states are addressed by id (StringToHash of the name, computed once by the
+// caller) or by name.
+class Animator : public Component {
+ public:
+  // The controller asset, relative to the data folder (scene data sets it).
+  std::string controller;
+
+  Animator() = default;
+  Animator(const Animator& other);
+
+  static int StringToHash(std::string_view name) { return AnimatorController::Hash(name); }
+
+  // Starts a state at once from its beginning. A state that is already playing goes on where it
+  // is, as when a chop is asked for again mid-swing.
+  void Play(int stateId);
+  void Play(std::string_view stateName) { Play(StringToHash(stateName)); }
+  void SetFloat(int id, float value);
+  void SetFloat(std::string_view name, float value) { SetFloat(StringToHash(name), value); }
+  void SetBool(int id, bool value);
+  void SetTrigger(int id);
+  void SetTrigger(std::string_view name) { SetTrigger(StringToHash(name)); }
+  void ResetTrigger(int id);
+  void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
+  float GetFloat(int id) const;
+  bool GetBool(int id) const;  // also reads whether a trigger is still set
+
+  // The current state: the one playing, or the one being faded into.
+  int currentStateHash() const;
+  std::string_view currentStateName() const;
+  bool IsInState(std::string_view name) const { return currentStateHash() == StringToHash(name); }
+  // Seconds into the current state, and the fraction of its length (above 1 after a loop).
+  float stateTime() const { return _stateTime; }
+  float normalizedTime() const;
+  bool inTransition() const { return _fadeDuration > 0.0f; }
+
+  // Uses a controller made in code (tests, tools) in place of the `controller` file.
+  void SetController(std::shared_ptr<const AnimatorController> asset);
+  const AnimatorController* asset() const { return _asset.get(); }
+  // Binds the joints again, taking their current poses as the rest poses.
+  void Rebind();
+
+  // One animation step: transitions, then the pose written to the joints.
+  void Step(float dt);
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  struct Bound {
+    Transform* joint = nullptr;
+    Vec3 restPosition{0.0f};
+    Quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+
+  void Enter(int state, float fade);
+  bool Passes(const AnimatorController::Transition& t) const;
+  void SamplePose(std::vector<JointPose>& out) const;
+  void WarnMissing(int id) const;
+
+  std::shared_ptr<const AnimatorController> _asset;
+  std::vector<Bound> _bound;             // by controller joint index
+  std::vector<float> _values;            // by parameter index; bools and triggers as 0 or 1
+  std::vector<JointPose> _pose;          // scratch: the pose written this step
+  std::vector<JointPose> _fadeFrom;      // the pose a cross-fade starts from
+  std::vector<JointPose> _blendScratch;  // the state's own pose during a cross-fade
+  int _state = -1;
+  float _stateTime = 0.0f;
+  float _fadeDuration = 0.0f;
+  float _fadeTime = 0.0f;
+  mutable bool _warned = false;
+};
+
+// Steps every enabled Animator of the scene in the frame's animation step.
+class AnimatorSystem : public SceneSystem {
+ public:
+  explicit AnimatorSystem(Scene& scene) : SceneSystem(scene) {}
+
+  void Animate(float dt) override;
+
+  void Add(Animator& animator);
+  void Remove(Animator& animator);
+
+ private:
+  std::vector<Ref<Animator>> _animators;
+};
+
+}  // namespace sw

@@ -1,0 +1,252 @@
+#include "engine/anim/animator.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/data/scene_loader.h"
+#include "tests/engine/anim/fixture_character.h"
+
+namespace sw {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+float AngleBetween(const Quat& a, const Quat& b) {
+  const float d = std::min(1.0f, std::abs(glm::dot(a, b)));
+  return 2.0f * std::acos(d) * math::kRad2Deg;
+}
+
+// The game's character controller on the fixture rig.
+class AnimatorTest : public testing::Test {
+ protected:
+  AnimatorTest() : character(scene, {0.9f, 0.2f, 0.2f, 1}, Vec3(0.0f)) {
+    Time::Reset();
+    SetDataFolder(SW_DATA_DIR);
+    scene.SetRenderEnabled(false);
+    animator = character.root->AddComponent<Animator>();
+    std::string error;
+    animator->SetController(AnimatorController::Load("anim/character.controller.json", &error));
+    EXPECT_EQ(error, "");
+  }
+  ~AnimatorTest() override { Time::Reset(); }
+
+  void Seconds(float seconds) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / kFrame)); ++i) {
+      scene.RunFrame(kFrame);
+    }
+  }
+  Transform& Joint(const char* path) { return *character.root->transform().Find(path); }
+
+  const int speed = Animator::StringToHash("Speed");
+  const int fall = Animator::StringToHash("Fall");
+  Scene scene;
+  testing_rig::FixtureCharacter character;
+  Animator* animator = nullptr;
+};
+
+TEST_F(AnimatorTest, TheCharacterControllerDrivesEveryJointOfTheRig) {
+  ASSERT_NE(animator->asset(), nullptr);
+  for (const char* state : {"Idle", "Run", "Cut", "Fall", "Climb", "Shoot", "Death"}) {
+    EXPECT_GE(animator->asset()->FindState(Animator::StringToHash(state)), 0) << state;
+  }
+  EXPECT_GE(animator->asset()->FindParameter(speed), 0);
+  EXPECT_GE(animator->asset()->FindParameter(fall), 0);
+  EXPECT_EQ(animator->asset()->joints().size(), 11u);
+  // Every joint a clip names exists on the rig, so nothing is silently left unanimated.
+  for (const std::string& joint : animator->asset()->joints()) {
+    bool found = false;
+    for (const char* path : {"Hips", "Hips/Spine", "Hips/Spine/Head", "Hips/Spine/ArmL",
+                             "Hips/Spine/ArmL/ElbowL", "Hips/Spine/ArmR", "Hips/Spine/ArmR/ElbowR",
+                             "Hips/LegL", "Hips/LegL/KneeL", "Hips/LegR", "Hips/LegR/KneeR"}) {
+      found = found || Joint(path).gameObject().name == joint;
+    }
+    EXPECT_TRUE(found) << joint;
+  }
+  EXPECT_EQ(animator->currentStateName(), "Idle");
+}
+
+TEST_F(AnimatorTest, SpeedMovesBetweenIdleAndRunAndTheClimbEndsStanding) {
+  animator->SetFloat(speed, 1.0f);
+  Seconds(0.1f);
+  EXPECT_EQ(animator->currentStateName(), "Run");
+  // The legs swing in opposite phase through a full stride.
+  float widest = 0.0f;
+  for (int i = 0; i < 30; ++i) {
+    Seconds(kFrame);
+    widest = std::max(widest, AngleBetween(Joint("Hips/LegL").localRotation(),
+                                           Joint("Hips/LegR").localRotation()));
+  }
+  EXPECT_GT(widest, 70.0f);
+
+  // The climb: Run(1), then Climb, then Run(0.5), then Run(0).
+  animator->Play("Climb");
+  EXPECT_EQ(animator->currentStateName(), "Climb");
+  Seconds(1.0f);
+  EXPECT_EQ(animator->currentStateName(), "Climb");
+  animator->SetFloat(speed, 0.5f);
+  Seconds(0.1f);
+  animator->SetFloat(speed, 0.0f);
+  Seconds(0.5f);
+  EXPECT_EQ(animator->currentStateName(), "Idle");
+  EXPECT_EQ(animator->GetFloat(speed), 0.0f);
+}
+
+TEST_F(AnimatorTest, CutPlaysAtOnceSwingsTheAxeOverheadAndReturns) {
+  animator->SetFloat(speed, 1.0f);
+  Seconds(0.3f);
+  animator->Play(Animator::StringToHash("Cut"));
+  EXPECT_EQ(animator->currentStateName(), "Cut");
+  EXPECT_EQ(animator->stateTime(), 0.0f);
+  Seconds(0.12f);
+  // Wound up: the axe head is above the character's head.
+  EXPECT_GT(character.axe->transform().TransformPoint({0, -0.5f, 0}).y,
+            Joint("Hips/Spine/Head").position().y);
+  // Asked again mid-swing, the swing goes on rather than restarting.
+  const float into = animator->stateTime();
+  animator->Play("Cut");
+  EXPECT_EQ(animator->stateTime(), into);
+  Seconds(0.1f);
+  // At the strike the axe is down in front, at trunk height.
+  const Vec3 blade = character.axe->transform().TransformPoint({0, -0.5f, 0});
+  EXPECT_GT(blade.z, 0.4f);
+  EXPECT_LT(blade.y, 1.4f);
+  Seconds(0.4f);
+  EXPECT_EQ(animator->currentStateName(), "Run");
+}
+
+TEST_F(AnimatorTest, FallTriggerKnocksDownOnceAndGetsBackUp) {
+  const float standing = Joint("Hips").position().y;
+  animator->SetTrigger(fall);
+  Seconds(kFrame);
+  EXPECT_EQ(animator->currentStateName(), "Fall");
+  EXPECT_FALSE(animator->GetBool(fall));  // used up by the transition
+  Seconds(0.5f);
+  EXPECT_LT(Joint("Hips").position().y, 0.3f);  // lying on the ground
+  Seconds(1.0f);
+  EXPECT_EQ(animator->currentStateName(), "Idle");
+  Seconds(0.3f);
+  EXPECT_NEAR(Joint("Hips").position().y, standing, 0.03f);
+
+  // A second knock-down while still falling starts the fall again.
+  animator->SetTrigger(fall);
+  Seconds(0.5f);
+  animator->SetTrigger(fall);
+  Seconds(kFrame);
+  EXPECT_EQ(animator->currentStateName(), "Fall");
+  EXPECT_LT(animator->stateTime(), 0.05f);
+}
+
+TEST_F(AnimatorTest, DeathHoldsAndIgnoresAKnockDown) {
+  animator->Play("Death");
+  Seconds(1.5f);
+  EXPECT_EQ(animator->currentStateName(), "Death");
+  EXPECT_LT(Joint("Hips").position().y, 0.3f);
+  animator->SetTrigger(fall);
+  Seconds(0.5f);
+  EXPECT_EQ(animator->currentStateName(), "Death");
+  EXPECT_TRUE(animator->GetBool(fall));  // still pending, as nothing took it
+  animator->ResetTrigger(fall);
+  EXPECT_FALSE(animator->GetBool(fall));
+}
+
+TEST_F(AnimatorTest, ShootRaisesTheBowArmAndFallsBackToIdle) {
+  animator->Play("Shoot");
+  Seconds(0.5f);
+  // The bow arm points forward at shoulder height.
+  const Transform& arm = Joint("Hips/Spine/ArmL");
+  const Vec3 hand = Joint("Hips/Spine/ArmL/ElbowL/HandL").position();
+  EXPECT_NEAR(hand.y, arm.position().y, 0.12f);
+  EXPECT_GT(glm::length(Vec2(hand.x, hand.z) - Vec2(arm.position().x, arm.position().z)), 0.45f);
+  Seconds(1.0f);
+  EXPECT_EQ(animator->currentStateName(), "Idle");
+}
+
+TEST_F(AnimatorTest, TimeScaleZeroHoldsStateAndPose) {
+  animator->SetFloat(speed, 1.0f);
+  Seconds(0.3f);
+  const Quat arm = Joint("Hips/Spine/ArmL").localRotation();
+  const float into = animator->stateTime();
+  Time::SetTimeScale(0.0f);
+  animator->SetTrigger(fall);
+  Seconds(1.0f);
+  EXPECT_EQ(animator->currentStateName(), "Run");
+  EXPECT_EQ(animator->stateTime(), into);
+  EXPECT_EQ(Joint("Hips/Spine/ArmL").localRotation(), arm);
+  Time::SetTimeScale(1.0f);
+  Seconds(kFrame);
+  EXPECT_EQ(animator->currentStateName(), "Fall");
+}
+
+TEST_F(AnimatorTest, ACopiedCharacterAnimatesItsOwnJoints) {
+  GameObject* copy = scene.Instantiate(*character.root);
+  copy->transform().SetPosition(Vec3(3, 0, 0));
+  auto* copied = copy->GetComponent<Animator>();
+  ASSERT_NE(copied, nullptr);
+  const Quat restL = Joint("Hips/Spine/ArmL").localRotation();
+  copied->SetFloat(speed, 1.0f);
+  Seconds(0.2f);
+  EXPECT_EQ(copied->currentStateName(), "Run");
+  EXPECT_EQ(animator->currentStateName(), "Idle");
+  EXPECT_GT(AngleBetween(copy->transform().Find("Hips/Spine/ArmL")->localRotation(), restL), 20.0f);
+  scene.Destroy(copy);
+  Seconds(0.1f);  // the destroyed copy leaves the animation step without a trace
+}
+
+TEST(AnimatorControllerTest, BadAssetsAreRejectedWithThePlace) {
+  struct Case {
+    const char* json;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"states": []})", "/states"},
+      {R"({"states": [{"name": "A"}]})", "/states/0"},
+      {R"({"states": [{"name": "A", "clip": "missing.clip.json"}]})", "missing.clip.json"},
+      {R"({"parameters": [{"name": "S", "type": "vector"}], "states": []})", "/parameters/0/type"},
+      {R"({"parameters": [{"name": "S"}],
+           "states": [{"name": "A", "blend": {"parameter": "T", "clips": []}}]})",
+       "/states/0/blend/parameter"},
+  };
+  for (const Case& c : cases) {
+    AnimatorController controller;
+    std::string error;
+    EXPECT_FALSE(controller.Read(nlohmann::json::parse(c.json), SW_TEST_DIR, "fixture", &error))
+        << c.json;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_EQ(AnimatorController::Load("/nonexistent/x.controller.json", &error), nullptr);
+  EXPECT_NE(error.find("x.controller.json"), std::string::npos);
+}
+
+TEST(AnimationClipTest, KeysAreHitExactlyLoopsWrapAndOneShotsHold) {
+  AnimationClip clip;
+  std::string error;
+  ASSERT_TRUE(clip.Read(nlohmann::json::parse(R"({"length": 1, "loop": true, "tracks": {
+      "A": {"pos": [[0, 0, 0, 0], [0.25, 1, 0, 0], [0.5, 0, 0, 0], [0.75, -1, 0, 0],
+                    [1, 0, 0, 0]]}}})"),
+                        "clip", &error))
+      << error;
+  EXPECT_NEAR(clip.Sample(0, clip.ClipTime(0.25f)).offset.x, 1.0f, 1e-6f);
+  EXPECT_NEAR(clip.Sample(0, clip.ClipTime(1.75f)).offset.x, -1.0f, 1e-6f);
+  EXPECT_GT(clip.Sample(0, clip.ClipTime(0.1f)).offset.x, 0.0f);
+
+  AnimationClip once;
+  ASSERT_TRUE(once.Read(nlohmann::json::parse(R"({"length": 0.5, "tracks": {
+      "A": {"rot": [[0, 0, 0, 0], [0.5, 90, 0, 0]]}}})"),
+                        "clip", &error));
+  EXPECT_EQ(once.ClipTime(3.0f), 0.5f);
+  EXPECT_LT(AngleBetween(once.Sample(0, once.ClipTime(3.0f)).rotation, math::Euler(90, 0, 0)),
+            1e-3f);
+
+  // Keys out of order are a data fault, not a silent jump.
+  AnimationClip bad;
+  EXPECT_FALSE(bad.Read(nlohmann::json::parse(R"({"length": 1, "tracks": {
+      "A": {"rot": [[0.5, 0, 0, 0], [0.2, 1, 0, 0]]}}})"),
+                        "clip", &error));
+  EXPECT_NE(error.find("/tracks/A/rot/1"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace sw

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+struct _TTF_Font;
+
+namespace sw {
+
+// Rasterised glyphs of the UI's two faces (DejaVu Sans, and its bold for titles), one set per
+// pixel size, kept in the glyph rows of the UI atlas. When those rows are full the cache starts
+// over (resets() counts it), and whoever was laying out text lays it out again.
+class FontCache {
+ public:
+  // A glyph in pixels: its place in the atlas, the offset of its picture's top-left corner from
+  // the pen on the baseline (left, and top upwards), and the pen's advance.
+  struct Glyph {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int left = 0;
+    int top = 0;
+    int advance = 0;
+  };
+  struct Face {
+    _TTF_Font* font = nullptr;
+    int pixelSize = 0;
+    int ascent = 0;
+    int descent = 0;  // negative, below the baseline
+    int lineSkip = 0;
+    std::unordered_map<char32_t, Glyph> glyphs;
+  };
+
+  static constexpr int kMinPixelSize = 4;
+  static constexpr int kMaxPixelSize = 256;
+
+  static FontCache& Instance();
+  ~FontCache();
+
+  // The face at a pixel size (clamped to the limits above); null when the font file cannot be
+  // opened (logged once).
+  Face* GetFace(bool bold, int pixelSize);
+  // The glyph of a code point (a missing one falls back to '?'); null when the atlas is full
+  // (then the cache has started over).
+  const Glyph* GetGlyph(Face& face, char32_t codePoint);
+  int Kerning(Face& face, char32_t previous, char32_t codePoint);
+  int resets() const { return _resets; }
+
+ private:
+  FontCache() = default;
+  bool Rasterise(Face& face, char32_t codePoint, Glyph& glyph);
+
+  std::unordered_map<int, std::unique_ptr<Face>> _faces;
+  std::vector<uint8_t> _scratch;
+  bool _failed = false;
+  int _resets = 0;
+};
+
+}  // namespace sw

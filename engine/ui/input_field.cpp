@@ -1,0 +1,146 @@
+#include "engine/ui/input_field.h"
+
+#include <cmath>
+
+#include <SDL.h>
+
+#include "engine/core/time.h"
+#include "engine/data/component_fields.h"
+#include "engine/input/input.h"
+#include "engine/ui/text.h"
+#include "engine/ui/utf8.h"
+
+namespace sw {
+namespace {
+
+// The soft keyboard and IME follow SDL's text input, when there is a video subsystem at all.
+void SetSdlTextInput(bool on) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    return;
+  }
+  if (on) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
+}
+
+}  // namespace
+
+const bool InputField::kRegistered = InputField::RegisterFields();
+
+bool InputField::RegisterFields() {
+  Fields<InputField>("InputField")
+      .Field("text", &InputField::_text)
+      .Field("textComponent", &InputField::textComponent)
+      .Field("placeholder", &InputField::placeholder)
+      .Field("characterLimit", &InputField::characterLimit, {.min = 0, .max = 100000})
+      .Field("interactable", &InputField::interactable);
+  return true;
+}
+
+std::string InputField::Clean(std::string_view text, int limit) {
+  std::string out;
+  size_t count = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    const char32_t cp = utf8::Next(text, pos);
+    if (!utf8::IsPrintable(cp)) {
+      continue;
+    }
+    if (limit > 0 && count >= static_cast<size_t>(limit)) {
+      break;
+    }
+    utf8::Append(out, cp);
+    count++;
+  }
+  return out;
+}
+
+void InputField::SetText(std::string_view text) {
+  std::string cleaned = Clean(text, characterLimit);
+  if (cleaned == _text) {
+    return;
+  }
+  _text = std::move(cleaned);
+  onValueChanged.Invoke(_text);
+}
+
+void InputField::SetTextWithoutNotify(std::string_view text) {
+  _text = Clean(text, characterLimit);
+}
+
+void InputField::ActivateInputField() {
+  if (_focused || !interactable || !isActiveAndEnabled()) {
+    return;
+  }
+  _focused = true;
+  Input::SetTextInputActive(true);
+  SetSdlTextInput(true);
+}
+
+void InputField::DeactivateInputField() {
+  if (!_focused) {
+    return;
+  }
+  _focused = false;
+  Input::SetTextInputActive(false);
+  SetSdlTextInput(false);
+  onEndEdit.Invoke(_text);
+}
+
+void InputField::Awake() {
+  SetTextWithoutNotify(_text);
+}
+
+void InputField::Update() {
+  if (!_focused) {
+    return;
+  }
+  if (!interactable) {
+    DeactivateInputField();
+    return;
+  }
+  std::string edited = _text;
+  if (Input::GetKeyDown("Backspace") && !edited.empty()) {
+    edited.erase(utf8::LastCodePointStart(edited));
+  }
+  const std::string& typed = Input::inputString();
+  if (!typed.empty()) {
+    size_t count = utf8::Length(edited);
+    for (size_t pos = 0; pos < typed.size();) {
+      const char32_t cp = utf8::Next(typed, pos);
+      if (utf8::IsPrintable(cp) &&
+          (characterLimit <= 0 || count < static_cast<size_t>(characterLimit))) {
+        utf8::Append(edited, cp);
+        count++;
+      }
+    }
+  }
+  if (edited != _text) {
+    _text = std::move(edited);
+    onValueChanged.Invoke(_text);
+  }
+  if (Input::GetKeyDown("Return") || Input::GetKeyDown("KP Enter")) {
+    DeactivateInputField();
+  }
+}
+
+void InputField::LateUpdate() {
+  if (Text* shown = textComponent.Get()) {
+    if (shown->text != _text) {
+      shown->text = _text;
+    }
+    // A caret that blinks twice a second, on real time so that it blinks in a pause too.
+    const bool blinkOn = std::fmod(Time::unscaledTime(), 1.0) < 0.5;
+    shown->SetCaretVisible(_focused && blinkOn);
+  }
+  if (Text* hint = placeholder.Get()) {
+    hint->SetEnabled(_text.empty());
+  }
+}
+
+void InputField::OnDisable() {
+  DeactivateInputField();
+}
+
+}  // namespace sw

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+
+#include "engine/core/component.h"
+#include "engine/math/math.h"
+#include "engine/ui/rect.h"
+
+namespace sw {
+
+// The rectangle of a UI element, laid out in its parent's rectangle as in the common engines.
+//
+// Units are UI units of the canvas (see Canvas). Each element has its own frame: origin at its
+// pivot, +x right, +y up, scaled and turned by its Transform.
+//   - anchorMin / anchorMax: fractions (0..1) of the parent's rectangle; equal anchors pin the
+//     element to one point of the parent, different ones stretch it with the parent.
+//   - pivot: the fraction of the element's own rectangle that sits at its position (the point
+//     it turns and scales about).
+//   - anchoredPosition: where the pivot sits, relative to the anchor point (the anchors'
+//     rectangle at the pivot's fractions).
+//   - sizeDelta: the size, less the anchors' span of the parent: size = (anchorMax - anchorMin)
+//     * parentSize + sizeDelta. With equal anchors sizeDelta is the size.
+//   - rect(): the element's rectangle in its own frame: x = -pivot.x * width, y likewise.
+//
+// The object's Transform holds the pose: its local position is the pivot's place in the
+// parent's frame (parent's pivot as origin): parentRect.min + parentSize * lerp(anchorMin,
+// anchorMax, pivot) + anchoredPosition, its local z kept. World positions are those of the
+// Transform; on a screen-space overlay canvas they are screen pixels from the bottom-left
+// corner (see Canvas), so a UI element's world position is where it is seen.
+//
+// anchoredPosition and the Transform's local position are kept in step both ways: a write to
+// the field (or a change of anchors, pivot or the parent's size) moves the Transform, and a
+// move of the Transform (a tween, a flight by world position) shows in the field. Each
+// accessor below brings the element and its ancestors up to date first, and the UI brings all
+// elements up to date once a frame, before input and drawing. SetAnchoredPosition applies at
+// once. An element whose parent has no rectangle (a canvas root) keeps its Transform's pose.
+class RectTransform : public Component {
+ public:
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition{0.0f, 0.0f};
+  Vec2 sizeDelta{100.0f, 100.0f};
+
+  // The size in UI units (from the anchors, the parent's size and sizeDelta).
+  Vec2 size() const;
+  // The rectangle in the element's own frame (origin at the pivot).
+  Rect rect() const;
+  // The nearest rectangle above, or null for a root.
+  RectTransform* parentRect() const;
+
+  void SetAnchoredPosition(const Vec2& position);
+  // Changes sizeDelta so that the size along x (axis 0) or y (axis 1) becomes `size`.
+  void SetSizeWithCurrentAnchors(int axis, float size);
+  // The world position of the pivot.
+  Vec3 position();
+  // The world corners: bottom-left, top-left, top-right, bottom-right.
+  void GetWorldCorners(std::array<Vec3, 4>& corners);
+
+  // Brings this element and its ancestors in step with their fields and Transforms.
+  void UpdateLayout();
+  // Brings this element alone in step, its parent being up to date (the per-frame pass).
+  void ApplyLayout();
+
+  void Awake() override { UpdateLayout(); }
+
+ private:
+  // Where the pivot sits in the parent's frame with a zero anchored position.
+  Vec2 AnchorReference(const RectTransform& parent) const;
+
+  bool _applied = false;
+  Vec2 _appliedAnchored{0.0f, 0.0f};
+  Vec2 _appliedLocal{0.0f, 0.0f};
+};
+
+}  // namespace sw

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect.h"
+
+namespace sw {
+
+enum class TextAnchor {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
+
+// A text label: UTF-8 text in DejaVu Sans (bold for titles) at fontSize UI units per em, laid
+// out in its rectangle by `alignment`, broken at spaces to fit its width when `wrap` is on, and
+// at '\n' always. A text is not a raycast target unless asked, so that labels never take a press
+// from what lies under them.
+class Text : public Graphic {
+ public:
+  Text() { raycastTarget = false; }
+
+  std::string text;
+  float fontSize = 40.0f;
+  bool bold = false;
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+  float lineSpacing = 1.0f;
+  bool wrap = true;
+  // A copy drawn under the text, `shadowOffset` UI units away; none while its alpha is 0.
+  Color shadowColor{0.0f, 0.0f, 0.0f, 0.0f};
+  Vec2 shadowOffset{0.0f, -4.0f};
+
+  // A caret after the text (an input field's), in the text's colour.
+  void SetCaretVisible(bool visible) { _caretVisible = visible; }
+  bool caretVisible() const { return _caretVisible; }
+
+  void Populate(UIMesh& mesh, const UIDrawContext& context) override;
+
+  // Figures of the last layout, in the element's frame: the number of lines, the pen's place at
+  // the end of the text (on the last baseline), and a line's height.
+  int lineCount() const { return static_cast<int>(_lines.size()); }
+  Vec2 caretPosition() const { return _caret; }
+  float lineHeight() const { return _lineHeight; }
+  // The rectangle the glyphs cover.
+  const Rect& textBounds() const { return _bounds; }
+
+ private:
+  struct Line {
+    size_t begin = 0;
+    size_t end = 0;
+    int width = 0;  // pixels
+  };
+
+  std::vector<Line> _lines;
+  Vec2 _caret{0.0f};
+  float _lineHeight = 0.0f;
+  Rect _bounds;
+  bool _caretVisible = false;
+};
+
+}  // namespace sw

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/math/math.h"
+
+namespace sw {
+
+struct UIVertex;
+
+// The GL side of the UI: one shader, the atlas texture and one vertex buffer for the frame's
+// quads; each canvas is one draw call over its run of quads. Made and used with a current GL
+// context; its objects go with it.
+class UIBatch {
+ public:
+  UIBatch() = default;
+  ~UIBatch();
+  UIBatch(const UIBatch&) = delete;
+  UIBatch& operator=(const UIBatch&) = delete;
+
+  // Makes the GL objects on first use, uploads the atlas rows that changed and the frame's
+  // vertices, and sets the blend state. False when GL cannot be used (logged once).
+  bool Begin(const std::vector<UIVertex>& vertices);
+  // Draws a run of quads, depth-tested against the scene or not.
+  void Draw(const Mat4& viewProjection, size_t firstQuad, size_t quadCount, bool depthTest);
+  // Leaves the GL state as the 3D renderer expects it.
+  void End();
+
+ private:
+  bool Create();
+
+  uint32_t _program = 0;
+  uint32_t _vao = 0;
+  uint32_t _vbo = 0;
+  uint32_t _ibo = 0;
+  uint32_t _texture = 0;
+  int _viewProjectionLocation = -1;
+  size_t _vboBytes = 0;
+  size_t _indexQuads = 0;
+  bool _failed = false;
+  std::vector<uint32_t> _indices;
+};
+
+}  // namespace sw

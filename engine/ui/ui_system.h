@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/scene_system.h"
+#include "engine/math/math.h"
+#include "engine/ui/ui_mesh.h"
+
+namespace sw {
+
+class Button;
+class Canvas;
+class Graphic;
+class InputField;
+class UIBatch;
+
+// The scene's UI: lays out every canvas, hands the pointer's presses to buttons and input
+// fields, and draws the canvases over the 3D scene in the RenderUI step.
+//
+// Order: world-space canvases first (depth-tested against the scene), then camera canvases,
+// then overlays; within a mode by sortingOrder, then in the order they were enabled; within a
+// canvas in hierarchy order. The pointer hits the topmost raycast graphic in that same order.
+// A canvas inside another canvas is drawn as part of the outer one.
+//
+// Input is handled once a frame, in the first canvas's Update, from the frame's sw::Input.
+class UISystem : public SceneSystem {
+ public:
+  explicit UISystem(Scene& scene);
+  ~UISystem() override;
+
+  void Register(Canvas& canvas);
+  void Unregister(Canvas& canvas);
+
+  // Lays out every canvas, then handles the frame's press and release (once a frame).
+  void ProcessInput();
+  // Root rectangles from the screen, then every rectangle in step with its fields.
+  void UpdateLayout();
+  // The topmost raycast graphic under a screen point, or null.
+  Graphic* Raycast(const Vec2& screen);
+
+  bool IsHeldDown(const Button& button) const;
+  InputField* focusedField() const;
+
+  // Lays out and fills the frame's mesh (RenderUI does it; tests call it to see what is drawn).
+  void BuildMesh();
+  const UIMesh& mesh() const { return _mesh; }
+  // Draw calls of the last drawn frame.
+  int drawCalls() const { return _drawCalls; }
+
+  void RenderUI() override;
+
+ private:
+  struct Run {
+    Canvas* canvas = nullptr;
+    size_t firstQuad = 0;
+    size_t quadCount = 0;
+  };
+  // The live root canvases in drawing order, into _drawOrder.
+  void SortCanvases();
+
+  std::vector<Ref<Canvas>> _canvases;
+  std::vector<Canvas*> _drawOrder;
+  std::vector<Run> _runs;
+  UIMesh _mesh;
+  std::unique_ptr<UIBatch> _batch;
+  Ref<Button> _pressed;
+  bool _pressedOver = false;
+  Ref<InputField> _focused;
+  int64_t _inputFrame = -1;
+  int _drawCalls = 0;
+};
+
+}  // namespace sw

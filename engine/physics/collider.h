@@ -15,8 +15,8 @@ class Rigidbody;
 struct ColliderShape {
   enum class Kind { Box, Sphere, Capsule, Cylinder };
   Kind kind = Kind::Box;
-  Vec3 size{1.0f};  // box: edge lengths; sphere: x = radius; capsule, cylinder: x = radius,
-                    // y = height (end to end)
+  Vec3 size{1.0f};    // box: edge lengths; sphere: x = radius; capsule, cylinder: x = radius,
+                      // y = height (end to end)
   int direction = 1;  // capsule and cylinder axis: 0 = x, 1 = y, 2 = z
   bool operator==(const ColliderShape&) const = default;
 };
@@ -42,14 +42,16 @@ class Collider : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
-  void OnDestroy() override;
 
   // The world's record of this collider while it takes part; nullptr otherwise.
   PhysicsBody* body() const { return _body.get(); }
 
  private:
   friend class PhysicsWorld;
-  std::unique_ptr<PhysicsBody> _body;  // kept while the collider lives, in the world or not
+  struct BodyDeleter {
+    void operator()(PhysicsBody* body) const;
+  };
+  std::unique_ptr<PhysicsBody, BodyDeleter> _body;  // kept while the collider lives
 };
 
 }  // namespace sw

@@ -55,6 +55,8 @@ class PhysicsWorld : public SceneSystem {
   void Remove(Collider& collider);
   // Rebuilds a member's body after its Rigidbody came or went.
   void Rebuild(Collider& collider);
+  // Passes one member's changes on at once, as the next step would.
+  void Refresh(PhysicsBody& body);
 
   int bodyCount() const { return static_cast<int>(_bodies.size()); }
 

@@ -5,6 +5,8 @@
 
 namespace sw {
 
+class PhysicsBody;
+
 // Makes the collider on its object a moving body. Dynamic by default: gravity, collisions and
 // velocity move it, and after each physics step its pose is written back to the transform.
 // Kinematic: it follows its transform (set by code or by a tween), pushes dynamic bodies and is
@@ -32,13 +34,31 @@ class Rigidbody : public Component {
   void AddImpulse(const Vec3& impulse);
 
   bool IsSleeping() const;
+  // Enabled on an active object and not being destroyed: colliders may carry it.
+  bool present() const { return !_gone && isActiveAndEnabled(); }
   void WakeUp();
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
  private:
   friend class PhysicsBody;
+  // The body that carries this Rigidbody; a copy starts without one.
+  struct Link {
+    PhysicsBody* body = nullptr;
+    Link() = default;
+    Link(const Link&) {}
+    Link& operator=(const Link&) { return *this; }
+  };
+
+  PhysicsBody* body() const { return _link.body; }
+
+  // Rebuilds the bodies of the colliders it moves, on its object and below.
+  void RebuildColliders();
+
+  Link _link;
+  bool _gone = false;
   // Kept while no collider carries the body, handed over when one does.
   Vec3 _velocity{0.0f};
   Vec3 _angularVelocity{0.0f};

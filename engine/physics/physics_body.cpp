@@ -1,0 +1,323 @@
+#include "engine/physics/physics_body.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/physics/rigidbody.h"
+
+namespace sw {
+namespace {
+
+// Bullet rounds box and cylinder edges by a margin inside the shape; thin pieces need a thinner
+// one.
+constexpr float kDefaultMargin = 0.04f;
+// A scale of zero would collapse the shape; Bullet divides by it.
+constexpr float kMinimumScale = 1e-3f;
+
+btVector3 ToBt(const Vec3& v) {
+  return {v.x, v.y, v.z};
+}
+Vec3 ToVec3(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+
+Vec3 ScaleOf(const Mat4& m) {
+  return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
+}
+
+Quat RotationOf(const Mat4& m, const Vec3& scale) {
+  const glm::mat3 r{Vec3(m[0]) / std::max(scale.x, 1e-12f), Vec3(m[1]) / std::max(scale.y, 1e-12f),
+                    Vec3(m[2]) / std::max(scale.z, 1e-12f)};
+  return glm::normalize(glm::quat_cast(r));
+}
+
+// The scaling of a shape's own axes: boxes scale per axis; a sphere takes the largest axis; a
+// capsule or cylinder scales its length by its axis and its radius by the larger other axis.
+Vec3 ShapeScaling(const ColliderShape& shape, const Vec3& scale) {
+  const Vec3 s = glm::max(glm::abs(scale), Vec3(kMinimumScale));
+  switch (shape.kind) {
+    case ColliderShape::Kind::Box:
+      return s;
+    case ColliderShape::Kind::Sphere:
+      return Vec3(std::max({s.x, s.y, s.z}));
+    case ColliderShape::Kind::Capsule:
+    case ColliderShape::Kind::Cylinder: {
+      const int axis = std::clamp(shape.direction, 0, 2);
+      const float radial = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+      Vec3 result(radial);
+      result[axis] = s[axis];
+      return result;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+PhysicsBody::PhysicsBody(Collider& collider) : _collider(&collider) {}
+
+PhysicsBody::~PhysicsBody() = default;
+
+int PhysicsBody::layer() const {
+  return _collider->gameObject().layer;
+}
+
+PhysicsBody::Kind PhysicsBody::WantedKind(Rigidbody*& owner) const {
+  owner = nullptr;
+  Rigidbody* own = _collider->gameObject().GetComponent<Rigidbody>();
+  if (own != nullptr && !own->present()) {
+    own = nullptr;
+  }
+  // The first collider on the object carries its Rigidbody; any other follows the object.
+  if (own != nullptr && (own->body() == nullptr || own->body() == this)) {
+    owner = own;
+    return own->isKinematic ? Kind::Kinematic : Kind::Dynamic;
+  }
+  return _collider->attachedRigidbody() != nullptr ? Kind::Kinematic : Kind::Static;
+}
+
+PhysicsBody::Settings PhysicsBody::ReadSettings() const {
+  Settings s;
+  const Rigidbody* rb = _rigidbody.Get();
+  if (rb == nullptr) {
+    return s;
+  }
+  s.mass = std::max(rb->mass, 1e-6f);
+  s.drag = std::max(rb->drag, 0.0f);
+  s.angularDrag = std::max(rb->angularDrag, 0.0f);
+  s.useGravity = rb->useGravity;
+  s.isKinematic = rb->isKinematic;
+  s.angularFactor = Vec3(rb->freezeRotation || rb->freezeRotationX ? 0.0f : 1.0f,
+                         rb->freezeRotation || rb->freezeRotationY ? 0.0f : 1.0f,
+                         rb->freezeRotation || rb->freezeRotationZ ? 0.0f : 1.0f);
+  return s;
+}
+
+void PhysicsBody::MakeShape() {
+  const ColliderShape& d = _shapeDesc;
+  const int axis = std::clamp(d.direction, 0, 2);
+  const float radius = std::max(d.size.x, 1e-4f);
+  switch (d.kind) {
+    case ColliderShape::Kind::Box:
+      _shape = std::make_unique<btBoxShape>(ToBt(glm::max(d.size * 0.5f, Vec3(1e-4f))));
+      break;
+    case ColliderShape::Kind::Sphere:
+      _shape = std::make_unique<btSphereShape>(radius);
+      break;
+    case ColliderShape::Kind::Capsule: {
+      // Bullet's height runs between the centres of the end spheres.
+      const float between = std::max(d.size.y - 2.0f * radius, 0.0f);
+      if (axis == 0) {
+        _shape = std::make_unique<btCapsuleShapeX>(radius, between);
+      } else if (axis == 2) {
+        _shape = std::make_unique<btCapsuleShapeZ>(radius, between);
+      } else {
+        _shape = std::make_unique<btCapsuleShape>(radius, between);
+      }
+      break;
+    }
+    case ColliderShape::Kind::Cylinder: {
+      Vec3 half(radius);
+      half[axis] = std::max(d.size.y * 0.5f, 1e-4f);
+      if (axis == 0) {
+        _shape = std::make_unique<btCylinderShapeX>(ToBt(half));
+      } else if (axis == 2) {
+        _shape = std::make_unique<btCylinderShapeZ>(ToBt(half));
+      } else {
+        _shape = std::make_unique<btCylinderShape>(ToBt(half));
+      }
+      break;
+    }
+  }
+  _scale = Vec3(1.0f);
+}
+
+void PhysicsBody::ApplyScale(const Vec3& lossyScale) {
+  _scale = lossyScale;
+  _shape->setLocalScaling(ToBt(ShapeScaling(_shapeDesc, lossyScale)));
+  if (_shapeDesc.kind == ColliderShape::Kind::Box ||
+      _shapeDesc.kind == ColliderShape::Kind::Cylinder) {
+    btVector3 aabbMin;
+    btVector3 aabbMax;
+    _shape->getAabb(btTransform::getIdentity(), aabbMin, aabbMax);
+    const btVector3 half = (aabbMax - aabbMin) * 0.5f;
+    _shape->setMargin(std::min(kDefaultMargin, 0.25f * half[half.minAxis()]));
+  }
+}
+
+btTransform PhysicsBody::BodyPose(const Mat4& objectToWorld) const {
+  const Vec3 scale = ScaleOf(objectToWorld);
+  const Quat rotation = RotationOf(objectToWorld, scale);
+  const Vec3 origin = Vec3(objectToWorld * Vec4(_center, 1.0f));
+  return btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), ToBt(origin));
+}
+
+void PhysicsBody::Build(const Vec3& gravity) {
+  Rigidbody* owner = nullptr;
+  _kind = WantedKind(owner);
+  _rigidbody = owner;
+  _hasOwner = owner != nullptr;
+  _shapeDesc = _collider->shape();
+  _center = _collider->center;
+  MakeShape();
+
+  const Mat4& m = _collider->transform().localToWorld();
+  ApplyScale(ScaleOf(m));
+  _synced = m;
+
+  btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, _shape.get());
+  info.m_startWorldTransform = BodyPose(m);
+  info.m_friction = 0.6f;
+  info.m_restitution = 0.0f;
+  _body = std::make_unique<btRigidBody>(info);
+  _body->setUserPointer(this);
+
+  _settings = ReadSettings();
+  _trigger = !_collider->isTrigger;  // forces the first apply
+  ApplyTrigger();
+  ApplySettings(_settings, gravity);
+  if (owner != nullptr) {
+    owner->_link.body = this;
+    if (_kind == Kind::Dynamic) {
+      _body->setLinearVelocity(ToBt(owner->_velocity));
+      _body->setAngularVelocity(ToBt(owner->_angularVelocity));
+    }
+  }
+}
+
+void PhysicsBody::Release() {
+  Rigidbody* rb = _rigidbody.Get();
+  if (rb != nullptr && rb->_link.body == this) {
+    if (_kind == Kind::Dynamic) {
+      rb->_velocity = ToVec3(_body->getLinearVelocity());
+      rb->_angularVelocity = ToVec3(_body->getAngularVelocity());
+    }
+    rb->_link.body = nullptr;
+  }
+  _rigidbody = nullptr;
+  _hasOwner = false;
+}
+
+void PhysicsBody::ApplyTrigger() {
+  if (_trigger == _collider->isTrigger) {
+    return;
+  }
+  _trigger = _collider->isTrigger;
+  int flags = _body->getCollisionFlags();
+  if (_trigger) {
+    flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  } else {
+    flags &= ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  }
+  _body->setCollisionFlags(flags);
+}
+
+void PhysicsBody::ApplySettings(const Settings& s, const Vec3& gravity) {
+  _settings = s;
+  btRigidBody& b = *_body;
+  int flags = b.getCollisionFlags() &
+              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+  switch (_kind) {
+    case Kind::Static:
+      b.setMassProps(0.0f, btVector3(0, 0, 0));
+      flags |= btCollisionObject::CF_STATIC_OBJECT;
+      b.setCollisionFlags(flags);
+      break;
+    case Kind::Kinematic:
+      b.setMassProps(0.0f, btVector3(0, 0, 0));
+      flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+      b.setCollisionFlags(flags);
+      b.setLinearVelocity(btVector3(0, 0, 0));
+      b.setAngularVelocity(btVector3(0, 0, 0));
+      b.forceActivationState(DISABLE_DEACTIVATION);
+      break;
+    case Kind::Dynamic: {
+      btVector3 inertia(0, 0, 0);
+      _shape->calculateLocalInertia(s.mass, inertia);
+      b.setCollisionFlags(flags);
+      b.setMassProps(s.mass, inertia);
+      b.setDamping(std::min(s.drag * 0.02f, 1.0f), std::min(s.angularDrag * 0.02f, 1.0f));
+      b.setAngularFactor(ToBt(s.angularFactor));
+      if (b.getActivationState() == DISABLE_DEACTIVATION) {
+        b.forceActivationState(ACTIVE_TAG);
+      }
+      b.activate(true);
+      break;
+    }
+  }
+  // Bullet keeps its own gravity per body; a body without gravity is left out of the world's.
+  if (_kind == Kind::Dynamic && s.useGravity) {
+    b.setFlags(b.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    b.setGravity(ToBt(gravity));
+  } else {
+    b.setFlags(b.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    b.setGravity(btVector3(0, 0, 0));
+  }
+  b.updateInertiaTensor();
+}
+
+bool PhysicsBody::Sync(btDiscreteDynamicsWorld& world, const Vec3& gravity) {
+  if (_hasOwner && !_rigidbody) {
+    return true;  // its Rigidbody is gone
+  }
+  bool moved = false;
+  const ColliderShape desc = _collider->shape();
+  if (desc != _shapeDesc) {
+    // A new shape needs new collision algorithms: the body goes out of the world and back.
+    return true;
+  }
+  const Mat4& m = _collider->transform().localToWorld();
+  if (m != _synced || _center != _collider->center) {
+    _center = _collider->center;
+    const Vec3 scale = ScaleOf(m);
+    if (scale != _scale) {
+      ApplyScale(scale);
+      if (_kind == Kind::Dynamic) {
+        ApplySettings(_settings, gravity);  // the inertia follows the size
+      }
+    }
+    const btTransform pose = BodyPose(m);
+    if (_kind == Kind::Kinematic) {
+      // Only the world transform: Bullet takes the kinematic velocity from the last pose.
+      _body->setWorldTransform(pose);
+    } else {
+      _body->setCenterOfMassTransform(pose);
+      _body->setInterpolationWorldTransform(pose);
+      if (_kind == Kind::Dynamic) {
+        _body->activate(true);
+      }
+    }
+    _synced = m;
+    moved = true;
+  }
+
+  ApplyTrigger();
+  if (_rigidbody) {
+    const Settings s = ReadSettings();
+    if (!(s == _settings)) {
+      _kind = s.isKinematic ? Kind::Kinematic : Kind::Dynamic;
+      ApplySettings(s, gravity);
+    }
+  }
+  if (moved && !_body->isActive()) {
+    // Bullet refreshes the bounds of awake bodies only.
+    world.updateSingleAabb(_body.get());
+  }
+  return false;
+}
+
+void PhysicsBody::WriteBack() {
+  if (_kind != Kind::Dynamic || !_body->isActive()) {
+    return;
+  }
+  const btTransform& pose = _body->getWorldTransform();
+  const btQuaternion q = pose.getRotation();
+  const Quat rotation(q.w(), q.x(), q.y(), q.z());
+  Transform& t = _collider->transform();
+  const Vec3 offset = rotation * (_center * _scale);
+  t.SetPositionAndRotation(ToVec3(pose.getOrigin()) - offset, rotation);
+  _synced = t.localToWorld();
+}
+
+}  // namespace sw

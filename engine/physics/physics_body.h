@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/object.h"
+#include "engine/math/math.h"
+#include "engine/physics/collider.h"
+
+namespace sw {
+
+class PhysicsWorld;
+class Rigidbody;
+
+// The Bullet side of one collider: its shape and body, and what of the collider, its Rigidbody
+// and its transform was last handed to Bullet, so that each step passes on only what changed.
+// Made by the collider's first enable and kept until the collider goes, in the world or out.
+class PhysicsBody {
+ public:
+  // Static: no Rigidbody. Kinematic: follows its transform (a kinematic Rigidbody, or a collider
+  // that moves with the Rigidbody of an ancestor). Dynamic: moved by the simulation.
+  enum class Kind { Static, Kinematic, Dynamic };
+
+  explicit PhysicsBody(Collider& collider);
+  ~PhysicsBody();
+  PhysicsBody(const PhysicsBody&) = delete;
+  PhysicsBody& operator=(const PhysicsBody&) = delete;
+
+  Collider& collider() const { return *_collider; }
+  Rigidbody* rigidbody() const { return _rigidbody.Get(); }
+  Kind kind() const { return _kind; }
+  bool isTrigger() const { return _trigger; }
+  btRigidBody& bullet() const { return *_body; }
+  btConvexShape& bulletShape() const { return *_shape; }
+  int layer() const;
+
+  // Builds shape and body from the collider, its Rigidbody and its transform's pose.
+  void Build(const Vec3& gravity);
+  // The kind the collider would get now, with the Rigidbody it would carry.
+  Kind WantedKind(Rigidbody*& owner) const;
+  // Lets the Rigidbody go (its velocity is kept on it) before the body leaves the world.
+  void Release();
+  // Before a step: passes on moved transforms and changed settings. Returns true when the body
+  // must be taken out of the world and put back (its kind changed).
+  bool Sync(btDiscreteDynamicsWorld& world, const Vec3& gravity);
+  // After a step: an awake dynamic body moves its transform.
+  void WriteBack();
+
+  // Membership in a world.
+  PhysicsWorld* world = nullptr;
+  int index = -1;
+
+ private:
+  struct Settings {
+    float mass = 1.0f;
+    float drag = 0.0f;
+    float angularDrag = 0.05f;
+    bool useGravity = true;
+    bool isKinematic = false;
+    Vec3 angularFactor{1.0f};
+    bool operator==(const Settings&) const = default;
+  };
+
+  Settings ReadSettings() const;
+  void MakeShape();
+  void ApplyScale(const Vec3& lossyScale);
+  void ApplySettings(const Settings& settings, const Vec3& gravity);
+  void ApplyTrigger();
+  btTransform BodyPose(const Mat4& objectToWorld) const;
+
+  Collider* _collider = nullptr;
+  Ref<Rigidbody> _rigidbody;
+  bool _hasOwner = false;
+  Kind _kind = Kind::Static;
+  bool _trigger = false;
+  ColliderShape _shapeDesc;
+  Vec3 _center{0.0f};
+  Vec3 _scale{1.0f};
+  Settings _settings;
+  Mat4 _synced{0.0f};  // the transform's matrix when the body last matched it
+  std::unique_ptr<btConvexInternalShape> _shape;
+  std::unique_ptr<btRigidBody> _body;
+};
+
+}  // namespace sw

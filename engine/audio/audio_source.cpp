@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/audio_clip_codec.h"
 #include "engine/core/time.h"
 #include "engine/data/component_fields.h"
 
@@ -11,7 +12,8 @@ namespace {
 
 const bool kRegistered = [] {
   Fields<AudioSource>("AudioSource")
-      .Field("volume", &AudioSource::volume)
+      .Field("clip", &AudioSource::clip)
+      .Field("volume", &AudioSource::volume, {.min = 0, .max = 1})
       .Field("loop", &AudioSource::loop)
       .Field("playOnAwake", &AudioSource::playOnAwake);
   return true;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/data/field_codec.h"
+
+namespace sw {
+
+// An audio clip in scene data: its name in the clip table ("music", "click"), or null.
+template <>
+struct FieldCodec<std::shared_ptr<AudioClip>> {
+  static bool Read(const Json& j, std::shared_ptr<AudioClip>& out, FieldReader& reader);
+};
+
+}  // namespace sw

@@ -1,0 +1,70 @@
+#include "game/audio/vibrator_manager.h"
+
+#include <exception>
+#include <string>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/data/component_fields.h"
+#include "engine/prefs/prefs.h"
+#include "game/audio/android_taptic.h"
+
+namespace {
+
+const bool kRegistered = [] {
+  sw::Fields<VibratorManager>("VibratorManager");
+  return true;
+}();
+
+}  // namespace
+
+void VibratorManager::Trigger(int level) {
+  if (!_vibratorEnable) {
+    return;
+  }
+  try {
+    AndroidTaptic::Haptic(static_cast<HapticTypes>(level));
+  } catch (const std::exception& error) {
+    sw::Log::Error(std::string("VibratorManager: ") + error.what());
+  }
+}
+
+void VibratorManager::UpdateTrigger(int level, float interval) {
+  const float now = sw::Time::time();
+  if (now - _lastTriggerTime >= interval) {
+    Trigger(level);
+    _lastTriggerTime = now;
+  }
+}
+
+void VibratorManager::Switch() {
+  SetVibratorEnable(!_vibratorEnable);
+}
+
+void VibratorManager::BindEvent(sw::Object* target, std::function<void(bool)> actionEvent) {
+  _onSwitch.AddListener(target, std::move(actionEvent));
+  _onSwitch.Invoke(_vibratorEnable);
+}
+
+bool VibratorManager::IsiPadOriPod() {
+  return IsiPadOriPod(sw::Application::deviceModel());
+}
+
+bool VibratorManager::IsiPadOriPod(std::string_view deviceModel) {
+  return deviceModel.find("Pad") != std::string_view::npos ||
+         deviceModel.find("Pod") != std::string_view::npos;
+}
+
+void VibratorManager::Awake() {
+  // Anything stored but 1 means off.
+  SetVibratorEnable(sw::Prefs::GetInt("VibratorEnable", 1) == 1);
+}
+
+void VibratorManager::SetVibratorEnable(bool value) {
+  _vibratorEnable = value;
+  sw::Prefs::SetInt("VibratorEnable", value ? 1 : 0);
+  if (_onSwitch.listenerCount() > 0) {
+    _onSwitch.Invoke(value);
+  }
+}

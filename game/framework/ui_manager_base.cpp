@@ -2,11 +2,13 @@
 
 #include "engine/core/game_object.h"
 #include "engine/data/component_fields.h"
+#include "engine/ui/canvas.h"
+#include "game/ui/pos_change.h"
 
 namespace {
 
 const bool kRegistered = [] {
-  sw::Fields<UIManager>("UIManager");
+  sw::Fields<UIManager>("UIManager", UIManagerBase::kExecutionOrder);
   return true;
 }();
 
@@ -14,7 +16,9 @@ const bool kRegistered = [] {
 
 void UIManagerBase::Awake() {
   GetPanelToDict();
-  OnPanelsCollected();
+  // The canvas camera (empty for an overlay canvas) serves the coordinate conversions.
+  const sw::Canvas* canvas = gameObject().GetComponent<sw::Canvas>();
+  PosChange::SetUGUICamera(canvas != nullptr ? canvas->worldCamera.Get() : nullptr);
 }
 
 void UIManagerBase::GetPanelToDict() {

@@ -15,6 +15,9 @@ class UIManager;
 // its class ("StartPanel").
 class UIManagerBase : public ManagerBase<UIManager> {
  public:
+  // Collects the panels before any other component asks for one.
+  static constexpr int kExecutionOrder = -500;
+
   void Awake() override;
 
   template <class T>
@@ -45,10 +48,6 @@ class UIManagerBase : public ManagerBase<UIManager> {
   }
 
   static inline std::map<std::string, sw::Ref<PanelBase>> panelMap;
-
- protected:
-  // Hands the canvas camera to whoever converts coordinates; the screens add it.
-  virtual void OnPanelsCollected() {}
 
  private:
   void GetPanelToDict();

@@ -1,0 +1,127 @@
+#include "game/framework/game_manager.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/core/trace.h"
+#include "engine/data/component_fields.h"
+#include "game/framework/analytics.h"
+#include "game/framework/game_state_manager.h"
+#include "game/framework/mult_ctrl.h"
+
+namespace {
+
+const bool kRegistered = [] {
+  sw::Fields<GameManager>("GameManager")
+      .Field("mainCamera", &GameManager::mainCamera)
+      .Field("multCtrl", &GameManager::multCtrl)
+      .Field("materials", &GameManager::materials)
+      .Field("multX", &GameManager::multX)
+      .Field("maxZ", &GameManager::maxZ)
+      .Field("minZ", &GameManager::minZ);
+  return true;
+}();
+
+void TraceGate(const char* action, const MultCtrl& gate) {
+  const sw::Vec3 p = gate.transform().position();
+  sw::Trace::Event("gate", {{"action", action},
+                            {"id", gate.id},
+                            {"multiple", gate.multiple},
+                            {"x", p.x},
+                            {"z", p.z}});
+}
+
+}  // namespace
+
+void GameManager::OnEnable() {
+  if (_firstEnabled) {
+    return;
+  }
+  _firstEnabled = true;
+  Analytics::Start();
+  GameStateManager::GetState<StartGameState>()->AddEnterAction(
+      StateEvent(this, &GameManager::OnStartGame));
+  GameStateManager::GetState<EndGameState>()->AddEnterAction(
+      StateEvent(this, &GameManager::OnEnd));
+  timer = gameObject().AddComponent<Timer>();
+  timer->Set(kSpawnInterval, false, sw::Action(this, &GameManager::CreateMult));
+}
+
+void GameManager::OnStartGame() {
+  CreateMult();
+  timer->Restart();
+}
+
+void GameManager::OnEnd() {
+  for (const sw::Ref<MultCtrl>& gate : showMultCtrls) {
+    if (gate) {
+      multCtrls.push_back(gate);
+      gate->gameObject().SetActive(false);
+      TraceGate("hidden", *gate);
+    }
+  }
+  showMultCtrls.clear();
+  timer->Stop();
+}
+
+void GameManager::CreateMult() {
+  if (showMultCtrls.size() > 1) {
+    return;
+  }
+  MultCtrl* gate = nullptr;
+  if (multCtrls.empty()) {
+    sw::GameObject* original = multCtrl.Get();
+    if (original == nullptr) {
+      sw::Log::Error("the match controller has no gate template");
+      return;
+    }
+    // Gates belong to the scene, not to a level: they survive level builds.
+    sw::GameObject* copy = scene().Instantiate(*original, original->transform().position(),
+                                               original->transform().rotation());
+    gate = copy->GetComponent<MultCtrl>();
+    if (gate == nullptr) {
+      sw::Log::Error("the gate template carries no MultCtrl");
+      scene().Destroy(copy);
+      return;
+    }
+    gate->id = static_cast<int>(showMultCtrls.size());
+  } else {
+    gate = multCtrls.back().Get();
+    multCtrls.pop_back();
+    if (gate == nullptr) {
+      return;
+    }
+  }
+  if (gate->id < 0 || gate->id >= static_cast<int>(multX.size())) {
+    sw::Log::Error("the match controller has no lane " + std::to_string(gate->id) +
+                   " for a gate");
+    multCtrls.push_back(gate);
+    return;
+  }
+  sw::Transform& t = gate->transform();
+  t.SetPosition({multX[static_cast<size_t>(gate->id)], t.position().y,
+                 sw::Random::Range(minZ, maxZ)});
+  gate->Set();
+  showMultCtrls.push_back(gate);
+  TraceGate("placed", *gate);
+}
+
+void GameManager::RecycleMult(MultCtrl* gate) {
+  if (gate == nullptr) {
+    return;
+  }
+  auto shown = std::find(showMultCtrls.begin(), showMultCtrls.end(), gate);
+  if (shown == showMultCtrls.end()) {
+    // Already hidden (a second contact in the same step): nothing to do.
+    return;
+  }
+  showMultCtrls.erase(shown);
+  multCtrls.push_back(gate);
+  gate->gameObject().SetActive(false);
+  TraceGate("taken", *gate);
+  if (!showMultCtrls.empty()) {
+    timer->Restart();
+  }
+}

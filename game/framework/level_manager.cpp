@@ -1,0 +1,80 @@
+#include "game/framework/level_manager.h"
+
+#include "engine/core/trace.h"
+#include "engine/data/component_fields.h"
+#include "engine/prefs/prefs.h"
+#include "game/framework/delay_to_invoke.h"
+#include "game/framework/game_state_manager.h"
+#include "game/framework/tag_ids.h"
+#include "game/framework/ui_manager_base.h"
+#include "game/ui/start_panel.h"
+
+namespace {
+
+const bool kRegistered = [] {
+  sw::Fields<LevelManager>("LevelManager", LevelManager::kExecutionOrder)
+      .Field("levelParent", &LevelManager::levelParent)
+      .Field("levelList", &LevelManager::levelList)
+      .Field("cameraPos", &LevelManager::cameraPos)
+      .Field("confetti", &LevelManager::confetti)
+      .Field("emojiCry", &LevelManager::emojiCry);
+  sw::Fields<LevelSet>("LevelSet").Field("materials", &LevelSet::materials);
+  return true;
+}();
+
+}  // namespace
+
+void LevelManager::OnEnable() {
+  if (_firstEnabled) {
+    return;
+  }
+  _firstEnabled = true;
+  InstantiateNewLevel();
+}
+
+void LevelManager::InstantiateNewLevel() {
+  RecoverFinaleCamera();
+  GameStateManager::GotoState<CreateLevelState>();
+  DestroyCurrentLevel();
+  SetCurrentLevel();
+  sw::Trace::Event("level", {{"index", CurLevelNum()},
+                             {"number", sw::Prefs::GetInt(TagIDs::savedLevelNum, 0)}});
+  UIManagerBase::OpenPanel<StartPanel>();
+}
+
+void LevelManager::LevelCompleted() {
+  SetCurLevelNum(sw::Prefs::GetInt(TagIDs::savedLevelNum, 0) + 1);
+  GameStateManager::GotoState<SuccessState>();
+  sw::Trace::Event("result", {{"won", true}});
+  PlayEffect(confetti.Get());
+  StartRoutine(DelayToInvoke::DelayToInvokeDo([this] { OpenResultPanel("SuccessPanel"); },
+                                              kResultScreenDelay));
+}
+
+void LevelManager::LevelFailed() {
+  GameStateManager::GotoState<FailState>();
+  sw::Trace::Event("result", {{"won", false}});
+  PlayEffect(emojiCry.Get());
+  StartRoutine(DelayToInvoke::DelayToInvokeDo([this] { OpenResultPanel("FailPanel"); },
+                                              kResultScreenDelay));
+}
+
+void LevelManager::RecoverFinaleCamera() {
+  // The finale camera's own reset comes with the finale; nothing to do until it is in the scene.
+}
+
+void LevelManager::OpenResultPanel(const std::string& panelName) {
+  auto it = UIManagerBase::panelMap.find(panelName);
+  if (it == UIManagerBase::panelMap.end() || !it->second) {
+    sw::Log::Error("no panel named '" + panelName + "' is registered under the UI canvas");
+    return;
+  }
+  it->second->Open();
+}
+
+void LevelManager::PlayEffect(sw::ParticleSystem* effect) {
+  if (effect != nullptr) {
+    effect->gameObject().SetActive(true);
+    effect->Play();
+  }
+}

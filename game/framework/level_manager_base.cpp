@@ -1,0 +1,54 @@
+#include "game/framework/level_manager_base.h"
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/prefs/prefs.h"
+#include "game/framework/tag_ids.h"
+
+void LevelManagerBase::Awake() {
+  if (!_levelOverride.empty()) {
+    levelList = _levelOverride;
+  }
+  _levelTotalNum = static_cast<int>(levelList.size());
+  _curLevelNum = sw::Prefs::GetInt(TagIDs::curLevelNum, 0);
+  if (sw::Prefs::GetInt(TagIDs::savedLevelNum, 0) == 0) {
+    sw::Prefs::SetInt(TagIDs::savedLevelNum, 1);
+  }
+}
+
+void LevelManagerBase::SetCurLevelNum(int levelNumber) {
+  sw::Prefs::SetInt(TagIDs::savedLevelNum, levelNumber);
+  _curLevelNum = _curLevelNum + 1 < _levelTotalNum ? _curLevelNum + 1 : 0;
+  sw::Prefs::SetInt(TagIDs::curLevelNum, _curLevelNum);
+}
+
+void LevelManagerBase::DestroyCurrentLevel() {
+  if (_currentLevel) {
+    scene().Destroy(_currentLevel.Get());
+    _currentLevel = nullptr;
+  }
+}
+
+void LevelManagerBase::SetCurrentLevel() {
+  if (_levelTotalNum == 0) {
+    sw::Log::Error("the level manager has no levels to build");
+    return;
+  }
+  // The stored progress may point past a list that has since become shorter (or be damaged):
+  // build the first level and store the corrected index, rather than fail.
+  if (_curLevelNum < 0 || _curLevelNum >= _levelTotalNum) {
+    sw::Log::Warning("the stored level index " + std::to_string(_curLevelNum) +
+                     " is outside the level list of " + std::to_string(_levelTotalNum) +
+                     "; the first level is built instead");
+    _curLevelNum = 0;
+    sw::Prefs::SetInt(TagIDs::curLevelNum, 0);
+  }
+  sw::GameObject* level = levelList[static_cast<size_t>(_curLevelNum)].Get();
+  if (level == nullptr) {
+    sw::Log::Error("level " + std::to_string(_curLevelNum) + " of the level list is missing");
+    return;
+  }
+  // The template itself is marked active so that its copy starts active.
+  level->SetActive(true);
+  _currentLevel = scene().Instantiate(*level, levelParent.Get());
+}

@@ -1,0 +1,46 @@
+#include "game/framework/mult_ctrl.h"
+
+#include "engine/core/component_registry.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/data/component_fields.h"
+#include "engine/physics/collider.h"
+#include "game/framework/game_manager.h"
+
+namespace {
+
+const bool kRegistered = [] {
+  sw::Fields<MultCtrl>("MultCtrl");
+  return true;
+}();
+
+}  // namespace
+
+bool IsPlayerCharacter(const sw::GameObject& object) {
+  if (!object.CompareTag("Player")) {
+    return false;
+  }
+  // Rivals carry the same tag; the player's character is the one steered by PlayerMove.
+  for (const auto& component : object.components()) {
+    if (sw::ComponentRegistry::Of(*component).name == "PlayerMove") {
+      return true;
+    }
+  }
+  return false;
+}
+
+void MultCtrl::Awake() { _text = gameObject().GetComponentInChildren<sw::Text>(true); }
+
+void MultCtrl::OnTriggerEnter(sw::Collider& other) {
+  if (IsPlayerCharacter(other.gameObject())) {
+    GameManager::instance()->RecycleMult(this);
+  }
+}
+
+void MultCtrl::Set() {
+  gameObject().SetActive(true);
+  multiple = sw::Random::Range(2, 4);
+  if (_text) {
+    _text->text = "X " + std::to_string(multiple);
+  }
+}

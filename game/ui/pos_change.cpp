@@ -1,0 +1,92 @@
+#include "game/ui/pos_change.h"
+
+#include "engine/core/scene.h"
+#include "engine/core/screen.h"
+#include "engine/ui/rect_transform_utility.h"
+#include "game/framework/game_manager.h"
+
+sw::Vec2 PosChange::UISize() {
+  if (uisize.x == 0.0f) {
+    sw::Scene* scene = sw::Scene::Current();
+    sw::GameObject* ui = scene != nullptr ? scene->Find("UI") : nullptr;
+    sw::RectTransform* rect = ui != nullptr ? ui->GetComponent<sw::RectTransform>() : nullptr;
+    if (rect != nullptr) {
+      uisize = rect->size();
+    }
+  }
+  return uisize;
+}
+
+sw::Camera* PosChange::ScenceCamera() {
+  if (!scenceCamera) {
+    GameManager* manager = GameManager::instance();
+    scenceCamera = manager != nullptr ? manager->mainCamera.Get() : nullptr;
+  }
+  return scenceCamera.Get();
+}
+
+void PosChange::ResetCache() {
+  uisize = sw::Vec2(0.0f);
+  scenceCamera = nullptr;
+  uGUICamera = nullptr;
+}
+
+sw::Vec2 PosChange::WorldToUguiInRect(const sw::Vec3& position) {
+  sw::Camera* camera = ScenceCamera();
+  const sw::Vec3 screen = camera != nullptr ? camera->WorldToScreenPoint(position) : sw::Vec3(0);
+  return ScreenToUguiInRect(screen);
+}
+
+sw::Vec2 PosChange::ScreenToUguiInRect(const sw::Vec3& screenpos) {
+  const int w = sw::Screen::width();
+  const int h = sw::Screen::height();
+  // Halved in whole pixels: an odd width puts the centre half a pixel to the left.
+  const float hw = static_cast<float>(w / 2);
+  const float hh = static_cast<float>(h / 2);
+  const sw::Vec2 ui = UISize();
+  return {(screenpos.x - hw) / static_cast<float>(w) * ui.x,
+          (screenpos.y - hh) / static_cast<float>(h) * ui.y};
+}
+
+sw::Vec3 PosChange::UguiToScreen(const sw::Vec3& position) {
+  sw::Camera* camera = UGUICamera();
+  if (camera == nullptr) {
+    // Without a UI camera the canvas is an overlay: its world positions already are pixels.
+    return position;
+  }
+  return camera->WorldToScreenPoint(position);
+}
+
+sw::Vec2 PosChange::WorldToScreenPoint(const sw::Vec3& worldPoint) {
+  return WorldToScreenPoint(ScenceCamera(), worldPoint);
+}
+
+sw::Vec2 PosChange::WorldToScreenPoint(sw::Camera* cam, const sw::Vec3& worldPoint) {
+  return sw::RectTransformUtility::WorldToScreenPoint(cam, worldPoint);
+}
+
+bool PosChange::ScreenPointToWorldPointInRectangle(sw::RectTransform& rect,
+                                                   const sw::Vec2& screenPoint,
+                                                   sw::Vec3& worldPoint) {
+  return ScreenPointToWorldPointInRectangle(rect, screenPoint, UGUICamera(), worldPoint);
+}
+
+bool PosChange::ScreenPointToWorldPointInRectangle(sw::RectTransform& rect,
+                                                   const sw::Vec2& screenPoint, sw::Camera* cam,
+                                                   sw::Vec3& worldPoint) {
+  return sw::RectTransformUtility::ScreenPointToWorldPointInRectangle(rect, screenPoint, cam,
+                                                                      worldPoint);
+}
+
+bool PosChange::ScreenPointToLocalPointInRectangle(sw::RectTransform& rect,
+                                                   const sw::Vec2& screenPoint,
+                                                   sw::Vec2& localPoint) {
+  return ScreenPointToLocalPointInRectangle(rect, screenPoint, UGUICamera(), localPoint);
+}
+
+bool PosChange::ScreenPointToLocalPointInRectangle(sw::RectTransform& rect,
+                                                   const sw::Vec2& screenPoint, sw::Camera* cam,
+                                                   sw::Vec2& localPoint) {
+  return sw::RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, screenPoint, cam,
+                                                                      localPoint);
+}

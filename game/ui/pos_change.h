@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/core/object.h"
+#include "engine/math/math.h"
+#include "engine/render/camera.h"
+#include "engine/ui/rect_transform.h"
+
+// Conversions between the 3D world, the screen (pixels, origin bottom-left) and the UI canvas
+// (UI units from the centre of the "UI" root), so that screen elements can sit over scene
+// objects. The UI size and the scene camera are looked up once and cached.
+class PosChange {
+ public:
+  PosChange() = delete;
+
+  // A world point as UI units from the UI root's centre, through the scene camera.
+  static sw::Vec2 WorldToUguiInRect(const sw::Vec3& position);
+  // A screen point (its third component ignored) as UI units from the UI root's centre.
+  static sw::Vec2 ScreenToUguiInRect(const sw::Vec3& screenpos);
+  // The world position of a UI element to pixels and depth, through the UI camera.
+  static sw::Vec3 UguiToScreen(const sw::Vec3& position);
+  static sw::Vec2 WorldToScreenPoint(const sw::Vec3& worldPoint);
+  static sw::Vec2 WorldToScreenPoint(sw::Camera* cam, const sw::Vec3& worldPoint);
+  static bool ScreenPointToWorldPointInRectangle(sw::RectTransform& rect,
+                                                 const sw::Vec2& screenPoint,
+                                                 sw::Vec3& worldPoint);
+  static bool ScreenPointToWorldPointInRectangle(sw::RectTransform& rect,
+                                                 const sw::Vec2& screenPoint, sw::Camera* cam,
+                                                 sw::Vec3& worldPoint);
+  static bool ScreenPointToLocalPointInRectangle(sw::RectTransform& rect,
+                                                 const sw::Vec2& screenPoint,
+                                                 sw::Vec2& localPoint);
+  static bool ScreenPointToLocalPointInRectangle(sw::RectTransform& rect,
+                                                 const sw::Vec2& screenPoint, sw::Camera* cam,
+                                                 sw::Vec2& localPoint);
+
+  // The camera that renders the 3D scene: the match controller's main camera.
+  static sw::Camera* ScenceCamera();
+  // The camera of the UI canvas, handed over by the panel registry (empty for an overlay).
+  static sw::Camera* UGUICamera() { return uGUICamera.Get(); }
+  static void SetUGUICamera(sw::Camera* camera) { uGUICamera = camera; }
+
+  // Forgets the cached UI size and cameras (a new scene).
+  static void ResetCache();
+
+ private:
+  static sw::Vec2 UISize();
+
+  static inline sw::Vec2 uisize{0.0f, 0.0f};
+  static inline sw::Ref<sw::Camera> scenceCamera;
+  static inline sw::Ref<sw::Camera> uGUICamera;
+};

@@ -1,0 +1,66 @@
+#include "game/ui/start_panel.h"
+
+#include "engine/core/game_object.h"
+#include "engine/data/component_fields.h"
+#include "engine/input/input.h"
+#include "engine/prefs/prefs.h"
+#include "game/framework/game_state_manager.h"
+#include "game/framework/tag_ids.h"
+#include "game/framework/ui_manager_base.h"
+#include "game/ui/game_panel.h"
+
+namespace {
+
+const bool kRegistered = [] {
+  sw::Fields<StartPanel>("StartPanel")
+      .Field("startBtn", &StartPanel::startBtn)
+      .Field("inputField", &StartPanel::inputField);
+  return true;
+}();
+
+}  // namespace
+
+void StartPanel::OnEnable() {
+  if (_firstEnabled) {
+    return;
+  }
+  _firstEnabled = true;
+  if (startBtn) {
+    startBtn->onClick.AddListener(this, [this] { OnStartBtnClick(); });
+  }
+  if (inputField) {
+    inputField->onValueChanged.AddListener(
+        this, [this](const std::string& text) { OnInputValueChange(text); });
+  }
+  gamePanel = UIManagerBase::GetPanel<GamePanel>();
+  // Goes through the value-changed list like typed input: the pending name and the player's
+  // label now hold the stored name.
+  if (inputField) {
+    inputField->SetText(sw::Prefs::GetString(TagIDs::playerName, "player"));
+  }
+}
+
+void StartPanel::Update() {
+  // On the desktop, Enter presses the start button.
+  if (sw::Input::GetKeyDown("Return")) {
+    OnStartBtnClick();
+  }
+}
+
+void StartPanel::OnInputValueChange(const std::string& text) {
+  tempName = text;
+  if (gamePanel) {
+    gamePanel->SetName(text);
+  }
+}
+
+void StartPanel::OnStartBtnClick() {
+  VibrateOnStart();
+  sw::Prefs::SetString(TagIDs::playerName, tempName);
+  GameStateManager::GotoState<StartGameState>();
+  Close();
+}
+
+void StartPanel::VibrateOnStart() {
+  // The vibration manager's Trigger(4) goes here once vibration is in the game.
+}

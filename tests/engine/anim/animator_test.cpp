@@ -238,7 +238,7 @@ TEST(AnimationClipTest, KeysAreHitExactlyLoopsWrapAndOneShotsHold) {
                         "clip", &error));
   EXPECT_EQ(once.ClipTime(3.0f), 0.5f);
   EXPECT_LT(AngleBetween(once.Sample(0, once.ClipTime(3.0f)).rotation, math::Euler(90, 0, 0)),
-            1e-3f);
+            0.1f);  // degrees; acos near 1 is coarse in float
 
   // Keys out of order are a data fault, not a silent jump.
   AnimationClip bad;

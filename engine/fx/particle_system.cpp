@@ -1,0 +1,299 @@
+#include "engine/fx/particle_system.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/data/component_fields.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sw {
+namespace {
+
+const bool kRegistered = [] {
+  Fields<ParticleSystem>("ParticleSystem")
+      .Field("effect", &ParticleSystem::effect)
+      .Field("playOnAwake", &ParticleSystem::playOnAwake);
+  return true;
+}();
+
+// Each system gets its own random stream, so that effects never shift the game's draws.
+uint32_t NextSeed() {
+  static uint32_t seed = 0x2545f491u;
+  seed = seed * 1664525u + 1013904223u;
+  return seed | 1u;
+}
+
+}  // namespace
+
+ParticleSystem::ParticleSystem(const ParticleSystem& other)
+    : Component(other),
+      effect(other.effect),
+      playOnAwake(other.playOnAwake),
+      _effect(other._effect) {}
+
+void ParticleSystem::Awake() {
+  _random = NextSeed();
+  if (!_effect && !effect.empty()) {
+    std::string error;
+    auto loaded = ParticleEffect::Load(effect, &error);
+    if (!loaded) {
+      Log::Error("ParticleSystem on " + gameObject().name + ": " + error);
+    }
+    SetEffect(std::move(loaded));
+  } else {
+    SetEffect(_effect);
+  }
+}
+
+void ParticleSystem::OnEnable() {
+  scene().System<FxSystem>().Add(*this);
+  if (playOnAwake) {
+    Play();
+  }
+}
+
+void ParticleSystem::OnDisable() {
+  scene().System<FxSystem>().Remove(*this);
+  Clear();
+}
+
+void ParticleSystem::SetEffect(std::shared_ptr<const ParticleEffect> description) {
+  _effect = std::move(description);
+  _particles.clear();
+  _emitters.clear();
+  _emitting = false;
+  if (!_effect) {
+    return;
+  }
+  int capacity = 0;
+  for (const auto& e : _effect->emitters()) {
+    capacity += e.Capacity();
+  }
+  // Room for a replay while the previous play's particles still fly.
+  _particles.reserve(static_cast<size_t>(capacity) * 2);
+  _models.reserve(static_cast<size_t>(capacity) * 2);
+  _emitters.resize(_effect->emitters().size());
+}
+
+void ParticleSystem::Play() {
+  if (!_effect) {
+    return;
+  }
+  _time = 0.0f;
+  _emitting = true;
+  const Camera* camera = Camera::main();
+  for (size_t i = 0; i < _emitters.size(); ++i) {
+    const auto& e = _effect->emitters()[i];
+    EmitterState& state = _emitters[i];
+    state.burstDone = false;
+    state.streamDue = 0.0f;
+    state.nextPoint = 0;
+    state.faceRotation = Quat(1.0f, 0.0f, 0.0f, 0.0f);
+    if (e.faceCamera && camera != nullptr) {
+      // The points' frame has the viewer at -z: turn its +z away from the camera.
+      const Vec3 away = transform().position() - camera->transform().position();
+      state.faceRotation = math::LookRotation(away);
+      if (_effect->localSpace()) {
+        state.faceRotation = glm::inverse(transform().rotation()) * state.faceRotation;
+      }
+    } else if (!_effect->localSpace()) {
+      state.faceRotation = transform().rotation();
+    }
+  }
+}
+
+void ParticleSystem::Stop() {
+  _emitting = false;
+  for (EmitterState& state : _emitters) {
+    state.burstDone = true;
+  }
+}
+
+void ParticleSystem::Clear() {
+  Stop();
+  _particles.clear();
+}
+
+bool ParticleSystem::isPlaying() const {
+  return _emitting || !_particles.empty();
+}
+
+Vec3 ParticleSystem::WorldPosition(const Particle& particle) const {
+  return _effect && _effect->localSpace() ? transform().TransformPoint(particle.position)
+                                          : particle.position;
+}
+
+float ParticleSystem::CurrentSize(const Particle& particle) const {
+  const auto& e = _effect->emitters()[static_cast<size_t>(particle.emitter)];
+  return particle.size * e.SizeAt(particle.age / particle.life);
+}
+
+float ParticleSystem::Random01() {
+  // xorshift32: small, fast and ours.
+  _random ^= _random << 13;
+  _random ^= _random >> 17;
+  _random ^= _random << 5;
+  return static_cast<float>(_random >> 8) * (1.0f / 16777216.0f);
+}
+
+Vec3 ParticleSystem::RandomDirection(const Vec3& axis, float spreadDegrees) {
+  const float cosMax = std::cos(spreadDegrees * math::kDeg2Rad);
+  const float cosTheta = 1.0f - Random01() * (1.0f - cosMax);
+  const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
+  const float phi = Random01() * 2.0f * math::kPi;
+  const Vec3 helper = std::abs(axis.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
+  const Vec3 u = glm::normalize(glm::cross(axis, helper));
+  const Vec3 v = glm::cross(axis, u);
+  return axis * cosTheta + (u * std::cos(phi) + v * std::sin(phi)) * sinTheta;
+}
+
+void ParticleSystem::Emit(int emitterIndex, int n) {
+  const auto& e = _effect->emitters()[static_cast<size_t>(emitterIndex)];
+  EmitterState& state = _emitters[static_cast<size_t>(emitterIndex)];
+  const bool local = _effect->localSpace();
+  const Vec3 origin = local ? Vec3(0.0f) : transform().position();
+  for (int i = 0; i < n; ++i) {
+    if (_particles.size() == _particles.capacity()) {
+      return;  // every slot is flying: the pool never grows during play
+    }
+    Particle p;
+    Vec3 start = e.offset + e.drift * _time;
+    if (!e.points.empty()) {
+      start += e.points[static_cast<size_t>(state.nextPoint)];
+      state.nextPoint = (state.nextPoint + 1) % static_cast<int>(e.points.size());
+    } else if (e.ring) {
+      const float a = Random01() * 2.0f * math::kPi;
+      start += Vec3(std::cos(a), 0.0f, std::sin(a)) * e.radius;
+    } else if (e.radius > 0.0f) {
+      start += RandomDirection(Vec3(0, 1, 0), 180.0f) * (e.radius * std::cbrt(Random01()));
+    }
+    p.position = origin + state.faceRotation * start;
+    p.velocity = state.faceRotation * RandomDirection(e.direction, e.spread) * RandomIn(e.speed);
+    p.life = RandomIn(e.lifetime);
+    p.size = RandomIn(e.size);
+    p.emitter = emitterIndex;
+    p.color = std::min(static_cast<int>(Random01() * static_cast<float>(e.colors.size())),
+                       static_cast<int>(e.colors.size()) - 1);
+    p.spinSpeed = RandomIn(e.spin);
+    if (e.spin.max > 0.0f) {
+      p.spinAxis = RandomDirection(Vec3(0, 1, 0), 180.0f);
+      p.rotation = glm::angleAxis(Random01() * 2.0f * math::kPi, RandomDirection({1, 0, 0}, 180));
+    } else {
+      p.rotation = state.faceRotation;
+    }
+    _particles.push_back(p);
+  }
+}
+
+void ParticleSystem::Step(float dt) {
+  if (!_effect || dt <= 0.0f) {
+    return;  // time stands still: so do the particles
+  }
+  _time += dt;
+  if (_emitting) {
+    bool still = false;
+    for (size_t i = 0; i < _emitters.size(); ++i) {
+      const auto& e = _effect->emitters()[i];
+      EmitterState& state = _emitters[i];
+      if (_time < e.delay) {
+        still = true;
+        continue;
+      }
+      if (!state.burstDone) {
+        state.burstDone = true;
+        Emit(static_cast<int>(i), e.points.empty() ? e.count : static_cast<int>(e.points.size()));
+      }
+      if (e.rate > 0.0f && _time - dt < e.delay + e.duration) {
+        const float streamed =
+            std::min(_time, e.delay + e.duration) - std::max(_time - dt, e.delay);
+        state.streamDue += e.rate * std::max(0.0f, streamed);
+        const int n = static_cast<int>(state.streamDue);
+        state.streamDue -= static_cast<float>(n);
+        Emit(static_cast<int>(i), n);
+      }
+      still = still || _time < e.delay + e.duration;
+    }
+    _emitting = still;
+  }
+
+  Vec3 down(0.0f, -1.0f, 0.0f);
+  if (_effect->localSpace()) {
+    down = glm::inverse(transform().rotation()) * down;
+  }
+  for (size_t i = 0; i < _particles.size();) {
+    Particle& p = _particles[i];
+    p.age += dt;
+    if (p.age >= p.life) {
+      p = _particles.back();  // order does not matter: swap the last one in
+      _particles.pop_back();
+      continue;
+    }
+    const auto& e = _effect->emitters()[static_cast<size_t>(p.emitter)];
+    p.velocity += down * (e.gravity * dt);
+    if (e.drag > 0.0f) {
+      p.velocity *= std::max(0.0f, 1.0f - e.drag * dt);
+    }
+    p.position += p.velocity * dt;
+    if (p.spinSpeed != 0.0f) {
+      p.rotation = glm::angleAxis(p.spinSpeed * math::kDeg2Rad * dt, p.spinAxis) * p.rotation;
+    }
+    ++i;
+  }
+}
+
+void ParticleSystem::Draw(Renderer& renderer) {
+  if (!_effect || _particles.empty()) {
+    return;
+  }
+  const bool local = _effect->localSpace();
+  const Mat4 objectToWorld = local ? transform().localToWorld() : Mat4(1.0f);
+  const auto& emitters = _effect->emitters();
+  for (size_t ei = 0; ei < emitters.size(); ++ei) {
+    const auto& e = emitters[ei];
+    for (size_t ci = 0; ci < e.colors.size(); ++ci) {
+      _models.clear();
+      for (const Particle& p : _particles) {
+        if (p.emitter != static_cast<int>(ei) || p.color != static_cast<int>(ci)) {
+          continue;
+        }
+        const Mat4 model = math::Compose(p.position, p.rotation, e.scale * CurrentSize(p));
+        _models.push_back(local ? objectToWorld * model : model);
+      }
+      if (!_models.empty()) {
+        renderer.DrawInstanced(e.shape, *e.colors[ci], _models.data(),
+                               static_cast<int>(_models.size()));
+      }
+    }
+  }
+}
+
+void FxSystem::Add(ParticleSystem& system) {
+  _systems.push_back(&system);
+}
+
+void FxSystem::Remove(ParticleSystem& system) {
+  auto found = std::find(_systems.begin(), _systems.end(), &system);
+  if (found != _systems.end()) {
+    *found = _systems.back();
+    _systems.pop_back();
+  }
+}
+
+void FxSystem::Animate(float dt) {
+  Renderer* renderer = scene().FindSystem<Renderer>();
+  for (const Ref<ParticleSystem>& ref : _systems) {
+    if (ParticleSystem* system = ref.Get()) {
+      system->Step(dt);
+      if (renderer != nullptr) {
+        system->Draw(*renderer);
+      }
+    }
+  }
+}
+
+}  // namespace sw

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/scene_system.h"
+#include "engine/fx/particle_effect.h"
+
+namespace sw {
+
+class Renderer;
+
+// Plays a particle effect description at its object: Play throws the bursts (and streams) of
+// every emitter, the particles fly, shrink and die, and the renderer draws them as instanced
+// primitives. Advanced in the frame's animation step with scaled game time, so particles hang
+// still at time scale 0. Particle slots are reserved when an effect is set, so playing does not
+// allocate.
+class ParticleSystem : public Component {
+ public:
+  struct Particle {
+    Vec3 position{0.0f};  // world, or the object's local frame for a local-space effect
+    Vec3 velocity{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 spinAxis{0.0f, 1.0f, 0.0f};
+    float spinSpeed = 0.0f;  // degrees a second
+    float age = 0.0f;
+    float life = 1.0f;
+    float size = 1.0f;
+    int emitter = 0;
+    int color = 0;
+  };
+
+  // The effect description, relative to the data folder (scene data sets it).
+  std::string effect;
+  // Plays each time the object becomes active, as a burst placed in the scene expects.
+  bool playOnAwake = true;
+
+  ParticleSystem() = default;
+  ParticleSystem(const ParticleSystem& other);
+
+  // Starts the effect from its beginning; particles of an earlier play are kept until they die.
+  void Play();
+  // Ends the emission; living particles run their course.
+  void Stop();
+  // Ends the emission and removes every particle.
+  void Clear();
+  // Emitting, or particles still alive.
+  bool isPlaying() const;
+  int particleCount() const { return static_cast<int>(_particles.size()); }
+  const std::vector<Particle>& particles() const { return _particles; }
+  Vec3 WorldPosition(const Particle& particle) const;
+  // The drawn size of a particle now (start size times the size over its life).
+  float CurrentSize(const Particle& particle) const;
+
+  // Uses a description made in code (tests, tools) in place of the `effect` file.
+  void SetEffect(std::shared_ptr<const ParticleEffect> description);
+  const ParticleEffect* description() const { return _effect.get(); }
+
+  void Step(float dt);
+  void Draw(Renderer& renderer);
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  struct EmitterState {
+    bool burstDone = true;
+    float streamDue = 0.0f;  // particles owed by the stream, fractional
+    int nextPoint = 0;
+    Quat faceRotation{1.0f, 0.0f, 0.0f, 0.0f};  // the frame turned to the camera, set at Play
+  };
+
+  void Emit(int emitterIndex, int n);
+  float Random01();
+  float RandomIn(const ParticleEffect::Range& range) {
+    return range.min + (range.max - range.min) * Random01();
+  }
+  Vec3 RandomDirection(const Vec3& axis, float spreadDegrees);
+
+  std::shared_ptr<const ParticleEffect> _effect;
+  std::vector<Particle> _particles;
+  std::vector<EmitterState> _emitters;
+  std::vector<Mat4> _models;  // draw scratch
+  float _time = 0.0f;
+  bool _emitting = false;
+  uint32_t _random = 0x9e3779b9u;
+};
+
+// Steps every enabled ParticleSystem of the scene in the frame's animation step, then hands
+// their particles to the renderer, if the scene has one.
+class FxSystem : public SceneSystem {
+ public:
+  explicit FxSystem(Scene& scene) : SceneSystem(scene) {}
+
+  void Animate(float dt) override;
+
+  void Add(ParticleSystem& system);
+  void Remove(ParticleSystem& system);
+
+ private:
+  std::vector<Ref<ParticleSystem>> _systems;
+};
+
+}  // namespace sw

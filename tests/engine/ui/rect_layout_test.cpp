@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/screen.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "ui_test_scene.h"
+
+namespace sw::test {
+namespace {
+
+void ExpectNear(Vec2 actual, Vec2 expected, float tolerance = 1e-3f) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+class RectLayoutTest : public UISceneTest {};
+
+// A child of a 400 x 200 panel, by anchors, pivot, anchored position and size.
+TEST_F(RectLayoutTest, AnchorsPivotAndSizePlaceTheChildInItsParent) {
+  struct Case {
+    const char* what;
+    Vec2 parentPivot, anchorMin, anchorMax, pivot, position, sizeDelta;
+    Vec2 size, local;
+  };
+  const Case cases[] = {
+      {"centred",
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0, 0},
+       {100, 50},
+       {100, 50},
+       {0, 0}},
+      {"bottom-left corner",
+       {0.5f, 0.5f},
+       {0, 0},
+       {0, 0},
+       {0, 0},
+       {10, 20},
+       {100, 50},
+       {100, 50},
+       {-190, -80}},
+      {"top-right corner",
+       {0.5f, 0.5f},
+       {1, 1},
+       {1, 1},
+       {1, 1},
+       {-10, -20},
+       {100, 50},
+       {100, 50},
+       {190, 80}},
+      {"stretched with margins",
+       {0.5f, 0.5f},
+       {0, 0},
+       {1, 1},
+       {0.5f, 0.5f},
+       {0, 0},
+       {-20, -40},
+       {380, 160},
+       {0, 0}},
+      {"top bar", {0.5f, 0.5f}, {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {0, 60}, {400, 60}, {0, 90}},
+      {"partial stretch, left pivot",
+       {0.5f, 0.5f},
+       {0.2f, 0},
+       {0.6f, 1},
+       {0, 0.5f},
+       {5, 0},
+       {10, 0},
+       {170, 200},
+       {-115, 0}},
+      {"parent pivot at its corner",
+       {0, 0},
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0, 0},
+       {10, 10},
+       {10, 10},
+       {200, 100}},
+  };
+  Canvas* canvas = MakeCanvas();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RectTransform* panel = MakeCentered(&canvas->gameObject(), "Panel", {0, 0}, {400, 200});
+    panel->pivot = c.parentPivot;
+    RectTransform* child = MakeElement(&panel->gameObject(), "Child", c.anchorMin, c.anchorMax,
+                                       c.pivot, c.position, c.sizeDelta);
+    ExpectNear(child->size(), c.size);
+    ExpectNear(Vec2(child->transform().localPosition()), c.local);
+    const Rect r = child->rect();
+    ExpectNear(r.min(), -c.pivot * c.size);
+    ExpectNear(child->anchoredPosition, c.position);
+    scene->Destroy(&panel->gameObject());
+    Frame();
+  }
+}
+
+// The scaler: a UI unit per screen pixel blends width and height against 1080 x 1920, and an
+// overlay's world positions are pixels, so the corners of the root are the screen's corners.
+TEST_F(RectLayoutTest, ScalerSizesTheRootFromTheScreen) {
+  struct Case {
+    int width, height;
+    float match, scale;
+    Vec2 canvasSize;
+  };
+  const Case cases[] = {
+      {540, 960, 0.5f, 0.5f, {1080, 1920}},
+      {1080, 1920, 0.5f, 1.0f, {1080, 1920}},
+      {720, 1280, 0.5f, 2.0f / 3.0f, {1080, 1920}},
+      {1080, 2400, 0.5f, 1.118034f, {965.98f, 2146.63f}},
+      {1920, 1080, 0.5f, 1.0f, {1920, 1080}},
+      {1080, 2400, 0.0f, 1.0f, {1080, 2400}},
+      {1080, 2400, 1.0f, 1.25f, {864, 1920}},
+  };
+  Canvas* canvas = MakeCanvas();
+  RectTransform* topRight =
+      MakeElement(&canvas->gameObject(), "TopRight", {1, 1}, {1, 1}, {1, 1}, {0, 0}, {50, 50});
+  RectTransform* bottomLeft =
+      MakeElement(&canvas->gameObject(), "BottomLeft", {0, 0}, {0, 0}, {0, 0}, {0, 0}, {50, 50});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " match " << c.match);
+    Screen::SetSize(c.width, c.height);
+    canvas->matchWidthOrHeight = c.match;
+    Frame();
+    EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-4f);
+    ExpectNear(canvas->rectTransform()->size(), c.canvasSize, 0.05f);
+    ExpectNear(Vec2(topRight->position()), Vec2(c.width, c.height), 1e-2f);
+    ExpectNear(Vec2(bottomLeft->position()), Vec2(0, 0), 1e-2f);
+  }
+}
+
+TEST_F(RectLayoutTest, ConstantScaleFactorGivesPixelSizedUnits) {
+  Canvas* canvas = MakeCanvas();
+  canvas->scaleWithScreenSize = false;
+  canvas->constantScaleFactor = 1.5f;
+  canvas->UpdateRootRect();
+  ExpectNear(canvas->rectTransform()->size(), {360, 640});
+}
+
+// A tween or a flight that moves the Transform shows in the anchored position, and a write to
+// the anchored position moves the Transform; each way the element is where it is drawn.
+TEST_F(RectLayoutTest, AnchoredPositionAndTransformFollowEachOther) {
+  Canvas* canvas = MakeCanvas();
+  RectTransform* coin = MakeCentered(&canvas->gameObject(), "Coin", {0, 0}, {80, 80});
+
+  coin->transform().SetPosition({100, 200, 0});
+  coin->UpdateLayout();
+  ExpectNear(coin->anchoredPosition, {(100 - 270) / 0.5f, (200 - 480) / 0.5f});
+
+  coin->anchoredPosition = {40, -60};
+  Frame();
+  ExpectNear(Vec2(coin->transform().position()), {270 + 20, 480 - 30});
+
+  coin->SetAnchoredPosition({0, 0});
+  ExpectNear(Vec2(coin->transform().position()), {270, 480});
+}
+
+TEST_F(RectLayoutTest, StretchedChildFollowsItsParentsSize) {
+  Canvas* canvas = MakeCanvas();
+  RectTransform* panel = MakeCentered(&canvas->gameObject(), "Panel", {0, 0}, {400, 200});
+  RectTransform* header =
+      MakeElement(&panel->gameObject(), "Header", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 50});
+  panel->sizeDelta = {600, 300};
+  Frame();
+  ExpectNear(header->size(), {600, 50});
+  ExpectNear(Vec2(header->transform().localPosition()), {0, 150});
+}
+
+}  // namespace
+}  // namespace sw::test

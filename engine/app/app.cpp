@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "engine/core/application.h"
@@ -14,11 +15,16 @@
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screen_capture.h"
+#include "engine/render/window.h"
 
 namespace sw {
 namespace {
 
 constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
+// While the window has lost the focus, the loop only looks for events this often.
+constexpr auto kPausedPoll = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -47,8 +53,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     std::fprintf(stderr, "stackwood: %s\n", error.c_str());
     return 1;
   }
-  const std::string dataFolder =
-      options.dataDir.empty() ? Prefs::DefaultFolder() : options.dataDir;
+  const std::string dataFolder = options.dataDir.empty() ? Prefs::DefaultFolder() : options.dataDir;
   if (!Prefs::Open(dataFolder, &error)) {
     std::fprintf(stderr, "stackwood: %s\n", error.c_str());
     return 1;
@@ -63,13 +68,31 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     Random::InitState(*options.seed);
   }
 
+  // The window comes before the scene, so that the scene's components see the real screen size,
+  // and goes after it, so that the renderer's GL objects go while their context still exists.
+  std::unique_ptr<Window> window;
+  if (!options.headless) {
+    window = Window::Open(options.width, options.height, "Stackwood", &error);
+    if (window == nullptr) {
+      std::fprintf(stderr, "stackwood: %s; run with --headless to play without a window\n",
+                   error.c_str());
+      Trace::Close();
+      Prefs::Close();
+      return 1;
+    }
+  }
+
   int exitCode = 0;
   {
     Scene scene;
     scene.SetRenderEnabled(!options.headless);
+    if (window != nullptr) {
+      scene.System<Renderer>();
+    }
     if (hooks.buildScene && !hooks.buildScene(scene, options, &error)) {
       std::fprintf(stderr, "stackwood: %s\n", error.c_str());
       Trace::Close();
+      Prefs::Close();
       return 1;
     }
 
@@ -80,8 +103,19 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       if (options.frames && frame >= *options.frames) {
         break;
       }
-      // Poll input.
+      // Poll input: the window's events, then the script's.
       Input::BeginFrame();
+      if (window != nullptr) {
+        if (!window->PumpEvents() || Input::GetKeyDown("Escape")) {
+          break;
+        }
+        // NOTE: a paused game keeps its time scale; the clock simply does not run meanwhile.
+        if (!window->focused()) {
+          std::this_thread::sleep_for(kPausedPoll);
+          last = std::chrono::steady_clock::now();
+          continue;
+        }
+      }
       script.FeedUpTo(Time::timeAsDouble());
 
       // Run the frame: headless runs at a fixed frame time, so that a run can be repeated.
@@ -96,11 +130,22 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
         hooks.afterFrame(scene, options);
       }
       frame++;
-      if (!options.headless) {
+
+      // Present.
+      if (window != nullptr) {
+        window->Present();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     }
     exitCode = Application::exitCode();
+
+    if (!options.screenshotFile.empty()) {
+      if (!ScreenCapture::CaptureToPNG(options.screenshotFile, &error)) {
+        std::fprintf(stderr, "stackwood: --screenshot: %s%s\n", error.c_str(),
+                     options.headless ? " (a --headless run draws nothing)" : "");
+        exitCode = 1;
+      }
+    }
   }
 
   // De-initialization.

@@ -14,6 +14,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/driver_leak_guard.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
@@ -66,7 +67,12 @@ bool Renderer::EnsureDevice() {
   }
   auto device = std::make_unique<RenderDevice>();
   std::string error;
-  if (!device->Init(&error)) {
+  bool ok = false;
+  {
+    const DriverLeakGuard guard;
+    ok = device->Init(&error);
+  }
+  if (!ok) {
     Log::Error("renderer: " + error);
     _deviceFailed = true;
     return false;
@@ -215,6 +221,8 @@ void Renderer::Render() {
 
 void Renderer::EndFrame() {
   if (_drewThisFrame && _device != nullptr) {
+    // NOTE: the driver builds its copy pipeline at the first blit.
+    const DriverLeakGuard guard;
     _device->FinishFrame();
   }
   _drewThisFrame = false;

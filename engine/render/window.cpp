@@ -1,6 +1,8 @@
 #include "engine/render/window.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include <SDL.h>
@@ -8,6 +10,7 @@
 
 #include "engine/core/screen.h"
 #include "engine/input/input.h"
+#include "engine/render/driver_leak_guard.h"
 #include "engine/render/png_writer.h"
 
 namespace sw {
@@ -40,8 +43,25 @@ std::unique_ptr<Window> Window::Open(int w, int h, const std::string& title, std
   // Touch gives its own events; the mouse must not be turned into touches or the other way.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const bool driverRequested = requested != nullptr && *requested != '\0';
+#if defined(__linux__) && !defined(__ANDROID__)
+  // NOTE: without a display SDL quietly falls back to its offscreen driver: a window nobody
+  // sees. Only a run that asks for that driver gets it.
+  if (!driverRequested && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    SetError(error, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    return nullptr;
+  }
+#endif
+  const DriverLeakGuard guard;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     SetError(error, std::string("no display (") + SDL_GetError() + ")");
+    return nullptr;
+  }
+  if (!driverRequested && std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen") {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SetError(error, "no display (SDL found no video device)");
     return nullptr;
   }
   std::unique_ptr<Window> window(new Window());

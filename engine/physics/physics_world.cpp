@@ -19,6 +19,8 @@ namespace {
 constexpr float kLongestRay = 1e6f;
 // The common engines let a body sleep after about half a second at rest; Bullet waits two.
 constexpr float kTimeToSleep = 0.5f;
+// The share of an overlap undone in one step.
+constexpr float kPushOutRate = 0.8f;
 
 btVector3 ToBt(const Vec3& v) {
   return {v.x, v.y, v.z};
@@ -103,6 +105,11 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
                                                      _solver.get(), _configuration.get());
   _gravity = Physics::gravity();
   _world->setGravity(ToBt(_gravity));
+  // A body pushed into another by its transform (the player walks so) is pushed back out within
+  // a few steps, as the common engines do, without gaining speed from it.
+  _world->getSolverInfo().m_splitImpulse = 1;
+  _world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0f;
+  _world->getSolverInfo().m_erp2 = kPushOutRate;
   // Sleeping bodies keep their bounds; moved ones are refreshed one by one.
   _world->setForceUpdateAllAabbs(false);
   gDeactivationTime = kTimeToSleep;

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "physics_fixture.h"
+
+namespace sw::test {
+namespace {
+
+// A small level: two trees, a tower, a character and two pieces on their layers.
+class QueryTest : public PhysicsTest {
+ protected:
+  void SetUp() override {
+    PhysicsTest::SetUp();
+    Ground()->layer = 0;
+    OnLayer(Box("TreeA", {2.0f, 1.5f, 0.0f}, {1.0f, 3.0f, 1.0f}), "Tree");
+    OnLayer(Box("TreeB", {-2.5f, 1.5f, 0.0f}, {1.0f, 3.0f, 1.0f}), "Tree");
+    OnLayer(Box("Tower", {0.0f, 4.0f, 6.0f}, {3.0f, 8.0f, 3.0f}), "Tower");
+    GameObject* character = scene.CreateGameObject("Character");
+    character->transform().SetPosition({0.0f, 0.9f, -1.0f});
+    character->AddComponent<CapsuleCollider>()->height = 1.8f;
+    character->AddComponent<Rigidbody>()->SetKinematic(true);
+    OnLayer(character, "Character");
+    OnLayer(Piece("Piece1", {0.5f, 0.08f, 0.5f}, {-90.0f, 0.0f, 0.0f}), "Wood");
+    OnLayer(Piece("Piece2", {-0.5f, 0.08f, 0.8f}, {-90.0f, 45.0f, 0.0f}), "Wood");
+    Run(0.1f);
+  }
+
+  GameObject* OnLayer(GameObject* o, const char* layerName) {
+    o->layer = LayerMask::NameToLayer(layerName);
+    return o;
+  }
+
+  std::vector<std::string> Overlap(const Vec3& c, float r, int mask) {
+    Physics::OverlapSphere(c, r, mask, _buffer);
+    return Names(_buffer);
+  }
+
+  std::vector<Collider*> _buffer;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(QueryTest, OverlapSphereFiltersByLayerMask) {
+  struct Case {
+    int mask;
+    Strings expected;
+  };
+  const Case cases[] = {
+      {LayerMask::GetMask("Tree"), {"TreeA", "TreeB"}},
+      {LayerMask::GetMask("Wood"), {"Piece1", "Piece2"}},
+      {LayerMask::GetMask("Character", "Tower"), {"Character"}},
+      {1 << 3, {"Character"}},
+      {0, {}},
+      {LayerMask::kAll, {"Character", "Ground", "Piece1", "Piece2", "TreeA", "TreeB"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Overlap({0.0f, 0.5f, 0.0f}, 2.0f, c.mask), c.expected) << "mask " << c.mask;
+  }
+}
+
+TEST_F(QueryTest, OverlapSphereChecksTheExactShapeAndScale) {
+  const int trees = LayerMask::GetMask("Tree");
+  // TreeA's face is at x = 1.5; its bounds reach a sphere that its corner does not.
+  EXPECT_EQ(Overlap({1.0f, 1.5f, 0.0f}, 0.55f, trees), Strings{"TreeA"});
+  EXPECT_EQ(Overlap({1.0f, 1.5f, 0.0f}, 0.45f, trees), Strings{});
+  EXPECT_EQ(Overlap({1.2f, 1.5f, -0.8f}, 0.4f, trees), Strings{});
+
+  scene.Find("TreeA")->transform().SetLocalScale({2.0f, 1.0f, 1.0f});  // face now at x = 1
+  Run(0.05f);
+  EXPECT_EQ(Overlap({0.8f, 1.5f, 0.0f}, 0.25f, trees), Strings{"TreeA"});
+}
+
+TEST_F(QueryTest, DisabledCollidersAndInactiveObjectsAreNotFound) {
+  const int mask = LayerMask::GetMask("Tree", "Wood", "Character");
+  GameObject* piece = scene.Find("Piece1");
+  scene.Find("TreeA")->GetComponent<BoxCollider>()->SetEnabled(false);
+  piece->SetActive(false);
+  GameObject* character = scene.Find("Character");
+  EXPECT_EQ(Overlap({0.0f, 0.5f, 0.0f}, 2.5f, mask), (Strings{"Character", "Piece2", "TreeB"}));
+
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast({{-1.0f, 1.5f, 0.0f}, {1.0f, 0.0f, 0.0f}}, 10.0f,
+                                LayerMask::GetMask("Tree"), hit));
+  character->GetComponent<CapsuleCollider>()->SetEnabled(false);
+  EXPECT_FALSE(Physics::Raycast({{0.0f, 0.9f, -5.0f}, {0.0f, 0.0f, 1.0f}}, 10.0f,
+                                LayerMask::GetMask("Character"), hit));
+
+  // Back on, found again where they are.
+  scene.Find("TreeA")->GetComponent<BoxCollider>()->SetEnabled(true);
+  piece->SetActive(true);
+  EXPECT_EQ(Overlap({0.0f, 0.5f, 0.0f}, 2.5f, LayerMask::GetMask("Tree", "Wood")),
+            (Strings{"Piece1", "Piece2", "TreeA", "TreeB"}));
+}
+
+TEST_F(QueryTest, RaycastReportsTheNearestHitOnTheMaskedLayers) {
+  RaycastHit hit;
+  const Ray alongX{{-10.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
+  ASSERT_TRUE(Physics::Raycast(alongX, 100.0f, LayerMask::GetMask("Tree"), hit));
+  EXPECT_EQ(hit.collider->gameObject().name, "TreeB");
+  EXPECT_NEAR(hit.distance, 7.0f, 1e-3f);
+  EXPECT_NEAR(hit.point.x, -3.0f, 1e-3f);
+  EXPECT_NEAR(hit.normal.x, -1.0f, 1e-3f);
+  EXPECT_EQ(hit.transform(), &scene.Find("TreeB")->transform());
+
+  // The nearer tree is not on the mask; the finale's mask of characters and targets.
+  const Ray downZ{{0.0f, 0.9f, -10.0f}, {0.0f, 0.0f, 1.0f}};
+  ASSERT_TRUE(Physics::Raycast(downZ, 10000.0f, 1032, hit));
+  EXPECT_EQ(hit.collider->gameObject().name, "Character");
+  EXPECT_EQ(hit.rigidbody(), scene.Find("Character")->GetComponent<Rigidbody>());
+
+  EXPECT_FALSE(Physics::Raycast(alongX, 6.5f, LayerMask::GetMask("Tree"), hit));
+  EXPECT_FALSE(
+      Physics::Raycast({{0.0f, 50.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}, 100.0f, LayerMask::kAll, hit));
+}
+
+TEST_F(QueryTest, QueriesWithoutAPhysicsWorldFindNothing) {
+  Scene empty;  // the current scene now
+  std::vector<Collider*> found{nullptr};
+  EXPECT_EQ(Physics::OverlapSphere({0.0f, 0.0f, 0.0f}, 10.0f, LayerMask::kAll, found), 0);
+  EXPECT_TRUE(found.empty());
+  RaycastHit hit;
+  EXPECT_FALSE(
+      Physics::Raycast({{0.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}}, 10.0f, LayerMask::kAll, hit));
+}
+
+TEST(LayerMaskTest, NamesAndMasks) {
+  EXPECT_EQ(LayerMask::NameToLayer("Tree"), 7);
+  EXPECT_EQ(LayerMask::NameToLayer("Character"), 3);
+  EXPECT_EQ(LayerMask::NameToLayer("Nothing"), -1);
+  EXPECT_EQ(LayerMask::NameToLayer(""), -1);
+  EXPECT_EQ(LayerMask::GetMask("Wood"), 64);
+  EXPECT_EQ(LayerMask::GetMask("Character", "Target"), 1032);
+  EXPECT_EQ(LayerMask::GetMask("Tree", "Nothing"), 128);
+  EXPECT_EQ(LayerMask::LayerToName(8), "Tower");
+  EXPECT_EQ(LayerMask::LayerToName(40), "");
+
+  Layers::SetName(12, "Gate");
+  Layers::SetName(7, "Forest");
+  EXPECT_EQ(LayerMask::NameToLayer("Gate"), 12);
+  EXPECT_EQ(LayerMask::NameToLayer("Tree"), -1);
+  EXPECT_EQ(LayerMask::GetMask("Forest"), 128);
+  Layers::Reset();
+  EXPECT_EQ(LayerMask::NameToLayer("Tree"), 7);
+  EXPECT_EQ(LayerMask::NameToLayer("Gate"), -1);
+}
+
+}  // namespace
+}  // namespace sw::test

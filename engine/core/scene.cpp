@@ -86,6 +86,21 @@ std::unique_ptr<GameObject> Scene::CopyTree(const GameObject& original,
   return copy;
 }
 
+void Scene::AttachAll(std::vector<std::unique_ptr<GameObject>>& trees) {
+  std::vector<Component*> starting;
+  for (auto& tree : trees) {
+    assert(tree != nullptr && tree->parent() == nullptr && !tree->_inScene);
+    GameObject* raw = tree.get();
+    raw->_inScene = true;
+    _roots.push_back(std::move(tree));
+    raw->_transform.MarkChanged();
+    raw->CollectActive(starting);
+  }
+  trees.clear();
+  MarkOrderDirty();
+  AwakeAndEnable(starting);
+}
+
 std::unique_ptr<GameObject> Scene::CopyWithReferences(const GameObject& original) {
   std::vector<std::pair<Object*, Object*>> copies;
   std::unique_ptr<GameObject> copy = CopyTree(original, copies);

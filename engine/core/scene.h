@@ -87,6 +87,9 @@ class Scene {
   // Puts a tree built off-scene (by the scene-data loader) into the scene under `parent` and
   // starts its components.
   GameObject* Attach(std::unique_ptr<GameObject> tree, GameObject* parent = nullptr);
+  // Puts several trees at the scene's root at once: their components start together, in
+  // execution order across all of them (the state manager before everything else).
+  void AttachAll(std::vector<std::unique_ptr<GameObject>>& trees);
 
   // Templates: objects kept to be copied. Made inactive-by-store: their own flags are kept for
   // the copies, but they never run.

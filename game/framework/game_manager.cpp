@@ -1,6 +1,7 @@
 #include "game/framework/game_manager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -24,13 +25,16 @@ const bool kRegistered = [] {
   return true;
 }();
 
+// To the millimetre: enough to place a gate, short enough to read.
+double Rounded(float v) { return std::round(static_cast<double>(v) * 1000.0) / 1000.0; }
+
 void TraceGate(const char* action, const MultCtrl& gate) {
   const sw::Vec3 p = gate.transform().position();
   sw::Trace::Event("gate", {{"action", action},
                             {"id", gate.id},
                             {"multiple", gate.multiple},
-                            {"x", p.x},
-                            {"z", p.z}});
+                            {"x", Rounded(p.x)},
+                            {"z", Rounded(p.z)}});
 }
 
 }  // namespace

@@ -12,7 +12,13 @@ const bool kRegistered = [] {
 }  // namespace
 
 StateMachine& GameStateManager::gameState() {
-  static StateMachine machine;
+  // Registration is idempotent: doing it on first use as well means a component that reaches
+  // for a state before the manager's object wakes still finds it.
+  static StateMachine& machine = [] () -> StateMachine& {
+    static StateMachine m;
+    m.RegisterStateByAttributes<GameStateAttribute>();
+    return m;
+  }();
   return machine;
 }
 

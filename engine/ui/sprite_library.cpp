@@ -209,10 +209,10 @@ Bitmap MakeCoin() {
   b.Fill([&](Vec2 p) { return Polygon(p, starLight); }, Color{1.0f, 0.86f, 0.35f, 1.0f});
   b.Fill(
       [](Vec2 p) {
-        const Vec2 d = (p - Vec2(-44, 58)) / Vec2(34, 18);
-        return (glm::length(d) - 1.0f) * 18.0f;
+        const Vec2 d = (p - Vec2(-40, 62)) / Vec2(26, 12);
+        return (glm::length(d) - 1.0f) * 12.0f;
       },
-      Color{1.0f, 1.0f, 1.0f, 0.45f});
+      Color{1.0f, 1.0f, 1.0f, 0.35f});
   return b;
 }
 
@@ -254,16 +254,16 @@ Bitmap MakeSound(bool on) {
 }
 
 float Phone(Vec2 p) {
-  const float outline = std::abs(RoundBox(p, {0, 0}, {40, 72}, 16)) - 6.0f;
-  return std::min(outline, Segment(p, {-10, 52}, {10, 52}, 4));
+  const float outline = std::abs(RoundBox(p, {0, 0}, {40, 72}, 18)) - 9.0f;
+  return std::min(outline, Segment(p, {-12, 50}, {12, 50}, 6));
 }
 
 float Shakes(Vec2 p) {
   float d = 1e9f;
   for (float side : {1.0f, -1.0f}) {
-    const Vec2 points[5] = {{74, 48}, {96, 24}, {74, 0}, {96, -24}, {74, -48}};
+    const Vec2 points[5] = {{78, 52}, {102, 26}, {78, 0}, {102, -26}, {78, -52}};
     for (int i = 0; i < 4; ++i) {
-      d = std::min(d, Segment(p, points[i] * Vec2(side, 1), points[i + 1] * Vec2(side, 1), 6));
+      d = std::min(d, Segment(p, points[i] * Vec2(side, 1), points[i + 1] * Vec2(side, 1), 9));
     }
   }
   return d;
@@ -274,8 +274,8 @@ Bitmap MakeVibration(bool on) {
   b.Fill(Phone, kWhite);
   b.Fill(Shakes, kWhite);
   if (!on) {
-    b.Erase([](Vec2 p) { return Segment(p, {-96, -96}, {96, 96}, 20); });
-    b.Fill([](Vec2 p) { return Segment(p, {-96, -96}, {96, 96}, 9); }, kWhite);
+    b.Erase([](Vec2 p) { return Segment(p, {-96, -96}, {96, 96}, 24); });
+    b.Fill([](Vec2 p) { return Segment(p, {-96, -96}, {96, 96}, 11); }, kWhite);
   }
   return b;
 }

@@ -1,7 +1,6 @@
 #include "engine/ui/ui_atlas.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace sw {
 namespace {
@@ -41,8 +40,15 @@ bool UIAtlas::Allocate(Region region, int w, int h, int& x, int& y) {
 
 void UIAtlas::Write(int x, int y, int w, int h, const uint8_t* rgba, int pitch) {
   for (int row = 0; row < h; ++row) {
-    std::memcpy(&_pixels[(static_cast<size_t>(y + row) * kSize + x) * 4],
-                rgba + static_cast<size_t>(row) * pitch, static_cast<size_t>(w) * 4);
+    const uint8_t* from = rgba + static_cast<size_t>(row) * pitch;
+    uint8_t* to = &_pixels[(static_cast<size_t>(y + row) * kSize + x) * 4];
+    for (int i = 0; i < w * 4; i += 4) {
+      const unsigned a = from[i + 3];
+      to[i] = static_cast<uint8_t>((from[i] * a + 127) / 255);
+      to[i + 1] = static_cast<uint8_t>((from[i + 1] * a + 127) / 255);
+      to[i + 2] = static_cast<uint8_t>((from[i + 2] * a + 127) / 255);
+      to[i + 3] = static_cast<uint8_t>(a);
+    }
   }
   _dirtyFirst = std::min(_dirtyFirst, y);
   _dirtyLast = std::max(_dirtyLast, y + h);

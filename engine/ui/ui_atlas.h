@@ -10,10 +10,13 @@ namespace sw {
 // The one texture every UI quad samples, so that a canvas draws in one call: generated pictures
 // in its top rows, glyphs of the text cache below. Kept on the CPU; the UI system uploads the
 // rows that changed.
+//
+// NOTE: pixels are stored with premultiplied alpha, so that filtering and mipmaps never bleed
+// the colour of the clear border into the edges of a picture (no dark fringes).
 class UIAtlas {
  public:
   static constexpr int kSize = 2048;
-  static constexpr int kSpriteRows = 512;
+  static constexpr int kSpriteRows = 768;
   enum class Region { Sprites, Glyphs };
 
   static UIAtlas& Instance();
@@ -21,7 +24,7 @@ class UIAtlas {
   // Finds room for w x h pixels (with a clear border around them); false when the region is
   // full.
   bool Allocate(Region region, int w, int h, int& x, int& y);
-  // Copies RGBA rows (`pitch` bytes apart) into the atlas.
+  // Copies straight-alpha RGBA rows (`pitch` bytes apart) into the atlas, premultiplying them.
   void Write(int x, int y, int w, int h, const uint8_t* rgba, int pitch);
   // Forgets every glyph (the text cache starts over when its region is full).
   void ClearGlyphs();

@@ -33,7 +33,7 @@ in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
 void main() {
-  fragColor = texture(uAtlas, vUv) * vColor;
+  fragColor = texture(uAtlas, vUv) * vec4(vColor.rgb * vColor.a, vColor.a);
 }
 )";
 
@@ -168,7 +168,7 @@ bool UIBatch::Begin(const std::vector<UIVertex>& vertices) {
 
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   return true;
 }

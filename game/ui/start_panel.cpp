@@ -4,6 +4,7 @@
 #include "engine/data/component_fields.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
+#include "game/audio/vibrator_manager.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/tag_ids.h"
 #include "game/framework/ui_manager_base.h"
@@ -61,6 +62,4 @@ void StartPanel::OnStartBtnClick() {
   Close();
 }
 
-void StartPanel::VibrateOnStart() {
-  // The vibration manager's Trigger(4) goes here once vibration is in the game.
-}
+void StartPanel::VibrateOnStart() { VibratorManager::Trigger(4); }

@@ -25,7 +25,7 @@ class StartPanel : public PanelBase {
   std::string tempName;
 
  private:
-  // The start button's buzz.
+  // The start button's buzz: haptic level 4.
   void VibrateOnStart();
 
   bool _firstEnabled = false;

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "engine/render/driver_leak_guard.h"
 #include "engine/render/render_settings.h"
 
 namespace sw {
@@ -54,6 +55,7 @@ RenderDevice::~RenderDevice() {
   if (SDL_GL_GetCurrentContext() == nullptr) {
     return;
   }
+  const DriverLeakGuard guard;
   for (GpuMesh& mesh : _meshes) {
     glDeleteVertexArrays(1, &mesh.vao);
     glDeleteBuffers(1, &mesh.vertexBuffer);

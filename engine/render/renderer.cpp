@@ -91,6 +91,8 @@ void Renderer::Render() {
     _extra.clear();
     return;
   }
+  // NOTE: the driver builds pipeline variants lazily, at the first draws of each state.
+  const DriverLeakGuard guard;
   gActive = this;
   _drewThisFrame = true;
   Camera* camera = Camera::main();
@@ -221,7 +223,6 @@ void Renderer::Render() {
 
 void Renderer::EndFrame() {
   if (_drewThisFrame && _device != nullptr) {
-    // NOTE: the driver builds its copy pipeline at the first blit.
     const DriverLeakGuard guard;
     _device->FinishFrame();
   }
@@ -233,8 +234,9 @@ Renderer* Renderer::Active() {
   return gActive;
 }
 
-bool Renderer::ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height) const {
-  return _device != nullptr && _device->ReadFrame(rgba, width, height);
+bool Renderer::ReadLastFrame(std::vector<uint8_t>& bottomUpRgba, int& width, int& height) const {
+  const DriverLeakGuard guard;
+  return _device != nullptr && _device->ReadFrame(bottomUpRgba, width, height);
 }
 
 void Renderer::Queue(Primitive mesh, const Material& material, const Mat4& model, bool castShadows,

@@ -40,8 +40,9 @@ class Renderer : public SceneSystem {
 
   // The renderer that drew last, or null; ScreenCapture reads its frame.
   static Renderer* Active();
-  // Reads the last frame as top-down RGBA rows; false when nothing was drawn yet.
-  bool ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height) const;
+  // Reads the last frame as RGBA rows from the bottom up (GL's order); false when nothing was
+  // drawn yet.
+  bool ReadLastFrame(std::vector<uint8_t>& bottomUpRgba, int& width, int& height) const;
 
  private:
   struct Queued {

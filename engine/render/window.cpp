@@ -27,6 +27,7 @@ void SetError(std::string* error, const std::string& message) {
 }  // namespace
 
 Window::~Window() {
+  const DriverLeakGuard guard;
   if (_context != nullptr) {
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
   }

@@ -1,0 +1,124 @@
+#include "engine/app/app.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <stb/stb_image.h>
+
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace sw {
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class EnvOverride {
+ public:
+  EnvOverride(const char* name, const char* value) : _name(name) {
+    if (const char* old = std::getenv(name)) {
+      _old = old;
+    }
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~EnvOverride() {
+    if (_old) {
+      setenv(_name.c_str(), _old->c_str(), 1);
+    } else {
+      unsetenv(_name.c_str());
+    }
+  }
+
+ private:
+  std::string _name;
+  std::optional<std::string> _old;
+};
+
+class AppWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = ::testing::TempDir() + "app_window_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  int Run(std::vector<std::string> args) {
+    GameHooks hooks;
+    hooks.buildScene = [](Scene& scene, const AppOptions&, std::string*) {
+      GameObject* ground = scene.CreateGameObject("Ground");
+      ground->transform().SetLocalScale({20.0f, 1.0f, 20.0f});
+      ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
+      ground->AddComponent<MeshRenderer>()->material().color = {0.55f, 0.8f, 0.4f, 1.0f};
+      scene.CreateGameObject("Light")->AddComponent<Light>()->transform().SetEulerAngles(
+          {55.0f, 30.0f, 0.0f});
+      GameObject* camera = scene.CreateGameObject("Camera");
+      camera->transform().SetPosition({0.0f, 10.0f, -10.0f});
+      camera->transform().LookAt({0.0f, 0.0f, 0.0f});
+      camera->AddComponent<Camera>();
+      return true;
+    };
+    args.insert(args.begin(), "stackwood");
+    args.insert(args.end(), {"--data-dir", folder});
+    std::vector<const char*> argv;
+    for (const std::string& a : args) {
+      argv.push_back(a.c_str());
+    }
+    return RunApp(static_cast<int>(argv.size()), argv.data(), hooks);
+  }
+
+  std::string folder;
+};
+
+TEST_F(AppWindowTest, WindowedRunWritesTheLastFrameAtTheGivenSize) {
+  const std::string shot = folder + "/shot.png";
+  EXPECT_EQ(Run({"--frames", "3", "--size", "90x160", "--screenshot", shot}), 0);
+  int w = 0;
+  int h = 0;
+  int channels = 0;
+  uint8_t* png = stbi_load(shot.c_str(), &w, &h, &channels, 4);
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(w, 90);
+  EXPECT_EQ(h, 160);
+  // The bottom of the picture shows the ground, not the sky.
+  const uint8_t* bottom = png + (static_cast<size_t>(h - 1) * w + w / 2) * 4;
+  EXPECT_GT(bottom[1], bottom[2]);
+  stbi_image_free(png);
+}
+
+TEST_F(AppWindowTest, WithoutDisplayItSaysSoOnceAndSuggestsHeadless) {
+  const EnvOverride driver("SDL_VIDEODRIVER", nullptr);
+  const EnvOverride x11("DISPLAY", nullptr);
+  const EnvOverride wayland("WAYLAND_DISPLAY", nullptr);
+  ::testing::internal::CaptureStderr();
+  const int code = Run({"--frames", "3"});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(err.find("no display"), std::string::npos) << err;
+  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+TEST_F(AppWindowTest, HeadlessRunHasNoFrameToCaptureAndSaysSo) {
+  ::testing::internal::CaptureStderr();
+  const int code = Run({"--headless", "--frames", "2", "--screenshot", folder + "/shot.png"});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(err.find("--screenshot"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/shot.png"));
+}
+
+}  // namespace
+}  // namespace sw

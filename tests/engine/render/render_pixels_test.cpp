@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include <SDL.h>
+#include <stb/stb_image.h>
+
+#include "engine/core/screen.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screen_capture.h"
+#include "engine/render/window.h"
+#include "support/scene_fixture.h"
+
+namespace sw {
+namespace {
+
+struct Rgb {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+  int sum() const { return r + g + b; }
+};
+
+// Draws small code-built scenes into an offscreen window (SDL's offscreen driver under CTest)
+// and reads the pixels back.
+class RenderPixelsTest : public test::SceneTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    window = Window::Open(160, 240, "render test", &error);
+    ASSERT_NE(window, nullptr) << error;
+  }
+  static void TearDownTestSuite() { window.reset(); }
+
+  void SetUp() override {
+    ASSERT_NE(window, nullptr);
+    SceneTest::SetUp();
+    RenderSettings::Reset();
+    Screen::SetSize(window->width(), window->height());
+    scene->SetRenderEnabled(true);
+    renderer = &scene->System<Renderer>();
+  }
+
+  MeshRenderer& Add(Primitive mesh, const Vec3& position, const Vec3& scale, const Color& color) {
+    GameObject* go = scene->CreateGameObject(PrimitiveName(mesh));
+    go->transform().SetPosition(position);
+    go->transform().SetLocalScale(scale);
+    auto* r = go->AddComponent<MeshRenderer>();
+    r->mesh = mesh;
+    r->material().color = color;
+    return *r;
+  }
+  Camera& AddCamera(const Vec3& position, const Vec3& lookAt) {
+    GameObject* go = scene->CreateGameObject("Main Camera");
+    go->tag = "MainCamera";
+    go->transform().SetPosition(position);
+    go->transform().LookAt(lookAt);
+    return *go->AddComponent<Camera>();
+  }
+  void AddLight(const Vec3& euler) {
+    GameObject* go = scene->CreateGameObject("Light");
+    go->transform().SetEulerAngles(euler);
+    go->AddComponent<Light>();
+  }
+  // A frame drawn and finished; the pixels of the kept picture.
+  void Draw() {
+    RunFrames(1);
+    ASSERT_TRUE(renderer->ReadLastFrame(pixels, width, height));
+  }
+  Rgb At(const Vec3& screen) const {
+    const int x = static_cast<int>(screen.x);
+    const int y = static_cast<int>(screen.y);
+    EXPECT_TRUE(x >= 0 && x < width && y >= 0 && y < height) << x << "," << y;
+    const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+
+  static inline std::unique_ptr<Window> window;
+  Renderer* renderer = nullptr;
+  std::vector<uint8_t> pixels;
+  int width = 0;
+  int height = 0;
+};
+
+TEST_F(RenderPixelsTest, CubesShowTheirColourWhereProjectedWithXOnTheRightAndCastShadows) {
+  Add(Primitive::Box, {0.0f, -0.5f, 0.0f}, {20.0f, 1.0f, 20.0f}, {0.55f, 0.8f, 0.4f, 1.0f});
+  Add(Primitive::Box, {2.0f, 0.5f, 0.0f}, Vec3(1.0f), {1.0f, 0.1f, 0.1f, 1.0f});
+  Add(Primitive::Box, {-2.0f, 0.5f, 0.0f}, Vec3(1.0f), {0.1f, 0.2f, 1.0f, 1.0f});
+  // The light falls forward (+z) and down at 50 degrees: the red cube's shadow lies on the
+  // ground from z = 0.5 to about 1.3 behind it.
+  AddLight({50.0f, 0.0f, 0.0f});
+  const Camera& camera = AddCamera({0.0f, 14.0f, -3.0f}, {0.0f, 0.0f, 1.0f});
+  Draw();
+
+  const Vec3 red = camera.WorldToScreenPoint({2.0f, 1.0f, 0.0f});
+  const Vec3 blue = camera.WorldToScreenPoint({-2.0f, 1.0f, 0.0f});
+  EXPECT_GT(red.x, width / 2.0f);
+  EXPECT_LT(blue.x, width / 2.0f);
+  const Rgb redPixel = At(red);
+  EXPECT_GT(redPixel.r, 150);
+  EXPECT_LT(redPixel.g, 90);
+  EXPECT_LT(redPixel.b, 90);
+  const Rgb bluePixel = At(blue);
+  EXPECT_GT(bluePixel.b, 150);
+  EXPECT_LT(bluePixel.r, 90);
+
+  const Rgb shadow = At(camera.WorldToScreenPoint({2.0f, 0.0f, 0.9f}));
+  const Rgb lit = At(camera.WorldToScreenPoint({0.0f, 0.0f, 0.9f}));
+  const Rgb front = At(camera.WorldToScreenPoint({2.0f, 0.0f, -1.2f}));
+  EXPECT_GT(lit.g, lit.r);  // ground green
+  EXPECT_GT(shadow.g, shadow.b);
+  EXPECT_LT(shadow.sum(), lit.sum() * 0.8);
+  EXPECT_NEAR(front.sum(), lit.sum(), 12);  // no shadow on the side towards the light
+
+  // The capture is the same picture, rows top-down.
+  const std::string path = ::testing::TempDir() + "render_capture.png";
+  std::string error;
+  ASSERT_TRUE(ScreenCapture::CaptureToPNG(path, &error)) << error;
+  int w = 0;
+  int h = 0;
+  int channels = 0;
+  uint8_t* png = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(w, width);
+  EXPECT_EQ(h, height);
+  const int row = height - 1 - static_cast<int>(red.y);
+  const uint8_t* p = png + (static_cast<size_t>(row) * w + static_cast<int>(red.x)) * 4;
+  EXPECT_EQ(p[0], redPixel.r);
+  EXPECT_EQ(p[1], redPixel.g);
+  EXPECT_EQ(p[2], redPixel.b);
+  EXPECT_EQ(p[3], 255);
+  stbi_image_free(png);
+  std::filesystem::remove(path);
+}
+
+TEST_F(RenderPixelsTest, ManyObjectsShareAFewDrawCalls) {
+  Add(Primitive::Box, {0.0f, -0.5f, 0.0f}, {30.0f, 1.0f, 30.0f}, {0.55f, 0.8f, 0.4f, 1.0f});
+  auto wood = std::make_shared<Material>();
+  for (int i = 0; i < 300; i++) {
+    GameObject* go = scene->CreateGameObject("Wood");
+    go->transform().SetPosition({(i % 20) - 10.0f, 0.08f, (i / 20) - 7.0f});
+    go->transform().SetLocalScale({0.5f, 0.16f, 0.16f});
+    go->AddComponent<MeshRenderer>()->sharedMaterial = wood;
+  }
+  for (int i = 0; i < 40; i++) {
+    MeshRenderer& trunk = Add(Primitive::Cylinder, {i - 20.0f, 1.0f, 10.0f}, {0.6f, 2.0f, 0.6f},
+                              {0.5f, 0.3f, 0.15f, 1.0f});
+    trunk.castShadows = i % 2 == 0;
+  }
+  AddLight({55.0f, 30.0f, 0.0f});
+  AddCamera({0.0f, 16.0f, -10.0f}, {0.0f, 0.0f, 8.0f});
+  Draw();
+  EXPECT_EQ(renderer->drawnObjects(), 341);
+  // Sky, then boxes and cylinders once into the shadow map and once into the frame.
+  EXPECT_EQ(renderer->drawCalls(), 5);
+}
+
+TEST_F(RenderPixelsTest, InstancedDrawsLastOneFrameAndTransparentOnesBlend) {
+  Add(Primitive::Plane, {0.0f, 0.0f, 0.0f}, {20.0f, 1.0f, 20.0f}, {0.2f, 0.2f, 0.2f, 1.0f});
+  const Camera& camera = AddCamera({0.0f, 10.0f, 0.0f}, {0.0f, 0.0f, 0.01f});
+  Material yellow;
+  yellow.color = {1.0f, 0.9f, 0.1f, 1.0f};
+  yellow.unlit = true;
+  const Mat4 models[] = {glm::translate(Mat4(1.0f), Vec3(2.0f, 0.5f, 0.0f)),
+                         glm::translate(Mat4(1.0f), Vec3(-2.0f, 0.5f, 0.0f))};
+  renderer->DrawInstanced(Primitive::Box, yellow, models, 2);
+  MeshRenderer& glass =
+      Add(Primitive::Box, {0.0f, 0.5f, 2.0f}, Vec3(1.0f), {1.0f, 1.0f, 1.0f, 0.5f});
+  glass.material().transparent = true;
+  glass.material().unlit = true;
+  Draw();
+  const Vec3 first = camera.WorldToScreenPoint({2.0f, 1.0f, 0.0f});
+  const Vec3 second = camera.WorldToScreenPoint({-2.0f, 1.0f, 0.0f});
+  const Vec3 halfWhite = camera.WorldToScreenPoint({0.0f, 1.0f, 2.0f});
+  EXPECT_GT(At(first).g, 200);
+  EXPECT_GT(At(second).g, 200);
+  const Rgb blended = At(halfWhite);
+  const Rgb ground = At(camera.WorldToScreenPoint({0.0f, 0.0f, -3.0f}));
+  EXPECT_GT(blended.r, ground.r + 60);
+  EXPECT_LT(blended.r, 230);
+  Draw();
+  EXPECT_NEAR(At(first).sum(), ground.sum(), 12);
+}
+
+TEST(RenderWithoutWindowTest, DrawsNothingAndHasNothingToCapture) {
+  ASSERT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+  Scene scene;
+  Renderer& renderer = scene.System<Renderer>();
+  scene.CreateGameObject("Camera")->AddComponent<Camera>();
+  scene.CreateGameObject("Box")->AddComponent<MeshRenderer>();
+  scene.RunFrame(1.0f / 60.0f);
+  EXPECT_EQ(renderer.drawCalls(), 0);
+  std::string error;
+  EXPECT_FALSE(ScreenCapture::CaptureToPNG(::testing::TempDir() + "none.png", &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace sw

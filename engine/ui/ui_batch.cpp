@@ -7,6 +7,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/log.h"
+#include "engine/render/driver_leak_guard.h"
 #include "engine/ui/ui_atlas.h"
 #include "engine/ui/ui_mesh.h"
 
@@ -127,6 +128,7 @@ bool UIBatch::Begin(const std::vector<UIVertex>& vertices) {
   if (_failed) {
     return false;
   }
+  const DriverLeakGuard guard;
   if (_program == 0 && !Create()) {
     _failed = true;
     return false;
@@ -177,6 +179,7 @@ void UIBatch::Draw(const Mat4& viewProjection, size_t firstQuad, size_t quadCoun
   if (quadCount == 0) {
     return;
   }
+  const DriverLeakGuard guard;
   if (depthTest) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

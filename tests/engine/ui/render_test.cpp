@@ -11,8 +11,13 @@
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/png_writer.h"
+#include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/ui/rect_transform_utility.h"
 #include "engine/ui/sprite_library.h"
 #include "engine/ui/ui_atlas.h"
 #include "engine/ui/ui_system.h"
@@ -129,6 +134,81 @@ TEST(UIRenderTest, FixtureCanvasDrawsAtBothPhoneSizes) {
                 150 * s * s);
     }
   }
+}
+
+MeshRenderer* Box(Scene& scene, const std::string& name, Vec3 position, Vec3 size, Color color) {
+  GameObject* object = scene.CreateGameObject(name);
+  object->transform().SetPosition(position);
+  object->transform().SetLocalScale(size);
+  auto* renderer = object->AddComponent<MeshRenderer>();
+  renderer->mesh = Primitive::Box;
+  auto material = std::make_shared<Material>();
+  material->color = color;
+  material->unlit = true;
+  renderer->sharedMaterial = material;
+  return renderer;
+}
+
+// A label standing on a gate in the 3D scene (a world-space canvas): drawn where the main
+// camera sees its points, reading left to right, and hidden by a post that stands before it.
+TEST(UIRenderTest, WorldSpaceLabelStandsInTheScene) {
+  std::string error;
+  if (TestWindow(error) == nullptr) {
+    GTEST_SKIP() << "no GL here: " << error;
+  }
+  Time::Reset();
+  Input::Reset();
+  Screen::SetSize(540, 960);
+  Scene scene;
+  scene.System<Renderer>();
+  GameObject* cameraObject = scene.CreateGameObject("Main Camera");
+  cameraObject->tag = "MainCamera";
+  cameraObject->transform().SetPosition({0, 1, -6});
+  Camera* camera = cameraObject->AddComponent<Camera>();
+  Box(scene, "Gate", {0, 1, 0.2f}, {3, 2, 0.2f}, {0.2f, 0.3f, 0.9f, 1});
+  Box(scene, "Post", {0.9f, 1, -1.5f}, {0.8f, 3, 0.1f}, {0.9f, 0.1f, 0.1f, 1});
+
+  GameObject* labelRoot = scene.CreateGameObject("Label");
+  labelRoot->AddComponent<RectTransform>()->sizeDelta = {240, 120};
+  Canvas* canvas = labelRoot->AddComponent<Canvas>();
+  canvas->renderMode = RenderMode::WorldSpace;
+  labelRoot->transform().SetPosition({0, 1, 0});
+  labelRoot->transform().SetLocalScale(Vec3(0.01f));
+  // Two marks: green on the label's left, yellow on its right, behind the post.
+  Image* left = UIFixture::Element(scene, labelRoot, "Left", {0.5f, 0.5f}, {-80, 0}, {40, 40})
+                    ->gameObject()
+                    .AddComponent<Image>();
+  left->color = {0.1f, 0.9f, 0.2f, 1};
+  Image* right = UIFixture::Element(scene, labelRoot, "Right", {0.5f, 0.5f}, {90, 0}, {40, 40})
+                     ->gameObject()
+                     .AddComponent<Image>();
+  right->color = {1.0f, 0.9f, 0.1f, 1};
+  UIFixture::Label(scene, labelRoot, "Factor", "X 2", {0, 0}, {240, 120}, 90, true, {1, 1, 1, 1});
+
+  Input::BeginFrame();
+  scene.RunFrame(1.0f / 60.0f);
+  std::vector<uint8_t> frame;
+  int w = 0;
+  int h = 0;
+  ASSERT_TRUE(scene.System<Renderer>().ReadLastFrame(frame, w, h));
+  const auto at = [&](Vec2 p) {
+    const size_t i = (static_cast<size_t>(p.y) * w + static_cast<size_t>(p.x)) * 4;
+    return Pixel{frame[i] / 255.0f, frame[i + 1] / 255.0f, frame[i + 2] / 255.0f};
+  };
+  std::vector<uint8_t> copy = frame;
+  EXPECT_TRUE(WritePNG("ui_world_label.png", copy, w, h));
+
+  const Vec2 leftPixel =
+      RectTransformUtility::WorldToScreenPoint(camera, left->rectTransform()->position());
+  const Vec2 rightPixel =
+      RectTransformUtility::WorldToScreenPoint(camera, right->rectTransform()->position());
+  EXPECT_LT(leftPixel.x, 270.0f);  // the label's +x is the screen's right
+  const Pixel seen = at(leftPixel);
+  EXPECT_GT(seen.g, 0.8f);
+  EXPECT_LT(seen.r, 0.3f);
+  const Pixel hidden = at(rightPixel);
+  EXPECT_GT(hidden.r, 0.8f);  // the post, not the yellow mark
+  EXPECT_LT(hidden.g, 0.3f);
 }
 
 }  // namespace

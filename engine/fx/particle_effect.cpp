@@ -83,6 +83,13 @@ bool ReadEmitter(const nlohmann::json& e, const std::string& at, ParticleEffect:
       return Fail(error, at + "/" + key + ": expected [x, y, z]");
     }
   }
+  if (e.contains("rotation")) {
+    Vec3 euler{0.0f};
+    if (!ReadVec3(e["rotation"], euler)) {
+      return Fail(error, at + "/rotation: expected [x, y, z] in degrees");
+    }
+    out.rotation = math::Euler(euler);
+  }
   if (glm::dot(out.direction, out.direction) < 1e-12f) {
     return Fail(error, at + "/direction: must not be zero");
   }

@@ -35,6 +35,7 @@ namespace sw {
 //      "colors": [[r, g, b], ...],            // each particle takes one
 //      "gravity": 9.8, "drag": 0,             // downward pull, and speed lost per second
 //      "spin": [0, 360],                      // degrees a second about a random axis
+//      "rotation": [0, 0, 0],                 // Euler degrees of a particle that does not spin
 //      "unlit": false,
 //      "faceCamera": false}]}    // points and direction turned to face the main camera, the
 //                                // camera at -z of the points' frame
@@ -66,6 +67,7 @@ class ParticleEffect {
     float gravity = 0.0f;
     float drag = 0.0f;
     Range spin{0.0f, 0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     bool faceCamera = false;
 
     // The most particles this emitter can have alive at once.

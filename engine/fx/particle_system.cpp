@@ -184,7 +184,7 @@ void ParticleSystem::Emit(int emitterIndex, int n) {
       p.spinAxis = RandomDirection(Vec3(0, 1, 0), 180.0f);
       p.rotation = glm::angleAxis(Random01() * 2.0f * math::kPi, RandomDirection({1, 0, 0}, 180));
     } else {
-      p.rotation = state.faceRotation;
+      p.rotation = state.faceRotation * e.rotation;
     }
     _particles.push_back(p);
   }

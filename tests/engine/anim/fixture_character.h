@@ -45,8 +45,9 @@ class FixtureCharacter {
     // The axe hangs from the right hand along the arm, its edge facing back so that it bites
     // downwards at the end of an overhead swing.
     axe = Joint("Axe", &root->transform().Find("Hips/Spine/ArmR/ElbowR/HandR")->gameObject(), {});
-    Part(axe, Primitive::Cylinder, {0, -0.25f, 0}, {0.05f, 0.62f, 0.05f}, _wood);
-    Part(axe, Primitive::Box, {0, -0.5f, -0.07f}, {0.05f, 0.16f, 0.2f}, _steel);
+    Part(axe, Primitive::Cylinder, {0, -0.28f, 0}, {0.07f, 0.7f, 0.07f}, _wood);
+    Part(axe, Primitive::Box, {0, -0.54f, -0.1f}, {0.07f, 0.22f, 0.3f}, _steel);
+    Part(axe, Primitive::Box, {0, -0.54f, -0.26f}, {0.05f, 0.3f, 0.06f}, _steel);
     // The bow sits in the left hand, its limbs along the hand's z so that it stands upright when
     // the arm points forward.
     bow = Joint("Bow", &root->transform().Find("Hips/Spine/ArmL/ElbowL/HandL")->gameObject(), {});

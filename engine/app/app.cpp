@@ -116,7 +116,9 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
           continue;
         }
       }
-      script.FeedUpTo(Time::timeAsDouble());
+      // NOTE: the script runs on real frame time: a frozen game (time scale 0, as after the
+      // screenshot key) still gets the rest of its input.
+      script.FeedUpTo(Time::unscaledTime());
 
       // Run the frame: headless runs at a fixed frame time, so that a run can be repeated.
       float dt = kHeadlessFrameTime;

@@ -194,7 +194,8 @@ std::shared_ptr<AudioClip> Music() {
 
   melody.MixInto(mix, 1.0f);
   melody.EchoInto(mix, 3.0f * kEighth, 0.45f, 3, 0.6f);
-  return std::make_shared<AudioClip>("music", mix.Finish(kPeak));
+  // Mastered about 4 dB under the effects: music plays all the time, effects must cut through.
+  return std::make_shared<AudioClip>("music", mix.Finish(0.6f));
 }
 
 // A short wooden tick: two damped partials, the upper one gone in a few milliseconds.

@@ -132,9 +132,15 @@ std::string DescribeJson(const Json& value) {
     case Json::value_t::number_float:
       return value.dump();
     case Json::value_t::object:
-      return "an object";
-    case Json::value_t::array:
-      return "an array";
+    case Json::value_t::array: {
+      // Small values are shown as they are; larger ones by their kind.
+      constexpr size_t kMaxShown = 40;
+      const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      if (text.size() <= kMaxShown) {
+        return Shorten(text);
+      }
+      return value.is_object() ? "an object" : "an array";
+    }
     default:
       return "a value of another kind";
   }
@@ -300,7 +306,6 @@ bool ReadObjectPath(const Json& j, GameObject*& out, FieldReader& reader) {
   return true;
 }
 
-#ifdef SW_DATA_HAS_MATERIAL
 bool FieldCodec<std::shared_ptr<Material>>::Read(const Json& j, std::shared_ptr<Material>& out,
                                                  FieldReader& reader) {
   if (j.is_null()) {
@@ -317,9 +322,7 @@ bool FieldCodec<std::shared_ptr<Material>>::Read(const Json& j, std::shared_ptr<
   out = std::move(material);
   return true;
 }
-#endif
 
-#ifdef SW_DATA_HAS_PRIMITIVE
 bool FieldCodec<Primitive>::Read(const Json& j, Primitive& out, FieldReader& reader) {
   constexpr std::string_view kExpected =
       "one of \"box\", \"cylinder\", \"capsule\", \"sphere\", \"cone\", \"plane\", \"quad\"";
@@ -328,6 +331,5 @@ bool FieldCodec<Primitive>::Read(const Json& j, Primitive& out, FieldReader& rea
   }
   return true;
 }
-#endif
 
 }  // namespace sw

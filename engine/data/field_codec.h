@@ -17,15 +17,8 @@
 #include "engine/core/object.h"
 #include "engine/data/template_ref.h"
 #include "engine/math/math.h"
-
-#if __has_include("engine/render/material.h")
 #include "engine/render/material.h"
-#define SW_DATA_HAS_MATERIAL 1
-#endif
-#if __has_include("engine/render/mesh.h")
 #include "engine/render/mesh.h"
-#define SW_DATA_HAS_PRIMITIVE 1
-#endif
 
 namespace sw {
 
@@ -69,6 +62,9 @@ class FieldReader {
   };
   [[nodiscard]] Place At(std::string_view key) { return Place(*this, std::string(key)); }
   [[nodiscard]] Place At(size_t index) { return Place(*this, std::to_string(index)); }
+  // The loader reads some values after the whole file is built and comes back to their place.
+  const std::vector<std::string>& place() const { return _place; }
+  void SetPlace(std::vector<std::string> place) { _place = std::move(place); }
 
   // The number bounds of the field being read.
   const FieldLimits& limits() const { return _limits; }
@@ -272,20 +268,16 @@ struct FieldCodec<Ref<T>> {
   }
 };
 
-#ifdef SW_DATA_HAS_MATERIAL
 // A material of the material table, by name, or null.
 template <>
 struct FieldCodec<std::shared_ptr<Material>> {
   static bool Read(const Json& j, std::shared_ptr<Material>& out, FieldReader& reader);
 };
-#endif
 
-#ifdef SW_DATA_HAS_PRIMITIVE
 // A mesh primitive by name: "box", "cylinder", "capsule", "sphere", "cone", "plane", "quad".
 template <>
 struct FieldCodec<Primitive> {
   static bool Read(const Json& j, Primitive& out, FieldReader& reader);
 };
-#endif
 
 }  // namespace sw

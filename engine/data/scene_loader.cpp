@@ -1,39 +1,883 @@
 #include "engine/data/scene_loader.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/anim/animation_clip.h"
+#include "engine/anim/animator_controller.h"
+#include "engine/data/component_fields.h"
+#include "engine/data/field_codec.h"
+#include "engine/data/json_parser.h"
+#include "engine/data/material_file.h"
+#include "engine/data/scene_settings.h"
+#include "engine/fx/particle_effect.h"
+
 namespace sw {
 namespace {
+
+// Bounds that keep a hostile or broken file from exhausting the stack or the memory.
+constexpr int kMaxObjectDepth = 48;         // nested objects, counted through templates
+constexpr int kMaxTemplateDepth = 16;       // templates inside templates
+constexpr int kMaxObjectsPerLoad = 200000;  // objects one load may build
+constexpr float kMinScale = 1.0e-6f;        // a zero scale cannot be inverted
+
+constexpr std::string_view kObjectKeys =
+    "one of \"name\", \"tag\", \"layer\", \"active\", \"position\", \"rotation\", \"scale\", "
+    "\"components\", \"children\", \"template\", \"overrides\"";
+constexpr std::string_view kOverrideKeys =
+    "one of \"name\", \"tag\", \"layer\", \"active\", \"position\", \"rotation\", \"scale\", "
+    "\"components\"";
 
 std::string& TheDataFolder() {
   static std::string folder = SW_DATA_DIR;
   return folder;
 }
 
-}  // namespace
-
-bool LoadScene(Scene& /*scene*/, const std::string& path, std::string* error) {
-  if (error != nullptr) {
-    *error = path + ": the scene loader is not ready yet";
-  }
-  return false;
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
 }
 
-bool LoadSceneFromText(Scene& /*scene*/, std::string_view /*text*/, const std::string& name,
-                       std::string* error) {
-  if (error != nullptr) {
-    *error = name + ": the scene loader is not ready yet";
+// Template paths in data stay inside the data folder.
+bool IsDataRelative(std::string_view path) {
+  const std::filesystem::path p(path);
+  if (path.empty() || p.is_absolute()) {
+    return false;
   }
-  return false;
+  return std::none_of(p.begin(), p.end(), [](const auto& part) { return part == ".."; });
 }
 
-GameObject* LoadTemplate(Scene& /*scene*/, const std::string& path, std::string* error) {
-  if (error != nullptr) {
-    *error = path + ": the scene loader is not ready yet";
+// A path given to the loader: relative ones start at the data folder.
+std::string ResolvePath(const std::string& path) {
+  std::filesystem::path p(path);
+  if (p.is_relative()) {
+    p = std::filesystem::path(DataFolder()) / p;
+  }
+  return p.lexically_normal().string();
+}
+
+// Templates loaded into a scene's store, once per scene and path.
+struct StoredTemplate {
+  Scene* scene = nullptr;
+  std::string path;
+  Ref<GameObject> root;
+};
+std::vector<StoredTemplate>& TheStore() {
+  static std::vector<StoredTemplate> store;
+  return store;
+}
+GameObject* FindStored(Scene& scene, const std::string& path) {
+  auto& store = TheStore();
+  // Entries of templates that are gone (their scene was destroyed) are dropped on the way.
+  store.erase(std::remove_if(store.begin(), store.end(), [](const auto& e) { return !e.root; }),
+              store.end());
+  for (const StoredTemplate& entry : store) {
+    if (entry.scene == &scene && entry.path == path && &entry.root->scene() == &scene) {
+      return entry.root.Get();
+    }
   }
   return nullptr;
 }
 
-int CheckDataFolder(const std::string& /*folder*/) {
-  return 0;
+class LoadSession;
+
+// The reader of one file: paths of object references are looked up among the file's own
+// objects. In a scene file a path starts with the name of a root object; in a template file it
+// starts below the template's root ("." is the root itself), so that renaming an instance
+// breaks nothing.
+class FileReader final : public FieldReader {
+ public:
+  FileReader(LoadSession& session, std::string file, bool isTemplate)
+      : FieldReader(std::move(file)), _session(session), _isTemplate(isTemplate) {}
+
+  GameObject* FindObject(std::string_view path) override;
+  GameObject* FindTemplate(std::string_view path) override;
+
+  void Take(const FieldReader& other) { Adopt(other); }
+
+  bool isTemplate() const { return _isTemplate; }
+  std::vector<GameObject*> roots;
+
+  // Component values are read once the whole file is built, so that references may point
+  // forward.
+  struct PendingValues {
+    Component* component = nullptr;
+    const ComponentType* type = nullptr;
+    const Json* values = nullptr;
+    std::vector<std::string> place;
+  };
+  std::vector<PendingValues> pending;
+
+ private:
+  GameObject* Child(const std::vector<GameObject*>& candidates, std::string_view name,
+                    std::string_view path);
+
+  LoadSession& _session;
+  bool _isTemplate = false;
+};
+
+// One call of the loader. Everything is built off-scene; templates put into the store along the
+// way are taken out again when the load fails.
+class LoadSession {
+ public:
+  LoadSession(Scene& scene, bool attach) : _scene(scene), _attach(attach) {}
+
+  bool LoadSceneDocument(const Json& document, const std::string& file, std::string* error);
+  GameObject* LoadTemplateFile(const std::string& path, std::string* error);
+  void DropNewTemplates();
+  // The stored template of a path met while reading `reader`'s file.
+  GameObject* StoredTemplateFor(std::string_view path, FileReader& reader);
+
+ private:
+  friend class FileReader;
+
+  bool ReadTemplateDocument(const std::string& resolved, std::shared_ptr<const Json>& document,
+                            std::string& error);
+  bool BuildInto(GameObject& object, const Json& j, FileReader& reader, int depth);
+  bool BuildInstance(GameObject& object, const Json& path, FileReader& reader, int depth);
+  bool ReadComponents(GameObject& object, const Json& list, FileReader& reader);
+  bool ReadComponentKeys(Component& component, const ComponentType& type, const Json& values,
+                         FileReader& reader, bool allowType);
+  bool ApplyOverrides(GameObject& root, const Json& overrides, FileReader& reader);
+  bool ApplyOverride(GameObject& target, const Json& values, FileReader& reader);
+  bool ReadCommonKey(GameObject& object, const std::string& key, const Json& value,
+                     FileReader& reader);
+  bool ReadPending(FileReader& reader);
+  bool ReadSettings(const Json& settings, FileReader& reader,
+                    std::vector<SceneSettings::Apply>& changes);
+  int FindLayer(std::string_view name) const;
+
+  Scene& _scene;
+  bool _attach = true;
+  int _objects = 0;
+  std::vector<std::string> _openTemplates;  // the chain of templates being built, for cycles
+  std::vector<GameObject*> _newTemplates;
+  std::map<std::string, std::shared_ptr<const Json>> _documents;
+  std::map<std::string, int, std::less<>> _fileLayers;  // layer names of the scene's settings
+};
+
+// --- FileReader -------------------------------------------------------------------------------
+
+GameObject* FileReader::Child(const std::vector<GameObject*>& candidates, std::string_view name,
+                              std::string_view path) {
+  GameObject* found = nullptr;
+  int count = 0;
+  for (GameObject* candidate : candidates) {
+    if (candidate->name == name) {
+      found = candidate;
+      ++count;
+    }
+  }
+  if (count > 1) {
+    FailWith("a path that names one object", Quoted(path) + ", where " + Quoted(name) + " names " +
+                                                 std::to_string(count) + " objects");
+    return nullptr;
+  }
+  return found;
+}
+
+GameObject* FileReader::FindObject(std::string_view path) {
+  if (roots.empty()) {
+    return nullptr;
+  }
+  if (_isTemplate && (path == "." || path.empty())) {
+    return roots.front();
+  }
+  std::vector<GameObject*> candidates = _isTemplate ? std::vector<GameObject*>{} : roots;
+  if (_isTemplate) {
+    for (int i = 0; i < roots.front()->childCount(); ++i) {
+      candidates.push_back(roots.front()->GetChild(i));
+    }
+  }
+  GameObject* current = nullptr;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = std::min(path.find('/', start), path.size());
+    const std::string_view name = path.substr(start, slash - start);
+    if (name.empty()) {
+      return nullptr;
+    }
+    current = Child(candidates, name, path);
+    if (current == nullptr) {
+      return nullptr;
+    }
+    candidates.clear();
+    for (int i = 0; i < current->childCount(); ++i) {
+      candidates.push_back(current->GetChild(i));
+    }
+    start = slash + 1;
+  }
+  return current;
+}
+
+GameObject* FileReader::FindTemplate(std::string_view path) {
+  return _session.StoredTemplateFor(path, *this);
+}
+
+// --- LoadSession ------------------------------------------------------------------------------
+
+void LoadSession::DropNewTemplates() {
+  for (GameObject* root : _newTemplates) {
+    _scene.DestroyTemplate(root);
+  }
+  _newTemplates.clear();
+}
+
+int LoadSession::FindLayer(std::string_view name) const {
+  auto it = _fileLayers.find(name);
+  return it != _fileLayers.end() ? it->second : SceneSettings::LayerFromName(name);
+}
+
+bool LoadSession::ReadTemplateDocument(const std::string& resolved,
+                                       std::shared_ptr<const Json>& document, std::string& error) {
+  auto it = _documents.find(resolved);
+  if (it != _documents.end()) {
+    document = it->second;
+    return true;
+  }
+  auto parsed = std::make_shared<Json>();
+  if (!JsonParser::ParseFile(resolved, *parsed, &error)) {
+    return false;
+  }
+  document = parsed;
+  _documents.emplace(resolved, parsed);
+  return true;
+}
+
+GameObject* LoadSession::StoredTemplateFor(std::string_view path, FileReader& reader) {
+  if (!IsDataRelative(path)) {
+    reader.FailWith("a template path inside the data folder", Quoted(path));
+    return nullptr;
+  }
+  const std::string resolved = ResolvePath(std::string(path));
+  if (GameObject* stored = FindStored(_scene, resolved)) {
+    return stored;
+  }
+  if (std::find(_openTemplates.begin(), _openTemplates.end(), resolved) != _openTemplates.end()) {
+    reader.FailWith("a template that is not still being built around this place", Quoted(path));
+    return nullptr;
+  }
+  std::string error;
+  GameObject* root = LoadTemplateFile(resolved, &error);
+  if (root == nullptr) {
+    reader.FailWith("a usable template file", Quoted(path) + " (" + error + ")");
+  }
+  return root;
+}
+
+GameObject* LoadSession::LoadTemplateFile(const std::string& resolved, std::string* error) {
+  if (GameObject* stored = FindStored(_scene, resolved)) {
+    return stored;
+  }
+  std::shared_ptr<const Json> document;
+  std::string readError;
+  if (!ReadTemplateDocument(resolved, document, readError)) {
+    *error = readError;
+    return nullptr;
+  }
+  FileReader reader(*this, resolved, /*isTemplate=*/true);
+  GameObject* root = _scene.CreateTemplate("");
+  _newTemplates.push_back(root);
+  reader.roots.push_back(root);
+  _openTemplates.push_back(resolved);
+  bool ok = false;
+  if (!document->is_object() || !document->contains("object") || document->size() != 1) {
+    reader.Fail("a template file: an object with only the key \"object\"", *document);
+  } else {
+    auto place = reader.At("object");
+    ok = BuildInto(*root, (*document)["object"], reader, 0);
+  }
+  _openTemplates.pop_back();
+  // Stored before its values are read, so that a template may name its own file (a piece that
+  // spawns more of itself).
+  TheStore().push_back({&_scene, resolved, Ref<GameObject>(root)});
+  ok = ok && ReadPending(reader);
+  if (!ok) {
+    *error = reader.Message();
+    _newTemplates.erase(std::remove(_newTemplates.begin(), _newTemplates.end(), root),
+                        _newTemplates.end());
+    _scene.DestroyTemplate(root);
+    return nullptr;
+  }
+  return root;
+}
+
+bool LoadSession::ReadCommonKey(GameObject& object, const std::string& key, const Json& value,
+                                FileReader& reader) {
+  auto place = reader.At(key);
+  reader.SetLimits({});
+  Transform& t = object.transform();
+  if (key == "name") {
+    // A name is a step of a path: it cannot hold the separator.
+    if (value.is_string() && value.get_ref<const std::string&>().find('/') != std::string::npos) {
+      return reader.Fail("a name without '/'", value);
+    }
+    return FieldCodec<std::string>::Read(value, object.name, reader);
+  }
+  if (key == "tag") {
+    return FieldCodec<std::string>::Read(value, object.tag, reader);
+  }
+  if (key == "layer") {
+    if (value.is_string()) {
+      const int layer = FindLayer(value.get_ref<const std::string&>());
+      if (layer < 0) {
+        return reader.Fail("a layer number or the name of a layer", value);
+      }
+      object.layer = layer;
+      return true;
+    }
+    reader.SetLimits({0, 31});
+    return FieldCodec<int>::Read(value, object.layer, reader);
+  }
+  if (key == "active") {
+    bool active = true;
+    if (!FieldCodec<bool>::Read(value, active, reader)) {
+      return false;
+    }
+    object.SetActive(active);
+    return true;
+  }
+  if (key == "position") {
+    Vec3 position(0.0f);
+    if (!FieldCodec<Vec3>::Read(value, position, reader)) {
+      return false;
+    }
+    t.SetLocalPosition(position);
+    return true;
+  }
+  if (key == "rotation") {
+    Vec3 euler(0.0f);
+    reader.SetLimits({-1.0e5, 1.0e5});
+    if (!FieldCodec<Vec3>::Read(value, euler, reader)) {
+      return false;
+    }
+    t.SetLocalRotation(math::Euler(euler));
+    return true;
+  }
+  if (key == "scale") {
+    Vec3 scale(1.0f);
+    reader.SetLimits({-1.0e6, 1.0e6});
+    if (value.is_number()) {
+      float uniform = 1.0f;
+      if (!FieldCodec<float>::Read(value, uniform, reader)) {
+        return false;
+      }
+      scale = Vec3(uniform);
+    } else if (!FieldCodec<Vec3>::Read(value, scale, reader)) {
+      return false;
+    }
+    if (std::abs(scale.x) < kMinScale || std::abs(scale.y) < kMinScale ||
+        std::abs(scale.z) < kMinScale) {
+      return reader.Fail("a scale with no part zero", value);
+    }
+    t.SetLocalScale(scale);
+    return true;
+  }
+  return reader.FailWith(kObjectKeys, Quoted(key));
+}
+
+bool LoadSession::BuildInto(GameObject& object, const Json& j, FileReader& reader, int depth) {
+  if (!j.is_object()) {
+    return reader.Fail("an object", j);
+  }
+  if (depth >= kMaxObjectDepth) {
+    return reader.FailWith("at most " + std::to_string(kMaxObjectDepth) + " levels of objects",
+                           "more");
+  }
+  if (++_objects > kMaxObjectsPerLoad) {
+    return reader.FailWith("at most " + std::to_string(kMaxObjectsPerLoad) + " objects", "more");
+  }
+  // An instance starts as a copy of its template; the keys below then apply on top of it.
+  const bool isInstance = j.contains("template");
+  if (isInstance) {
+    auto place = reader.At("template");
+    if (!BuildInstance(object, j["template"], reader, depth)) {
+      return false;
+    }
+  } else if (j.contains("overrides")) {
+    auto place = reader.At("overrides");
+    return reader.FailWith("\"overrides\" only next to \"template\"", "no \"template\"");
+  } else {
+    object.name = "GameObject";
+  }
+  for (const auto& [key, value] : j.items()) {
+    if (key == "template" || key == "overrides") {
+      continue;
+    }
+    if (key == "components") {
+      auto place = reader.At(key);
+      if (!ReadComponents(object, value, reader)) {
+        return false;
+      }
+    } else if (key == "children") {
+      auto place = reader.At(key);
+      if (!value.is_array()) {
+        return reader.Fail("an array of objects", value);
+      }
+      for (size_t i = 0; i < value.size(); ++i) {
+        auto childPlace = reader.At(i);
+        auto child = std::make_unique<GameObject>(_scene, "GameObject");
+        GameObject& built = *child;
+        object.AddChild(std::move(child));
+        if (!BuildInto(built, value[i], reader, depth + 1)) {
+          return false;
+        }
+      }
+    } else if (!ReadCommonKey(object, key, value, reader)) {
+      return false;
+    }
+  }
+  if (isInstance && j.contains("overrides")) {
+    auto place = reader.At("overrides");
+    return ApplyOverrides(object, j["overrides"], reader);
+  }
+  return true;
+}
+
+bool LoadSession::BuildInstance(GameObject& object, const Json& path, FileReader& reader,
+                                int depth) {
+  if (!path.is_string() || path.get_ref<const std::string&>().empty()) {
+    return reader.Fail("the path of a template file", path);
+  }
+  const std::string& given = path.get_ref<const std::string&>();
+  if (!IsDataRelative(given)) {
+    return reader.Fail("a template path inside the data folder", path);
+  }
+  if (static_cast<int>(_openTemplates.size()) >= kMaxTemplateDepth) {
+    return reader.FailWith(
+        "at most " + std::to_string(kMaxTemplateDepth) + " templates inside each other", "more");
+  }
+  const std::string resolved = ResolvePath(given);
+  if (std::find(_openTemplates.begin(), _openTemplates.end(), resolved) != _openTemplates.end()) {
+    return reader.Fail("a template that does not contain itself", path);
+  }
+  std::shared_ptr<const Json> document;
+  std::string error;
+  if (!ReadTemplateDocument(resolved, document, error)) {
+    return reader.FailWith("a usable template file", Quoted(given) + " (" + error + ")");
+  }
+  // The instance is built from the template's file exactly as the stored template is, so that
+  // Instantiate of the stored one gives the same objects.
+  FileReader templateReader(*this, resolved, /*isTemplate=*/true);
+  templateReader.roots.push_back(&object);
+  _openTemplates.push_back(resolved);
+  bool ok = false;
+  if (!document->is_object() || !document->contains("object") || document->size() != 1) {
+    templateReader.Fail("a template file: an object with only the key \"object\"", *document);
+  } else {
+    auto place = templateReader.At("object");
+    ok = BuildInto(object, (*document)["object"], templateReader, depth);
+  }
+  _openTemplates.pop_back();
+  ok = ok && ReadPending(templateReader);
+  if (!ok) {
+    return reader.FailWith("a usable template file",
+                           Quoted(given) + " (" + templateReader.Message() + ")");
+  }
+  return true;
+}
+
+bool LoadSession::ReadComponents(GameObject& object, const Json& list, FileReader& reader) {
+  if (!list.is_array()) {
+    return reader.Fail("an array of components", list);
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    auto place = reader.At(i);
+    const Json& entry = list[i];
+    if (!entry.is_object() || !entry.contains("type")) {
+      return reader.Fail("a component: an object with \"type\"", entry);
+    }
+    const ComponentType* type = nullptr;
+    {
+      auto typePlace = reader.At("type");
+      const Json& typeName = entry["type"];
+      if (!typeName.is_string()) {
+        return reader.Fail("the name of a component type", typeName);
+      }
+      type = ComponentRegistry::Find(typeName.get_ref<const std::string&>());
+      if (type == nullptr) {
+        return reader.Fail("the name of a registered component type", typeName);
+      }
+      if (!type->create) {
+        return reader.Fail("a component type that can be made from data", typeName);
+      }
+    }
+    Component* component = object.AddComponent(type->create());
+    if (!ReadComponentKeys(*component, *type, entry, reader, /*allowType=*/true)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Checks the keys of a component's values now and queues the values for when the file is built.
+bool LoadSession::ReadComponentKeys(Component& component, const ComponentType& type,
+                                    const Json& values, FileReader& reader, bool allowType) {
+  if (!values.is_object()) {
+    return reader.Fail("an object of field values", values);
+  }
+  for (const auto& [key, value] : values.items()) {
+    if ((allowType && key == "type")) {
+      continue;
+    }
+    auto place = reader.At(key);
+    if (key == "enabled") {
+      bool enabled = true;
+      if (!FieldCodec<bool>::Read(value, enabled, reader)) {
+        return false;
+      }
+      component.SetEnabled(enabled);
+      continue;
+    }
+    const FieldInfo* field = type.FindField(key);
+    if (field == nullptr || dynamic_cast<const DataField*>(field->access.get()) == nullptr) {
+      std::string names = "\"enabled\"";
+      for (const FieldInfo& f : type.fields) {
+        names += ", \"" + f.name + "\"";
+      }
+      return reader.FailWith("a field of " + type.name + " (" + names + ")", Quoted(key));
+    }
+  }
+  reader.pending.push_back({&component, &type, &values, reader.place()});
+  return true;
+}
+
+bool LoadSession::ApplyOverrides(GameObject& root, const Json& overrides, FileReader& reader) {
+  if (!overrides.is_object()) {
+    return reader.Fail("an object of paths inside the template to values", overrides);
+  }
+  // Paths here are inside the instance, like the template's own references.
+  FileReader instancePaths(*this, reader.file(), /*isTemplate=*/true);
+  instancePaths.roots.push_back(&root);
+  for (const auto& [path, values] : overrides.items()) {
+    auto place = reader.At(path);
+    GameObject* target = instancePaths.FindObject(path);
+    if (instancePaths.failed()) {
+      reader.Take(instancePaths);
+      return false;
+    }
+    if (target == nullptr) {
+      return reader.FailWith("the path of an object inside the template (\".\" for its root)",
+                             Quoted(path));
+    }
+    if (!ApplyOverride(*target, values, reader)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool LoadSession::ApplyOverride(GameObject& target, const Json& values, FileReader& reader) {
+  if (!values.is_object()) {
+    return reader.Fail("an object of values", values);
+  }
+  for (const auto& [key, value] : values.items()) {
+    if (key == "children" || key == "template" || key == "overrides") {
+      auto place = reader.At(key);
+      return reader.FailWith(kOverrideKeys, Quoted(key));
+    }
+    if (key != "components") {
+      if (!ReadCommonKey(target, key, value, reader)) {
+        return false;
+      }
+      continue;
+    }
+    auto place = reader.At(key);
+    if (!value.is_object()) {
+      return reader.Fail("an object of component types to field values", value);
+    }
+    for (const auto& [typeName, fields] : value.items()) {
+      auto typePlace = reader.At(typeName);
+      Component* found = nullptr;
+      int count = 0;
+      for (const auto& c : target.components()) {
+        if (ComponentRegistry::Of(*c).name == typeName) {
+          found = c.get();
+          ++count;
+        }
+      }
+      if (count != 1) {
+        return reader.FailWith("exactly one " + typeName + " on " + Quoted(target.name),
+                               std::to_string(count));
+      }
+      if (!ReadComponentKeys(*found, ComponentRegistry::Of(*found), fields, reader,
+                             /*allowType=*/false)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool LoadSession::ReadPending(FileReader& reader) {
+  // NOTE: entries queue in file order and an override comes after the template's own values,
+  // so the later value of a field wins.
+  const std::vector<std::string> place = reader.place();
+  for (const FileReader::PendingValues& entry : reader.pending) {
+    reader.SetPlace(entry.place);
+    for (const auto& [key, value] : entry.values->items()) {
+      if (key == "type" || key == "enabled") {
+        continue;
+      }
+      const auto* field = static_cast<const DataField*>(entry.type->FindField(key)->access.get());
+      auto fieldPlace = reader.At(key);
+      if (!field->Read(*entry.component, value, reader)) {
+        return false;
+      }
+    }
+  }
+  reader.pending.clear();
+  reader.SetPlace(place);
+  return true;
+}
+
+bool LoadSession::ReadSettings(const Json& settings, FileReader& reader,
+                               std::vector<SceneSettings::Apply>& changes) {
+  if (!settings.is_object()) {
+    return reader.Fail("an object of settings sections", settings);
+  }
+  for (const auto& [name, section] : settings.items()) {
+    auto place = reader.At(name);
+    const SceneSettings::SectionReader* read = SceneSettings::Find(name);
+    if (read == nullptr) {
+      return reader.FailWith("one of " + SceneSettings::Names(), Quoted(name));
+    }
+    SceneSettings::Apply apply;
+    if (!(*read)(section, reader, apply)) {
+      return reader.failed() ? false : reader.Fail("valid settings", section);
+    }
+    if (apply) {
+      changes.push_back(std::move(apply));
+    }
+  }
+  // The file's own layer names are usable in its objects before they are applied.
+  if (settings.contains("layers")) {
+    for (const auto& [key, name] : settings["layers"].items()) {
+      _fileLayers[name.get<std::string>()] = std::stoi(key);
+    }
+  }
+  return true;
+}
+
+bool LoadSession::LoadSceneDocument(const Json& document, const std::string& file,
+                                    std::string* error) {
+  FileReader reader(*this, file, /*isTemplate=*/false);
+  std::vector<std::unique_ptr<GameObject>> built;
+  std::vector<SceneSettings::Apply> changes;
+  const bool ok = [&] {
+    if (!document.is_object() || !document.contains("objects")) {
+      return reader.Fail("a scene file: an object with \"objects\"", document);
+    }
+    for (const auto& [key, value] : document.items()) {
+      if (key != "objects" && key != "settings") {
+        auto place = reader.At(key);
+        return reader.FailWith("\"objects\" or \"settings\"", Quoted(key));
+      }
+    }
+    if (document.contains("settings")) {
+      auto place = reader.At("settings");
+      if (!ReadSettings(document["settings"], reader, changes)) {
+        return false;
+      }
+    }
+    std::string materialError;
+    if (!MaterialFile::EnsureLoaded(&materialError)) {
+      return reader.FailWith("a usable material table", "(" + materialError + ")");
+    }
+    auto place = reader.At("objects");
+    const Json& objects = document["objects"];
+    if (!objects.is_array()) {
+      return reader.Fail("an array of objects", objects);
+    }
+    for (size_t i = 0; i < objects.size(); ++i) {
+      auto objectPlace = reader.At(i);
+      built.push_back(std::make_unique<GameObject>(_scene, "GameObject"));
+      reader.roots.push_back(built.back().get());
+      if (!BuildInto(*built.back(), objects[i], reader, 0)) {
+        return false;
+      }
+    }
+    return ReadPending(reader);
+  }();
+  if (!ok) {
+    if (error != nullptr) {
+      *error = reader.Message();
+    }
+    // The built objects never entered the scene: they go without running any of their code.
+    built.clear();
+    DropNewTemplates();
+    return false;
+  }
+  if (!_attach) {
+    // A check keeps only the layer names, for the templates it checks after the scenes.
+    for (const auto& [name, layer] : _fileLayers) {
+      SceneSettings::SetLayerName(layer, name);
+    }
+  } else {
+    for (const SceneSettings::Apply& apply : changes) {
+      apply();
+    }
+    _scene.AttachAll(built);
+  }
+  return true;
+}
+
+std::vector<std::pair<std::string, DataFileCheck>>& TheChecks() {
+  static std::vector<std::pair<std::string, DataFileCheck>> checks = {
+      {".clip.json",
+       [](const Json& document, const std::string& path, std::string* error) {
+         AnimationClip clip;
+         return clip.Read(document, path, error);
+       }},
+      {".fx.json",
+       [](const Json& document, const std::string& path, std::string* error) {
+         ParticleEffect effect;
+         return effect.Read(document, path, error);
+       }},
+      {".controller.json",
+       [](const Json& document, const std::string& path, std::string* error) {
+         AnimatorController controller;
+         return controller.Read(document, std::filesystem::path(path).parent_path().string(), path,
+                                error);
+       }},
+  };
+  return checks;
+}
+
+const DataFileCheck* FindCheck(const std::string& file) {
+  for (const auto& [suffix, check] : TheChecks()) {
+    if (file.size() >= suffix.size() && file.ends_with(suffix)) {
+      return &check;
+    }
+  }
+  return nullptr;
+}
+
+// Every .json file under a folder, sorted, so that check runs print in a stable order.
+std::vector<std::string> DataFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec) && it->path().extension() == ".json") {
+      files.push_back(it->path().lexically_normal().string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+bool LoadScene(Scene& scene, const std::string& path, std::string* error) {
+  const std::string resolved = ResolvePath(path);
+  Json document;
+  if (!JsonParser::ParseFile(resolved, document, error)) {
+    return false;
+  }
+  LoadSession session(scene, /*attach=*/true);
+  return session.LoadSceneDocument(document, resolved, error);
+}
+
+bool LoadSceneFromText(Scene& scene, std::string_view text, const std::string& name,
+                       std::string* error) {
+  Json document;
+  if (!JsonParser::Parse(text, name, document, error)) {
+    return false;
+  }
+  LoadSession session(scene, /*attach=*/true);
+  return session.LoadSceneDocument(document, name, error);
+}
+
+GameObject* LoadTemplate(Scene& scene, const std::string& path, std::string* error) {
+  std::string materialError;
+  if (!MaterialFile::EnsureLoaded(&materialError)) {
+    if (error != nullptr) {
+      *error = materialError;
+    }
+    return nullptr;
+  }
+  LoadSession session(scene, /*attach=*/true);
+  std::string message;
+  GameObject* root = session.LoadTemplateFile(ResolvePath(path), &message);
+  if (root == nullptr) {
+    session.DropNewTemplates();
+    if (error != nullptr) {
+      *error = message;
+    }
+  }
+  return root;
+}
+
+int CheckDataFolder(const std::string& folder) {
+  const std::string previous = DataFolder();
+  SetDataFolder(folder.empty() ? previous : folder);
+  const std::vector<std::string> files = DataFiles(DataFolder());
+  int bad = 0;
+  auto report = [&bad](const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    ++bad;
+  };
+  // The material table first: scenes and templates name its materials.
+  std::string error;
+  if (!MaterialFile::EnsureLoaded(&error)) {
+    report(error);
+  }
+  const std::string mainTable =
+      (std::filesystem::path(DataFolder()) / "materials.json").lexically_normal().string();
+  // Scenes come before templates: a scene's settings name the layers its templates use.
+  std::vector<std::string> templates;
+  for (const std::string& file : files) {
+    Json document;
+    if (!JsonParser::ParseFile(file, document, &error)) {
+      report(error);
+      continue;
+    }
+    if (const DataFileCheck* check = FindCheck(file)) {
+      if (!(*check)(document, file, &error)) {
+        report(error);
+      }
+      continue;
+    }
+    if (document.is_object() && document.contains("materials")) {
+      std::vector<std::shared_ptr<Material>> materials;
+      // The data folder's own table was reported when it was loaded.
+      if (!MaterialFile::Read(document, file, materials, &error) && file != mainTable) {
+        report(error);
+      }
+    } else if (document.is_object() && document.contains("object")) {
+      templates.push_back(file);
+    } else if (document.is_object() && document.contains("objects")) {
+      // Each file is built in a scene of its own and never started: checking runs no game code.
+      Scene scene;
+      LoadSession session(scene, /*attach=*/false);
+      if (!session.LoadSceneDocument(document, file, &error)) {
+        report(error);
+      }
+    } else {
+      report(file +
+             ": at /: expected a scene (\"objects\"), a template (\"object\") or a "
+             "material table (\"materials\"), found " +
+             DescribeJson(document));
+    }
+  }
+  for (const std::string& file : templates) {
+    Scene scene;
+    LoadSession session(scene, /*attach=*/false);
+    if (session.LoadTemplateFile(file, &error) == nullptr) {
+      report(error);
+    }
+  }
+  std::printf("%zu data files checked, %d with problems\n", files.size(), bad);
+  SetDataFolder(previous);
+  return bad == 0 ? 0 : 1;
+}
+
+void AddDataFileCheck(const std::string& suffix, DataFileCheck check) {
+  TheChecks().emplace_back(suffix, std::move(check));
 }
 
 const std::string& DataFolder() {

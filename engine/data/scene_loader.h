@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
@@ -25,6 +28,13 @@ GameObject* LoadTemplate(Scene& scene, const std::string& path, std::string* err
 // Validates every scene, template and table under `folder` (the data folder when empty): prints
 // one message per bad file on stderr and returns 1 if there was any, else 0.
 int CheckDataFolder(const std::string& folder);
+
+// Data files of other kinds join the check by the end of their names (".clip.json"). The check
+// gets the parsed file and returns false with a one-line message on a problem. Animation clips
+// and controllers are known from the start.
+using DataFileCheck = std::function<bool(const nlohmann::json& document, const std::string& path,
+                                         std::string* error)>;
+void AddDataFileCheck(const std::string& suffix, DataFileCheck check);
 
 // Where relative data paths start: the game's data folder unless set (tests point it at their
 // fixtures).

@@ -100,11 +100,21 @@ void InputField::Update() {
     DeactivateInputField();
     return;
   }
+  const bool erase = Input::GetKeyDown("Backspace");
+  const std::string& typed = Input::inputString();
+  if (erase || !typed.empty()) {
+    Edit(erase, typed);
+  }
+  if (Input::GetKeyDown("Return") || Input::GetKeyDown("KP Enter")) {
+    DeactivateInputField();
+  }
+}
+
+void InputField::Edit(bool erase, const std::string& typed) {
   std::string edited = _text;
-  if (Input::GetKeyDown("Backspace") && !edited.empty()) {
+  if (erase && !edited.empty()) {
     edited.erase(utf8::LastCodePointStart(edited));
   }
-  const std::string& typed = Input::inputString();
   if (!typed.empty()) {
     size_t count = utf8::Length(edited);
     for (size_t pos = 0; pos < typed.size();) {
@@ -119,9 +129,6 @@ void InputField::Update() {
   if (edited != _text) {
     _text = std::move(edited);
     onValueChanged.Invoke(_text);
-  }
-  if (Input::GetKeyDown("Return") || Input::GetKeyDown("KP Enter")) {
-    DeactivateInputField();
   }
 }
 

@@ -53,6 +53,8 @@ class InputField : public Component {
 
  private:
   static bool RegisterFields();
+  // Applies a frame's backspace and typed text.
+  void Edit(bool erase, const std::string& typed);
   static const bool kRegistered;
 
   std::string _text;

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/ui_system.h"
+#include "ui_fixture.h"
+#include "ui_test_scene.h"
+
+namespace {
+
+// Counts every allocation made through operator new while counting is on.
+std::atomic<bool> gCounting{false};
+std::atomic<int> gAllocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (gCounting.load(std::memory_order_relaxed)) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+  }
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace sw::test {
+namespace {
+
+class SteadyFrameTest : public UISceneTest {};
+
+// Once a screen has been shown, its frames allocate nothing: layout, input (a held button, a
+// focused field with a long name, its caret) and the building of what is drawn.
+TEST_F(SteadyFrameTest, ShownScreenAllocatesNothingPerFrame) {
+  UIFixture f = UIFixture::Build(*scene);
+  f.field->SetText("Bartholomew Hamiltion");
+  f.field->ActivateInputField();
+  const Vec2 button(f.button->gameObject().GetComponent<RectTransform>()->position());
+  Press(button);
+  for (int i = 0; i < 40; ++i) {  // past a blink of the caret, both ways
+    Frame();
+    scene->System<UISystem>().BuildMesh();
+  }
+  gAllocations = 0;
+  gCounting = true;
+  for (int i = 0; i < 60; ++i) {
+    Frame();
+    scene->System<UISystem>().BuildMesh();
+  }
+  gCounting = false;
+  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_TRUE(f.button->pressed());
+}
+
+}  // namespace
+}  // namespace sw::test

@@ -166,6 +166,7 @@ void Renderer::Render() {
   } else {
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
     glUseProgram(_device->sky.id);
     const Mat4 inverse = glm::inverse(viewProj);
     const auto& u = _device->sky.uniforms;
@@ -175,6 +176,7 @@ void Renderer::Render() {
     _device->DrawSky();
     _drawCalls++;
     glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
   }
 
   // 4. Opaque objects, then the transparent ones far to near.

@@ -161,6 +161,10 @@ TEST_F(RenderPixelsTest, ManyObjectsShareAFewDrawCalls) {
   EXPECT_EQ(renderer->drawnObjects(), 341);
   // Sky, then boxes and cylinders once into the shadow map and once into the frame.
   EXPECT_EQ(renderer->drawCalls(), 5);
+  // Beyond the ground's far edge the sky shows.
+  const Rgb sky = At({width / 2.0f, height - 1.0f, 0.0f});
+  EXPECT_GT(sky.b, 200);
+  EXPECT_GT(sky.b, sky.r);
 }
 
 TEST_F(RenderPixelsTest, InstancedDrawsLastOneFrameAndTransparentOnesBlend) {

@@ -1,0 +1,276 @@
+// Draws a level-sized static scene through the whole engine (objects, renderers, the frame loop)
+// in a real window with vsync off, and prints one line:
+//   levelrender P=300 size=540x960 frames=600 ms_per_frame=7.12 draw_calls=12 allocs=0
+// ms_per_frame is the mean after 30 warm-up frames; draw_calls and allocs (heap allocations
+// through operator new) are per frame over the same frames.
+//
+//   bench_render [--size WxH] [--frames N] [--pieces P] [--screenshot FILE]
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/core/screen.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screen_capture.h"
+#include "engine/render/window.h"
+
+namespace {
+
+std::atomic<long long> gAllocations{0};
+
+constexpr int kWarmUpFrames = 30;
+
+struct Options {
+  int width = 540;
+  int height = 960;
+  long frames = 600;
+  int pieces = 300;
+  std::string screenshot;
+};
+
+bool Parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; i++) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--size" && hasValue) {
+      if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 ||
+          o.height <= 0) {
+        return false;
+      }
+    } else if (arg == "--frames" && hasValue) {
+      o.frames = std::atol(argv[++i]);
+    } else if (arg == "--pieces" && hasValue) {
+      o.pieces = std::atoi(argv[++i]);
+    } else if (arg == "--screenshot" && hasValue) {
+      o.screenshot = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return o.frames > kWarmUpFrames && o.pieces >= 0;
+}
+
+std::shared_ptr<sw::Material> Flat(float r, float g, float b) {
+  auto material = std::make_shared<sw::Material>();
+  material->color = {r, g, b, 1.0f};
+  return material;
+}
+
+void Add(sw::Scene& scene, sw::Primitive mesh, const sw::Vec3& position, const sw::Vec3& scale,
+         const std::shared_ptr<sw::Material>& material, float yaw = 0.0f) {
+  sw::GameObject* go = scene.CreateGameObject(sw::PrimitiveName(mesh));
+  go->transform().SetPosition(position);
+  go->transform().SetEulerAngles({0.0f, yaw, 0.0f});
+  go->transform().SetLocalScale(scale);
+  auto* renderer = go->AddComponent<sw::MeshRenderer>();
+  renderer->mesh = mesh;
+  renderer->sharedMaterial = material;
+}
+
+// The comparison scene, as other engines draw it too.
+void BuildLevel(sw::Scene& scene, int pieces) {
+  using sw::Primitive;
+  using sw::Random;
+  using sw::Vec3;
+  const auto grey = Flat(0.6f, 0.6f, 0.6f);
+  const std::shared_ptr<sw::Material> colours[] = {grey, Flat(0.2f, 0.5f, 1.0f),
+                                                   Flat(1.0f, 0.3f, 0.3f), Flat(0.3f, 0.9f, 0.3f),
+                                                   Flat(1.0f, 0.8f, 0.2f)};
+  const auto* owners = &colours[1];
+  const auto brown = Flat(0.5f, 0.3f, 0.15f);
+
+  Add(scene, Primitive::Box, {0.0f, -0.5f, 10.0f}, {30.0f, 1.0f, 40.0f}, Flat(0.55f, 0.8f, 0.4f));
+  for (int i = 0; i < 40; i++) {
+    const float x = Random::Range(-13.0f, 13.0f);
+    const float z = Random::Range(-8.0f, 28.0f);
+    Add(scene, Primitive::Cylinder, {x, 1.0f, z}, {0.6f, 2.0f, 0.6f}, brown);
+    Add(scene, Primitive::Cone, {x, 2.8f, z}, {2.0f, 2.0f, 2.0f}, owners[i % 4]);
+  }
+  for (int i = 0; i < 4; i++) {
+    Add(scene, Primitive::Box, {-10.5f + 7.0f * i, 4.0f, 22.0f}, {3.0f, 8.0f, 3.0f}, owners[i]);
+    // Radius 0.4, 1.8 tall: the unit capsule (radius 0.5, 2 tall) scaled.
+    Add(scene, Primitive::Capsule, {-4.5f + 3.0f * i, 0.9f, 2.0f}, {0.8f, 0.9f, 0.8f}, owners[i]);
+  }
+  for (int i = 0; i < pieces; i++) {
+    const float x = Random::Range(-13.0f, 13.0f);
+    const float z = Random::Range(-8.0f, 28.0f);
+    const float yaw = Random::Range(0.0f, 360.0f);
+    Add(scene, Primitive::Box, {x, 0.08f, z}, {0.5f, 0.16f, 0.16f}, colours[i % 5], yaw);
+  }
+
+  sw::GameObject* light = scene.CreateGameObject("Directional Light");
+  light->transform().SetEulerAngles({55.0f, -30.0f, 0.0f});
+  light->AddComponent<sw::Light>()->shadows = true;
+  sw::RenderSettings::ambientColor = {0.6f, 0.65f, 0.7f, 1.0f};
+  sw::RenderSettings::ambientIntensity = 0.6f;
+  sw::RenderSettings::skyColor = {0.55f, 0.75f, 0.95f, 1.0f};
+
+  sw::GameObject* camera = scene.CreateGameObject("Main Camera");
+  camera->tag = "MainCamera";
+  camera->transform().SetPosition({0.0f, 16.0f, -10.0f});
+  camera->transform().LookAt({0.0f, 0.0f, 8.0f});
+  camera->AddComponent<sw::Camera>()->fieldOfView = 60.0f;
+}
+
+}  // namespace
+
+// Every heap allocation of the program goes through here, so the frame loop's can be counted.
+// All forms are replaced, so that each pairs with its own delete.
+namespace {
+
+void* Allocate(std::size_t size, std::size_t alignment) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (alignment <= alignof(std::max_align_t)) {
+    return std::malloc(size == 0 ? 1 : size);
+  }
+  const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+  return std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
+}
+
+void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
+  if (void* p = Allocate(size, alignment)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return AllocateOrThrow(size, 1);
+}
+void* operator new[](std::size_t size) {
+  return AllocateOrThrow(size, 1);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size, 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size, 1);
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+  return AllocateOrThrow(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return AllocateOrThrow(size, static_cast<std::size_t>(a));
+}
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return Allocate(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return Allocate(size, static_cast<std::size_t>(a));
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+
+int main(int argc, char** argv) {
+  // Initialization.
+  Options options;
+  if (!Parse(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: bench_render [--size WxH] [--frames N>%d] [--pieces P] "
+                 "[--screenshot FILE]\n",
+                 kWarmUpFrames);
+    return 2;
+  }
+  std::string error;
+  auto window = sw::Window::Open(options.width, options.height, "Stackwood bench", &error);
+  if (window == nullptr) {
+    std::fprintf(stderr, "bench_render: %s\n", error.c_str());
+    return 1;
+  }
+  window->SetSwapInterval(0);
+  sw::Time::Reset();
+  sw::Random::InitState(7);
+  int exitCode = 0;
+  {
+    sw::Scene scene;
+    sw::Renderer& renderer = scene.System<sw::Renderer>();
+    BuildLevel(scene, options.pieces);
+
+    // Main loop: warm up, then measure.
+    long long drawCalls = 0;
+    long long allocationsAtStart = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (long frame = 0; frame < options.frames; frame++) {
+      if (frame == kWarmUpFrames) {
+        start = std::chrono::steady_clock::now();
+        allocationsAtStart = gAllocations.load();
+      }
+      sw::Input::BeginFrame();
+      window->PumpEvents();
+      scene.RunFrame(1.0f / 60.0f);
+      window->Present();
+      if (frame >= kWarmUpFrames) {
+        drawCalls += renderer.drawCalls();
+      }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long measured = options.frames - kWarmUpFrames;
+    const double allocations =
+        static_cast<double>(gAllocations.load() - allocationsAtStart) / measured;
+    std::printf(
+        "levelrender P=%d size=%dx%d frames=%ld ms_per_frame=%.2f draw_calls=%lld allocs=%g\n",
+        options.pieces, sw::Screen::width(), sw::Screen::height(), options.frames,
+        seconds * 1000.0 / measured, drawCalls / measured, allocations);
+
+    if (!options.screenshot.empty() &&
+        !sw::ScreenCapture::CaptureToPNG(options.screenshot, &error)) {
+      std::fprintf(stderr, "bench_render: %s\n", error.c_str());
+      exitCode = 1;
+    }
+  }
+
+  // De-initialization.
+  return exitCode;
+}

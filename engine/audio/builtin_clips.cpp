@@ -284,7 +284,7 @@ std::shared_ptr<AudioClip> Lose() {
   }
   SoftSquare(s, 0.84f, 52.0f, 0.6f, 0.5f, 0.0f, 0.35f);
   Bass(s, 0.84f, 40.0f, 0.6f, 0.25f);
-  return std::make_shared<AudioClip>("lose", s.Finish(0.6f));
+  return std::make_shared<AudioClip>("lose", s.Finish(0.45f));
 }
 
 // The classic two-note coin: a short B, then a ringing E a fourth above.

@@ -90,6 +90,7 @@ void Animator::Rebind() {
   _pose.assign(_bound.size(), JointPose{});
   _fadeFrom.assign(_bound.size(), JointPose{});
   _blendScratch.assign(_bound.size(), JointPose{});
+  _maskScratch.assign(_bound.size(), JointPose{});
 }
 
 void Animator::WarnMissing(int id) const {
@@ -169,8 +170,18 @@ void Animator::Enter(int state, float fade) {
   } else {
     _fadeDuration = 0.0f;
   }
+  // The legs under a chop run on from where they were, and on again after it.
+  const auto& states = _asset->states();
+  const int under = states[static_cast<size_t>(state)].under;
+  const int previousUnder = _state < 0 ? -1 : states[static_cast<size_t>(_state)].under;
+  float time = 0.0f;
+  if (under >= 0) {
+    _underTime = under == _state ? _stateTime : (under == previousUnder ? _underTime : 0.0f);
+  } else if (state == previousUnder) {
+    time = _underTime;
+  }
   _state = state;
-  _stateTime = 0.0f;
+  _stateTime = time;
 }
 
 bool Animator::Passes(const AnimatorController::Transition& t) const {
@@ -209,7 +220,11 @@ void Animator::Step(float dt) {
   if (!_asset || _state < 0 || dt <= 0.0f) {
     return;  // time stands still: the pose holds
   }
-  _stateTime += dt * _asset->states()[static_cast<size_t>(_state)].speed;
+  const auto& current = _asset->states()[static_cast<size_t>(_state)];
+  _stateTime += dt * current.speed;
+  if (current.under >= 0) {
+    _underTime += dt * _asset->states()[static_cast<size_t>(current.under)].speed;
+  }
   if (_fadeDuration > 0.0f) {
     _fadeTime += dt;
     if (_fadeTime >= _fadeDuration) {
@@ -263,17 +278,30 @@ void Animator::Step(float dt) {
   }
 }
 
-void Animator::SamplePose(std::vector<JointPose>& out) const {
+void Animator::SamplePose(std::vector<JointPose>& out) {
+  const auto& state = _asset->states()[static_cast<size_t>(_state)];
+  if (state.under < 0) {
+    SampleState(_state, _stateTime, out);
+    return;
+  }
+  SampleState(state.under, _underTime, out);
+  SampleState(_state, _stateTime, _maskScratch);
+  for (int joint : state.mask) {
+    out[static_cast<size_t>(joint)] = _maskScratch[static_cast<size_t>(joint)];
+  }
+}
+
+void Animator::SampleState(int state, float stateTime, std::vector<JointPose>& out) const {
   std::fill(out.begin(), out.end(), JointPose{});
   int clips[2] = {0, 0};
   float weights[2] = {0.0f, 0.0f};
-  const int n = _asset->BlendWeights(_state, _values, clips, weights);
+  const int n = _asset->BlendWeights(state, _values, clips, weights);
   // Clips of a blend stay in step: each is sampled at the same fraction of its own length.
-  const float length = _asset->StateLength(_state, _values);
-  const float phase = n > 1 && length > 0.0f ? _stateTime / length : 0.0f;
+  const float length = _asset->StateLength(state, _values);
+  const float phase = n > 1 && length > 0.0f ? stateTime / length : 0.0f;
   for (int c = 0; c < n; ++c) {
     const AnimationClip& clip = _asset->clips()[static_cast<size_t>(clips[c])];
-    const float time = clip.ClipTime(n > 1 ? phase * clip.length() : _stateTime);
+    const float time = clip.ClipTime(n > 1 ? phase * clip.length() : stateTime);
     const std::vector<int>& joints = _asset->clipJoints(clips[c]);
     for (size_t k = 0; k < joints.size(); ++k) {
       JointPose& slot = out[static_cast<size_t>(joints[k])];

@@ -73,7 +73,9 @@ class Animator : public Component {
 
   void Enter(int state, float fade);
   bool Passes(const AnimatorController::Transition& t) const;
-  void SamplePose(std::vector<JointPose>& out) const;
+  void SamplePose(std::vector<JointPose>& out);
+  // The pose of one state's clips at `time` seconds into it, for every joint.
+  void SampleState(int state, float time, std::vector<JointPose>& out) const;
   void WarnMissing(int id) const;
 
   std::shared_ptr<const AnimatorController> _asset;
@@ -82,8 +84,10 @@ class Animator : public Component {
   std::vector<JointPose> _pose;          // scratch: the pose written this step
   std::vector<JointPose> _fadeFrom;      // the pose a cross-fade starts from
   std::vector<JointPose> _blendScratch;  // the state's own pose during a cross-fade
+  std::vector<JointPose> _maskScratch;   // a masked state's own pose
   int _state = -1;
   float _stateTime = 0.0f;
+  float _underTime = 0.0f;  // the clock of the state under a masked one
   float _fadeDuration = 0.0f;
   float _fadeTime = 0.0f;
   mutable bool _warned = false;

@@ -143,6 +143,28 @@ bool AnimatorController::Read(const nlohmann::json& j, const std::string& folder
   auto stateIndex = [&](const nlohmann::json& v) {
     return v.is_string() ? FindState(Hash(v.get<std::string>())) : -1;
   };
+  for (size_t i = 0; i < states.size(); ++i) {
+    const auto& s = states[i];
+    const std::string at = name + ": /states/" + std::to_string(i);
+    State& state = _states[i];
+    if (!s.contains("mask") && !s.contains("under")) {
+      continue;
+    }
+    state.under = stateIndex(s.value("under", nlohmann::json()));
+    if (state.under < 0 || state.under == static_cast<int>(i) || !s.contains("mask") ||
+        states[static_cast<size_t>(state.under)].contains("under")) {
+      return Fail(error, at + ": a mask needs \"under\": another state without a mask of its own");
+    }
+    for (const auto& joint : s["mask"]) {
+      const auto found = joint.is_string()
+                             ? std::find(_joints.begin(), _joints.end(), joint.get<std::string>())
+                             : _joints.end();
+      if (found == _joints.end()) {
+        return Fail(error, at + "/mask: names a joint no clip drives");
+      }
+      state.mask.push_back(static_cast<int>(found - _joints.begin()));
+    }
+  }
   _defaultState = j.contains("defaultState") ? stateIndex(j["defaultState"]) : 0;
   if (_defaultState < 0) {
     return Fail(error, name + ": /defaultState: expected the name of a state");

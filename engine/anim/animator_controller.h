@@ -20,7 +20,8 @@ namespace sw {
 //               {"name": "Run", "blend": {"parameter": "Speed",
 //                                         "clips": [{"clip": "clips/idle.clip.json", "at": 0},
 //                                                   {"clip": "clips/run.clip.json", "at": 1}]}},
-//               {"name": "Cut", "clip": "clips/cut.clip.json", "playFade": 0.05, "speed": 1}],
+//               {"name": "Cut", "clip": "clips/cut.clip.json", "playFade": 0.05, "speed": 1,
+//                "mask": ["Spine", "ArmR"], "under": "Run"}],
 //    "transitions": [{"from": "Idle", "to": "Run", "duration": 0.15,
 //                     "conditions": [{"parameter": "Speed", "greater": 0.05}]},
 //                    {"from": "Cut", "to": "Idle", "exitTime": 0.95, "duration": 0.1},
@@ -30,7 +31,9 @@ namespace sw {
 // A transition fires when all its conditions hold and, if it has an exit time, once the state
 // has played that fraction of its length; the first transition in file order that may fire
 // does. A trigger used by a transition is used up when it fires. "Any" transitions are looked at
-// before those of the current state.
+// before those of the current state. A state with a mask drives only the joints it names; the
+// others follow its "under" state, which keeps its own time (a chop on the run: the arms swing
+// the axe while the legs run on).
 class AnimatorController {
  public:
   enum class ParameterType { Float, Bool, Trigger };
@@ -54,6 +57,8 @@ class AnimatorController {
     // A state played by name starts at once; this short fade from the pose it interrupts keeps
     // the switch from snapping.
     float playFade = 0.0f;
+    std::vector<int> mask;  // controller joint indices; empty: every joint
+    int under = -1;         // the state the unmasked joints follow
   };
   enum class ConditionMode { Greater, Less, If, IfNot };
   struct Condition {

@@ -107,12 +107,24 @@ TEST_F(AnimatorTest, CutPlaysAtOnceSwingsTheAxeOverheadAndReturns) {
   const float into = animator->stateTime();
   animator->Play("Cut");
   EXPECT_EQ(animator->stateTime(), into);
-  Seconds(0.1f);
+  // The legs run on under the chop: a full stride, where the chop alone would barely move them.
+  const Quat legAtWindUp = Joint("Hips/LegL").localRotation();
+  float stride = 0.0f;
+  auto track = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      Seconds(kFrame);
+      stride = std::max(stride, AngleBetween(Joint("Hips/LegL").localRotation(), legAtWindUp));
+    }
+  };
+  track(5);
   // At the strike the axe is down in front, at trunk height.
   const Vec3 blade = character.axe->transform().TransformPoint({0, -0.5f, 0});
   EXPECT_GT(blade.z, 0.4f);
   EXPECT_LT(blade.y, 1.4f);
-  Seconds(0.4f);
+  track(15);
+  EXPECT_GT(stride, 60.0f);
+  EXPECT_EQ(animator->currentStateName(), "Cut");
+  Seconds(0.2f);
   EXPECT_EQ(animator->currentStateName(), "Run");
 }
 
@@ -204,6 +216,13 @@ TEST(AnimatorControllerTest, BadAssetsAreRejectedWithThePlace) {
       {R"({"states": [{"name": "A"}]})", "/states/0"},
       {R"({"states": [{"name": "A", "clip": "missing.clip.json"}]})", "missing.clip.json"},
       {R"({"parameters": [{"name": "S", "type": "vector"}], "states": []})", "/parameters/0/type"},
+      {R"({"states": [{"name": "A", "clip": "engine/anim/fixtures/wave.clip.json"},
+                      {"name": "B", "clip": "engine/anim/fixtures/wave.clip.json",
+                       "mask": ["Hips"], "under": "A"}]})",
+       "/states/1/mask"},
+      {R"({"states": [{"name": "A", "clip": "engine/anim/fixtures/wave.clip.json",
+                       "mask": ["ArmR"], "under": "A"}]})",
+       "/states/0"},
       {R"({"parameters": [{"name": "S"}],
            "states": [{"name": "A", "blend": {"parameter": "T", "clips": []}}]})",
        "/states/0/blend/parameter"},

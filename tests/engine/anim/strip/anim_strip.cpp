@@ -78,15 +78,17 @@ bool Shot(Window& window, Scene& scene, const std::string& path) {
 }
 
 struct StateShot {
+  const char* label;
   const char* state;
   float seconds;  // the span the five moments cover
   float speed;
 };
 
 bool AnimationStrips(Window& window, const std::string& folder) {
-  const StateShot shots[] = {{"Idle", 1.6f, 0.0f}, {"Run", 0.4f, 1.0f},    {"Cut", 0.4f, 0.0f},
-                             {"Fall", 1.3f, 0.0f}, {"Climb", 0.48f, 1.0f}, {"Shoot", 0.8f, 0.0f},
-                             {"Death", 1.0f, 0.0f}};
+  const StateShot shots[] = {{"Idle", "Idle", 1.6f, 0.0f},   {"Run", "Run", 0.4f, 1.0f},
+                             {"Cut", "Cut", 0.4f, 0.0f},     {"CutRunning", "Cut", 0.4f, 1.0f},
+                             {"Fall", "Fall", 1.3f, 0.0f},   {"Climb", "Climb", 0.48f, 1.0f},
+                             {"Shoot", "Shoot", 0.8f, 0.0f}, {"Death", "Death", 1.0f, 0.0f}};
   std::string error;
   auto controller = AnimatorController::Load("anim/character.controller.json", &error);
   if (!controller) {
@@ -121,7 +123,7 @@ bool AnimationStrips(Window& window, const std::string& folder) {
         animator->Step(kFrame);
       }
     }
-    if (!Shot(window, scene, folder + "/anim_" + shot.state + ".png")) {
+    if (!Shot(window, scene, folder + "/anim_" + shot.label + ".png")) {
       return false;
     }
   }

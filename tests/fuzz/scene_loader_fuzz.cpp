@@ -1,0 +1,85 @@
+// libFuzzer target for the scene-data loader: any bytes, read as a scene file, a material file
+// or a data file of another kind, must give a clean result or one message, never a crash, a leak
+// or a sanitizer report. Built by run_fuzz.sh with clang; not part of the normal test build.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/data/component_fields.h"
+#include "engine/data/json_parser.h"
+#include "engine/data/material_file.h"
+#include "engine/data/scene_loader.h"
+#include "tests/engine/data/data_probe.h"
+
+namespace {
+
+using sw::test::DataProbe;
+using sw::test::Marker;
+using sw::test::Mood;
+
+void RegisterProbe() {
+  sw::EnumNames<Mood>::Register({{"calm", Mood::Calm}, {"angry", Mood::Angry}});
+  sw::Fields<DataProbe>("DataProbe")
+      .Field("count", &DataProbe::count)
+      .Field("speed", &DataProbe::speed)
+      .Field("flag", &DataProbe::flag)
+      .Field("label", &DataProbe::label)
+      .Field("size", &DataProbe::size)
+      .Field("offset", &DataProbe::offset)
+      .Field("tint", &DataProbe::tint)
+      .Field("mood", &DataProbe::mood)
+      .Field("levels", &DataProbe::levels)
+      .Field("points", &DataProbe::points)
+      .Field("corners", &DataProbe::corners)
+      .Field("target", &DataProbe::target)
+      .Field("partner", &DataProbe::partner)
+      .Field("targets", &DataProbe::targets)
+      .Field("prefab", &DataProbe::prefab)
+      .Field("prefabs", &DataProbe::prefabs)
+      .Field("material", &DataProbe::material)
+      .Field("materials", &DataProbe::materials)
+      .Field("mesh", &DataProbe::mesh)
+      .Field("radius", &DataProbe::radius, {.min = 0.0, .max = 10.0});
+  sw::Fields<Marker>("Marker");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  RegisterProbe();
+  sw::Log::SetSink([](sw::Log::Level, std::string_view) {});
+  // Template paths in the inputs resolve against the fuzz data folder (the game's data with the
+  // loader's test fixtures), so that instances and template references get exercised.
+  sw::SetDataFolder(SW_FUZZ_DATA_DIR);
+  std::string error;
+  sw::MaterialFile::EnsureLoaded(&error);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  // The first byte picks what the rest is read as.
+  const uint8_t mode = data[0];
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string error;
+  if (mode % 8 == 7) {
+    nlohmann::json document;
+    std::vector<std::shared_ptr<sw::Material>> materials;
+    if (sw::JsonParser::Parse(text, "fuzz.json", document, &error)) {
+      sw::MaterialFile::Read(document, "fuzz.json", materials, &error);
+    }
+    return 0;
+  }
+  sw::Scene scene;
+  scene.SetRenderEnabled(false);
+  if (sw::LoadSceneFromText(scene, text, "fuzz.json", &error) && mode % 8 == 6) {
+    // What was built must also run: one frame of the engine's own components.
+    scene.RunFrame(1.0f / 60.0f);
+  }
+  return 0;
+}

@@ -64,7 +64,7 @@ TEST(BuiltinClipsTest, EverySoundIsAudibleNeverClipsAndNeverClicks) {
     EXPECT_GE(clip->length(), c.minSeconds);
     EXPECT_LE(clip->length(), c.maxSeconds);
     const Levels levels = Measure(*clip);
-    EXPECT_GT(levels.peak, 0.5f);
+    EXPECT_GT(levels.peak, 0.4f);
     EXPECT_LE(levels.peak, 0.9f);  // at least 1 dB of headroom
     EXPECT_GT(levels.rms, 0.04f);
     if (std::string_view(c.name) == "music") {

@@ -63,8 +63,10 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   _components.push_back(std::move(component));
   _scene->MarkOrderDirty();
   if (activeInHierarchy()) {
-    std::vector<Component*> one{raw};
+    std::vector<Component*>& one = _scene->AcquireScratch();
+    one.push_back(raw);
     _scene->AwakeAndEnable(one);
+    _scene->ReleaseScratch();
   }
   return raw;
 }
@@ -133,8 +135,8 @@ void GameObject::CollectActive(std::vector<Component*>& out) {
 }
 
 void GameObject::PropagateActivation(bool nowActive) {
-  std::vector<Component*> affected;
-  // The object's own flag is set, or the change came from above; walk what is active below.
+  std::vector<Component*>& affected = _scene->AcquireScratch();
+  // The change is this object's own or came from above: walk what is active below it.
   const bool selfFlag = _activeSelf;
   _activeSelf = true;
   CollectActive(affected);
@@ -144,6 +146,7 @@ void GameObject::PropagateActivation(bool nowActive) {
   } else {
     _scene->DisableAll(affected);
   }
+  _scene->ReleaseScratch();
 }
 
 }  // namespace sw

@@ -235,10 +235,28 @@ std::unique_ptr<GameObject> Scene::Detach(GameObject& object) {
   return owned;
 }
 
+std::vector<Component*>& Scene::AcquireScratch() {
+  if (_scratchDepth == _scratch.size()) {
+    _scratch.emplace_back();
+  }
+  std::vector<Component*>& list = _scratch[_scratchDepth++];
+  list.clear();
+  return list;
+}
+
+void Scene::ReleaseScratch() {
+  assert(_scratchDepth > 0);
+  _scratchDepth--;
+}
+
 void Scene::AwakeAndEnable(std::vector<Component*>& components) {
-  std::stable_sort(components.begin(), components.end(), [](Component* a, Component* b) {
+  const auto earlier = [](Component* a, Component* b) {
     return ExecutionOrder(*a) < ExecutionOrder(*b);
-  });
+  };
+  // Usually everything has the default order: skip the sort and its buffer.
+  if (!std::is_sorted(components.begin(), components.end(), earlier)) {
+    std::stable_sort(components.begin(), components.end(), earlier);
+  }
   for (Component* c : components) {
     // An earlier Awake may have deactivated or destroyed what follows.
     GameObject& owner = *c->_gameObject;

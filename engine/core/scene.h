@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -157,6 +158,10 @@ class Scene {
   // Runs Awake (first time) and OnEnable for newly active components, state manager first.
   void AwakeAndEnable(std::vector<Component*>& components);
   void DisableAll(const std::vector<Component*>& components);
+  // Lists reused by activation, so that pooled objects come and go without allocating. Nested
+  // activations (an OnEnable that activates something) take the next list.
+  std::vector<Component*>& AcquireScratch();
+  void ReleaseScratch();
   // Structure changed: the update order must be rebuilt before the next walk.
   void MarkOrderDirty() { _orderDirty = true; }
   void RebuildOrder();
@@ -182,6 +187,8 @@ class Scene {
   std::vector<Component*> _pendingStart;
   std::vector<Component*> _startingNow;
   std::vector<int> _orderValues;
+  std::deque<std::vector<Component*>> _scratch;  // a deque: taking one keeps the others in place
+  size_t _scratchDepth = 0;
 
   std::vector<RoutineEntry> _routines;
   std::vector<TimedCall> _timedCalls;

@@ -12,7 +12,9 @@ class Time {
   // A frame never counts more than this much time, so that a stall cannot make physics spiral.
   static constexpr float kMaximumDeltaTime = 0.3333333f;
 
-  static float deltaTime() { return _inFixedStep ? _fixedDeltaTime * _timeScale : _deltaTime; }
+  // A physics step always counts fixedDeltaTime of game time; the time scale changes how many
+  // steps a frame runs, not their length.
+  static float deltaTime() { return _inFixedStep ? _fixedDeltaTime : _deltaTime; }
   static float unscaledDeltaTime() { return _unscaledDeltaTime; }
   static float fixedDeltaTime() { return _fixedDeltaTime; }
   static float time() { return static_cast<float>(_time); }

@@ -1,6 +1,7 @@
 #include "game/audio/bgm_manager.h"
 
 #include "engine/audio/audio_clip_codec.h"
+#include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
 
 namespace {
@@ -20,6 +21,7 @@ void BGMManager::PlayBgm(int index) {
   }
   audiosource->clip = bgm_clip_list[index];
   audiosource->Play();
+  sw::Trace::Event("bgm", {{"index", index}});
 }
 
 void BGMManager::PlayBgmClip(int index) {

@@ -1,6 +1,7 @@
 #include "game/audio/sfx_manager.h"
 
 #include "engine/audio/audio_clip_codec.h"
+#include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
 
 namespace {
@@ -19,6 +20,7 @@ void SFXManager::PlayClip(int index) {
     return;
   }
   audiosource->PlayOneShot(clip_list[index]);
+  sw::Trace::Event("sfx", {{"index", index}, {"volume", audiosource->volume}});
 }
 
 void SFXManager::Play(int index) {

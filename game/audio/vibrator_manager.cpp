@@ -6,6 +6,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
 #include "engine/prefs/prefs.h"
 #include "game/audio/android_taptic.h"
@@ -23,6 +24,7 @@ void VibratorManager::Trigger(int level) {
   if (!_vibratorEnable) {
     return;
   }
+  sw::Trace::Event("haptic", {{"level", level}});
   try {
     AndroidTaptic::Haptic(static_cast<HapticTypes>(level));
   } catch (const std::exception& error) {

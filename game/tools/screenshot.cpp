@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
+#include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
 #include "engine/input/input.h"
 #include "engine/render/screen_capture.h"
@@ -65,6 +66,7 @@ void Screenshot::Capture() {
     sw::Log::Error("screenshot: no capture: " + captureError);
     return;
   }
+  sw::Trace::Event("screenshot", {{"file", folder + "/" + name}, {"count", count + 1}});
   sw::Log::Info("***截图成功:" + name + "  |***存放路径" + folder + "  |***该尺寸数量" +
                 std::to_string(count + 1));
 }

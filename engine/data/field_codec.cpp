@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/physics/layer_mask.h"
+
 namespace sw {
 namespace {
 
@@ -93,6 +95,10 @@ void FieldReader::Adopt(const FieldReader& other) {
     _failedAt = other._failedAt;
     _failedFile = other._failedFile;
   }
+}
+
+int FieldReader::FindLayer(std::string_view name) {
+  return LayerMask::NameToLayer(name);
 }
 
 std::string FieldReader::Message() const {

@@ -75,6 +75,8 @@ class FieldReader {
   virtual GameObject* FindObject(std::string_view path) = 0;
   // The root of a template file (loaded on first use, then cached), or nullptr after a Fail.
   virtual GameObject* FindTemplate(std::string_view path) = 0;
+  // The physics layer of a name, the file's own layer names included, or -1.
+  virtual int FindLayer(std::string_view name);
 
   const std::string& file() const { return _file; }
 

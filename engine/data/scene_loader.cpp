@@ -15,6 +15,7 @@
 #include "engine/data/material_file.h"
 #include "engine/data/scene_settings.h"
 #include "engine/fx/particle_effect.h"
+#include "engine/physics/layer_mask.h"
 
 namespace sw {
 namespace {
@@ -95,6 +96,7 @@ class FileReader final : public FieldReader {
 
   GameObject* FindObject(std::string_view path) override;
   GameObject* FindTemplate(std::string_view path) override;
+  int FindLayer(std::string_view name) override;
 
   void Take(const FieldReader& other) { Adopt(other); }
 
@@ -217,6 +219,10 @@ GameObject* FileReader::FindTemplate(std::string_view path) {
   return _session.StoredTemplateFor(path, *this);
 }
 
+int FileReader::FindLayer(std::string_view name) {
+  return _session.FindLayer(name);
+}
+
 // --- LoadSession ------------------------------------------------------------------------------
 
 void LoadSession::DropNewTemplates() {
@@ -228,7 +234,7 @@ void LoadSession::DropNewTemplates() {
 
 int LoadSession::FindLayer(std::string_view name) const {
   auto it = _fileLayers.find(name);
-  return it != _fileLayers.end() ? it->second : SceneSettings::LayerFromName(name);
+  return it != _fileLayers.end() ? it->second : LayerMask::NameToLayer(name);
 }
 
 bool LoadSession::ReadTemplateDocument(const std::string& resolved,
@@ -322,7 +328,7 @@ bool LoadSession::ReadCommonKey(GameObject& object, const std::string& key, cons
   }
   if (key == "layer") {
     if (value.is_string()) {
-      const int layer = FindLayer(value.get_ref<const std::string&>());
+      const int layer = reader.FindLayer(value.get_ref<const std::string&>());
       if (layer < 0) {
         return reader.Fail("a layer number or the name of a layer", value);
       }
@@ -639,8 +645,19 @@ bool LoadSession::ReadSettings(const Json& settings, FileReader& reader,
   if (!settings.is_object()) {
     return reader.Fail("an object of settings sections", settings);
   }
+  // The layer names come first: the other sections and the objects may use them.
+  std::vector<std::string> order;
+  if (settings.contains("layers")) {
+    order.push_back("layers");
+  }
   for (const auto& [name, section] : settings.items()) {
+    if (name != "layers") {
+      order.push_back(name);
+    }
+  }
+  for (const std::string& name : order) {
     auto place = reader.At(name);
+    const Json& section = settings[name];
     const SceneSettings::SectionReader* read = SceneSettings::Find(name);
     if (read == nullptr) {
       return reader.FailWith("one of " + SceneSettings::Names(), Quoted(name));
@@ -652,11 +669,10 @@ bool LoadSession::ReadSettings(const Json& settings, FileReader& reader,
     if (apply) {
       changes.push_back(std::move(apply));
     }
-  }
-  // The file's own layer names are usable in its objects before they are applied.
-  if (settings.contains("layers")) {
-    for (const auto& [key, name] : settings["layers"].items()) {
-      _fileLayers[name.get<std::string>()] = std::stoi(key);
+    if (name == "layers") {
+      for (const auto& [key, layerName] : section.items()) {
+        _fileLayers[layerName.get<std::string>()] = std::stoi(key);
+      }
     }
   }
   return true;
@@ -714,7 +730,7 @@ bool LoadSession::LoadSceneDocument(const Json& document, const std::string& fil
   if (!_attach) {
     // A check keeps only the layer names, for the templates it checks after the scenes.
     for (const auto& [name, layer] : _fileLayers) {
-      SceneSettings::SetLayerName(layer, name);
+      Layers::SetName(layer, name);
     }
   } else {
     for (const SceneSettings::Apply& apply : changes) {

@@ -3,29 +3,18 @@
 #include <map>
 #include <vector>
 
+#include "engine/physics/layer_mask.h"
+#include "engine/physics/physics.h"
 #include "engine/render/render_settings.h"
 
 namespace sw {
 namespace {
 
-constexpr int kLayerCount = 32;
+constexpr int kLayerCount = LayerMask::kLayerCount;
 
 struct Sections {
   std::map<std::string, SceneSettings::SectionReader, std::less<>> readers;
 };
-
-std::vector<std::string>& LayerNames() {
-  static std::vector<std::string> names = [] {
-    std::vector<std::string> n(kLayerCount);
-    n[0] = "Default";
-    n[1] = "TransparentFX";
-    n[2] = "Ignore Raycast";
-    n[4] = "Water";
-    n[5] = "UI";
-    return n;
-  }();
-  return names;
-}
 
 // "layers": {"7": "Tree", "6": "Wood"}: each layer and each name at most once.
 bool ReadLayers(const Json& section, FieldReader& reader, SceneSettings::Apply& apply) {
@@ -55,7 +44,73 @@ bool ReadLayers(const Json& section, FieldReader& reader, SceneSettings::Apply& 
   }
   apply = [names] {
     for (const auto& [layer, name] : names) {
-      SceneSettings::SetLayerName(layer, name);
+      Layers::SetName(layer, name);
+    }
+  };
+  return true;
+}
+
+// A layer by number or by name.
+bool ReadLayer(const Json& j, int& layer, FieldReader& reader) {
+  if (j.is_string()) {
+    layer = reader.FindLayer(j.get_ref<const std::string&>());
+    return layer >= 0 || reader.Fail("a layer number or the name of a layer", j);
+  }
+  reader.SetLimits({0, kLayerCount - 1});
+  return FieldCodec<int>::Read(j, layer, reader);
+}
+
+// "physics": {"gravity": [0, -9.81, 0], "ignoreCollisions": [["Wood", "Character"], [0, 6]]}.
+// A scene that lists ignored pairs gives the whole matrix: every other pair collides.
+bool ReadPhysics(const Json& section, FieldReader& reader, SceneSettings::Apply& apply) {
+  if (!section.is_object()) {
+    return reader.Fail("an object of physics settings", section);
+  }
+  Vec3 gravity = Physics::gravity();
+  bool hasPairs = false;
+  std::vector<std::pair<int, int>> pairs;
+  for (const auto& [key, value] : section.items()) {
+    auto place = reader.At(key);
+    if (key == "gravity") {
+      reader.SetLimits({-1000.0, 1000.0});
+      if (!FieldCodec<Vec3>::Read(value, gravity, reader)) {
+        return false;
+      }
+    } else if (key == "ignoreCollisions") {
+      hasPairs = true;
+      if (!value.is_array()) {
+        return reader.Fail("an array of layer pairs", value);
+      }
+      for (size_t i = 0; i < value.size(); ++i) {
+        auto pairPlace = reader.At(i);
+        if (!value[i].is_array() || value[i].size() != 2) {
+          return reader.Fail("a pair of layers, like [\"Wood\", \"Character\"]", value[i]);
+        }
+        int a = 0;
+        int b = 0;
+        {
+          auto first = reader.At(size_t(0));
+          if (!ReadLayer(value[i][0], a, reader)) {
+            return false;
+          }
+        }
+        auto second = reader.At(size_t(1));
+        if (!ReadLayer(value[i][1], b, reader)) {
+          return false;
+        }
+        pairs.emplace_back(a, b);
+      }
+    } else {
+      return reader.FailWith("one of \"gravity\", \"ignoreCollisions\"", "\"" + key + "\"");
+    }
+  }
+  apply = [gravity, hasPairs, pairs] {
+    Physics::SetGravity(gravity);
+    if (hasPairs) {
+      Physics::ResetLayerCollisions();
+      for (const auto& [a, b] : pairs) {
+        Physics::IgnoreLayerCollision(a, b);
+      }
     }
   };
   return true;
@@ -133,6 +188,7 @@ Sections& TheSections() {
   static Sections sections = [] {
     Sections s;
     s.readers.emplace("layers", ReadLayers);
+    s.readers.emplace("physics", ReadPhysics);
     s.readers.emplace("render", ReadRender);
     return s;
   }();
@@ -157,34 +213,6 @@ std::string SceneSettings::Names() {
     names += (names.empty() ? "\"" : ", \"") + name + "\"";
   }
   return names;
-}
-
-int SceneSettings::LayerFromName(std::string_view name) {
-  const std::vector<std::string>& names = LayerNames();
-  for (int i = 0; i < kLayerCount; ++i) {
-    if (!names[size_t(i)].empty() && names[size_t(i)] == name) {
-      return i;
-    }
-  }
-  return -1;
-}
-
-void SceneSettings::SetLayerName(int layer, const std::string& name) {
-  std::vector<std::string>& names = LayerNames();
-  if (layer < 0 || layer >= kLayerCount) {
-    return;
-  }
-  // A name belongs to one layer: giving it to another takes it away from the first.
-  for (std::string& other : names) {
-    if (other == name) {
-      other.clear();
-    }
-  }
-  names[size_t(layer)] = name;
-}
-
-std::string SceneSettings::LayerName(int layer) {
-  return layer >= 0 && layer < kLayerCount ? LayerNames()[size_t(layer)] : std::string();
 }
 
 }  // namespace sw

@@ -54,7 +54,9 @@ bool Parse(int argc, char** argv, Options& options) {
   return true;
 }
 
-double Percent(double part, double whole) { return whole > 0.0 ? 100.0 * part / whole : 0.0; }
+double Percent(double part, double whole) {
+  return whole > 0.0 ? 100.0 * part / whole : 0.0;
+}
 
 }  // namespace
 
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
     scene.RunFrame(kFrameTime);
     steps += scene.stepsLastFrame();
   }
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   std::printf("levelsim N=%d sim=%.1fs wall=%.3fs ratio=%.1fx frames=%ld steps=%ld hits=%lld\n",
               options.n, options.sim, wall, wall > 0.0 ? options.sim / wall : 0.0, frames, steps,
@@ -105,14 +108,16 @@ int main(int argc, char** argv) {
                 Percent(s.simulateSeconds, wall));
     std::printf("    write back      %.3fs %5.1f%%\n", s.writeBackSeconds,
                 Percent(s.writeBackSeconds, wall));
-    std::printf("    contact events  %.3fs %5.1f%%\n", s.eventSeconds, Percent(s.eventSeconds, wall));
+    std::printf("    contact events  %.3fs %5.1f%%\n", s.eventSeconds,
+                Percent(s.eventSeconds, wall));
     std::printf("  queries           %.3fs %5.1f%%  (%lld, %.2fus each)\n", queries,
                 Percent(queries, wall), static_cast<long long>(sim.counters().queries),
                 sim.counters().queries > 0 ? 1e6 * queries / sim.counters().queries : 0.0);
     std::printf("  components        %.3fs %5.1f%%\n", components, Percent(components, wall));
-    std::printf("  frame loop        %.3fs %5.1f%%  (%.1fus a frame: lifecycle walks, time, "
-                "input, timers)\n",
-                loop, Percent(loop, wall), 1e6 * loop / frames);
+    std::printf(
+        "  frame loop        %.3fs %5.1f%%  (%.1fus a frame: lifecycle walks, time, "
+        "input, timers)\n",
+        loop, Percent(loop, wall), 1e6 * loop / frames);
   }
   return 0;
 }

@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include <benchmark/benchmark.h>
 #include <LinearMath/btAlignedAllocator.h>
+#include <benchmark/benchmark.h>
 
 #include "bench/levelsim/level_sim.h"
 #include "engine/core/random.h"
@@ -37,11 +37,21 @@ void* operator new(size_t size) {
   }
   throw std::bad_alloc();
 }
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void* operator new[](size_t size) {
+  return operator new(size);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -64,8 +74,8 @@ struct World {
 };
 
 void SetAllocs(benchmark::State& state, long long allocations) {
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                static_cast<double>(state.iterations()));
 }
 
 // One physics step of the world: range(1) = 0 while the pieces fall, 1 once they rest.

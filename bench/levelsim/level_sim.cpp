@@ -86,7 +86,9 @@ void SimTower::Update() {
   timed.Query(transform().position(), kCarrierSearchRadius, 1 << kCharacterLayer, _found);
 }
 
-float LevelSim::Side(int pieces) { return std::sqrt(static_cast<float>(pieces) * 6.4f); }
+float LevelSim::Side(int pieces) {
+  return std::sqrt(static_cast<float>(pieces) * 6.4f);
+}
 
 LevelSim::LevelSim(Scene& scene, int pieces, uint64_t seed) : _side(Side(pieces)) {
   Random::InitState(seed);

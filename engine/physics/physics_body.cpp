@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/game_object.h"
 #include "engine/physics/rigidbody.h"
@@ -79,18 +80,19 @@ PhysicsBody::Kind PhysicsBody::WantedKind(Rigidbody*& owner) const {
 
 PhysicsBody::Settings PhysicsBody::ReadSettings() const {
   Settings s;
-  const Rigidbody* rb = _rigidbody.Get();
+  const Rigidbody* rb = _owner;
   if (rb == nullptr) {
     return s;
   }
-  s.mass = std::max(rb->mass, 1e-6f);
-  s.drag = std::max(rb->drag, 0.0f);
-  s.angularDrag = std::max(rb->angularDrag, 0.0f);
+  s.mass = rb->mass;
+  s.drag = rb->drag;
+  s.angularDrag = rb->angularDrag;
   s.useGravity = rb->useGravity;
   s.isKinematic = rb->isKinematic;
-  s.angularFactor = Vec3(rb->freezeRotation || rb->freezeRotationX ? 0.0f : 1.0f,
-                         rb->freezeRotation || rb->freezeRotationY ? 0.0f : 1.0f,
-                         rb->freezeRotation || rb->freezeRotationZ ? 0.0f : 1.0f);
+  s.freeze[0] = rb->freezeRotation;
+  s.freeze[1] = rb->freezeRotationX;
+  s.freeze[2] = rb->freezeRotationY;
+  s.freeze[3] = rb->freezeRotationZ;
   return s;
 }
 
@@ -156,13 +158,14 @@ btTransform PhysicsBody::BodyPose(const Mat4& objectToWorld) const {
 void PhysicsBody::Build(const Vec3& gravity) {
   Rigidbody* owner = nullptr;
   _kind = WantedKind(owner);
+  _owner = owner;
   _rigidbody = owner;
-  _hasOwner = owner != nullptr;
+  _transform = &_collider->transform();
   _shapeDesc = _collider->shape();
   _center = _collider->center;
   MakeShape();
 
-  const Mat4& m = _collider->transform().localToWorld();
+  const Mat4& m = _transform->localToWorld();
   ApplyScale(ScaleOf(m));
   _synced = m;
 
@@ -187,7 +190,7 @@ void PhysicsBody::Build(const Vec3& gravity) {
 }
 
 void PhysicsBody::Release() {
-  Rigidbody* rb = _rigidbody.Get();
+  Rigidbody* rb = _owner;
   if (rb != nullptr && rb->_link.body == this) {
     if (_kind == Kind::Dynamic) {
       rb->_velocity = ToVec3(_body->getLinearVelocity());
@@ -195,8 +198,8 @@ void PhysicsBody::Release() {
     }
     rb->_link.body = nullptr;
   }
+  _owner = nullptr;
   _rigidbody = nullptr;
-  _hasOwner = false;
 }
 
 void PhysicsBody::ApplyTrigger() {
@@ -233,12 +236,18 @@ void PhysicsBody::ApplySettings(const Settings& s, const Vec3& gravity) {
       b.forceActivationState(DISABLE_DEACTIVATION);
       break;
     case Kind::Dynamic: {
+      const float mass = std::max(s.mass, 1e-6f);
       btVector3 inertia(0, 0, 0);
-      _shape->calculateLocalInertia(s.mass, inertia);
+      _shape->calculateLocalInertia(mass, inertia);
       b.setCollisionFlags(flags);
-      b.setMassProps(s.mass, inertia);
-      b.setDamping(std::min(s.drag * 0.02f, 1.0f), std::min(s.angularDrag * 0.02f, 1.0f));
-      b.setAngularFactor(ToBt(s.angularFactor));
+      b.setMassProps(mass, inertia);
+      // Drag is a share of the speed lost per second, as in the common engines.
+      b.setDamping(std::clamp(s.drag * 0.02f, 0.0f, 1.0f),
+                   std::clamp(s.angularDrag * 0.02f, 0.0f, 1.0f));
+      const bool all = s.freeze[0];
+      b.setAngularFactor(btVector3(all || s.freeze[1] ? 0.0f : 1.0f,
+                                   all || s.freeze[2] ? 0.0f : 1.0f,
+                                   all || s.freeze[3] ? 0.0f : 1.0f));
       if (b.getActivationState() == DISABLE_DEACTIVATION) {
         b.forceActivationState(ACTIVE_TAG);
       }
@@ -258,17 +267,9 @@ void PhysicsBody::ApplySettings(const Settings& s, const Vec3& gravity) {
 }
 
 bool PhysicsBody::Sync(btDiscreteDynamicsWorld& world, const Vec3& gravity) {
-  if (_hasOwner && !_rigidbody) {
-    return true;  // its Rigidbody is gone
-  }
   bool moved = false;
-  const ColliderShape desc = _collider->shape();
-  if (desc != _shapeDesc) {
-    // A new shape needs new collision algorithms: the body goes out of the world and back.
-    return true;
-  }
-  const Mat4& m = _collider->transform().localToWorld();
-  if (m != _synced || _center != _collider->center) {
+  const Mat4& m = _transform->localToWorld();
+  if (std::memcmp(&m, &_synced, sizeof(Mat4)) != 0 || _center != _collider->center) {
     _center = _collider->center;
     const Vec3 scale = ScaleOf(m);
     if (scale != _scale) {
@@ -292,8 +293,12 @@ bool PhysicsBody::Sync(btDiscreteDynamicsWorld& world, const Vec3& gravity) {
     moved = true;
   }
 
+  if (_collider->shape() != _shapeDesc) {
+    // A new shape needs new collision algorithms: the body goes out of the world and back.
+    return true;
+  }
   ApplyTrigger();
-  if (_rigidbody) {
+  if (_owner != nullptr) {
     const Settings s = ReadSettings();
     if (!(s == _settings)) {
       _kind = s.isKinematic ? Kind::Kinematic : Kind::Dynamic;
@@ -314,7 +319,7 @@ void PhysicsBody::WriteBack() {
   const btTransform& pose = _body->getWorldTransform();
   const btQuaternion q = pose.getRotation();
   const Quat rotation(q.w(), q.x(), q.y(), q.z());
-  Transform& t = _collider->transform();
+  Transform& t = *_transform;
   const Vec3 offset = rotation * (_center * _scale);
   t.SetPositionAndRotation(ToVec3(pose.getOrigin()) - offset, rotation);
   _synced = t.localToWorld();

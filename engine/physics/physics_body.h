@@ -7,11 +7,11 @@
 #include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 
 namespace sw {
 
 class PhysicsWorld;
-class Rigidbody;
 
 // The Bullet side of one collider: its shape and body, and what of the collider, its Rigidbody
 // and its transform was last handed to Bullet, so that each step passes on only what changed.
@@ -52,13 +52,14 @@ class PhysicsBody {
   int index = -1;
 
  private:
+  // The Rigidbody's editor-set fields as they were handed to Bullet.
   struct Settings {
     float mass = 1.0f;
     float drag = 0.0f;
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;
-    Vec3 angularFactor{1.0f};
+    bool freeze[4] = {false, false, false, false};  // all, x, y, z
     bool operator==(const Settings&) const = default;
   };
 
@@ -70,8 +71,11 @@ class PhysicsBody {
   btTransform BodyPose(const Mat4& objectToWorld) const;
 
   Collider* _collider = nullptr;
+  Transform* _transform = nullptr;
+  // The Rigidbody carried; one that goes rebuilds its colliders, so the pointer stays good while
+  // the body is in a world. The handle is for callers outside the step.
+  Rigidbody* _owner = nullptr;
   Ref<Rigidbody> _rigidbody;
-  bool _hasOwner = false;
   Kind _kind = Kind::Static;
   bool _trigger = false;
   ColliderShape _shapeDesc;

@@ -57,10 +57,14 @@ class PairFilter : public btOverlapFilterCallback {
 // contacts.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                   const btDispatcherInfo& info) {
-  const PhysicsBody* a =
-      BodyOf(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
-  const PhysicsBody* b =
-      BodyOf(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+  const auto* objectA = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* objectB = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  // Two sleeping bodies keep their contacts as they are; Bullet would skip them too.
+  if (!objectA->isActive() && !objectB->isActive()) {
+    return;
+  }
+  const PhysicsBody* a = BodyOf(objectA);
+  const PhysicsBody* b = BodyOf(objectB);
   if (a == nullptr || b == nullptr || !Physics::LayersCollide(a->layer(), b->layer())) {
     return;
   }
@@ -71,6 +75,25 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
   }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
+
+// Bullet's world, except that sleeping bodies are left alone before the solver runs: Bullet
+// damps and predicts the motion of every non-static body each step, asleep or not, which makes a
+// level of resting wood cost in proportion to its size.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (!body->isStaticOrKinematicObject() && body->isActive()) {
+        body->applyDamping(timeStep);
+        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+      }
+    }
+  }
+};
 
 // An object counts as gone from the moment it or an ancestor is marked for destruction.
 bool Live(const Collider* c) {
@@ -101,8 +124,8 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
   _pairFilter = std::make_unique<PairFilter>();
   _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_pairFilter.get());
   _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  _world = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(),
-                                                     _solver.get(), _configuration.get());
+  _world = std::make_unique<DynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
+                                           _configuration.get());
   _gravity = Physics::gravity();
   _world->setGravity(ToBt(_gravity));
   // A body pushed into another by its transform (the player walks so) is pushed back out within
@@ -349,12 +372,21 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, int layerMask,
     const btSphereShape* sphere = nullptr;
     btTransform sphereTransform;
     int mask = 0;
+    btScalar radius2 = 0;
     std::vector<Collider*>* out = nullptr;
 
     bool process(const btBroadphaseProxy* proxy) override {
       const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       PhysicsBody* body = BodyOf(object);
       if (body == nullptr || !InMask(mask, body->layer())) {
+        return true;
+      }
+      // Bounds that miss the sphere itself (only its box) rule the candidate out cheaply.
+      const btVector3& c = sphereTransform.getOrigin();
+      btVector3 nearest = c;
+      nearest.setMax(proxy->m_aabbMin);
+      nearest.setMin(proxy->m_aabbMax);
+      if ((nearest - c).length2() > radius2) {
         return true;
       }
       btGjkEpaSolver2::sResults r;
@@ -373,6 +405,7 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, int layerMask,
   candidates.sphere = &sphere;
   candidates.sphereTransform = btTransform(btQuaternion::getIdentity(), ToBt(center));
   candidates.mask = layerMask;
+  candidates.radius2 = radius * radius;
   candidates.out = &results;
   const btVector3 extent(radius, radius, radius);
   _broadphase->aabbTest(ToBt(center) - extent, ToBt(center) + extent, candidates);

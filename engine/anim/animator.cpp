@@ -53,7 +53,9 @@ void Animator::OnEnable() {
 }
 
 void Animator::OnDisable() {
-  scene().System<AnimatorSystem>().Remove(*this);
+  if (auto* system = scene().FindSystem<AnimatorSystem>()) {
+    system->Remove(*this);
+  }
 }
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> asset) {

@@ -58,7 +58,9 @@ void ParticleSystem::OnEnable() {
 }
 
 void ParticleSystem::OnDisable() {
-  scene().System<FxSystem>().Remove(*this);
+  if (auto* system = scene().FindSystem<FxSystem>()) {
+    system->Remove(*this);
+  }
   Clear();
 }
 

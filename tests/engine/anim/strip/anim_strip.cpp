@@ -191,6 +191,45 @@ bool EffectStrips(Window& window, const std::string& folder) {
   return true;
 }
 
+// The clips from the match camera's height and angle, to judge them at the size a phone shows
+// them: idle, running, wound up, striking, knocked down, dead, left to right.
+bool GameView(Window& window, const std::string& folder) {
+  std::string error;
+  auto controller = AnimatorController::Load("anim/character.controller.json", &error);
+  Scene scene;
+  scene.System<Renderer>();
+  Box(scene, "Ground", {0, -0.05f, 8}, {60, 0.1f, 40}, {0.55f, 0.78f, 0.42f, 1});
+  GameObject* sun = scene.CreateGameObject("Sun");
+  sun->transform().SetEulerAngles({50, 150, 0});
+  sun->AddComponent<Light>();
+  GameObject* eye = scene.CreateGameObject("Camera");
+  eye->tag = "MainCamera";
+  eye->AddComponent<Camera>();
+  eye->transform().SetPositionAndRotation({0, 15.5f, -9.5f}, math::Euler(42.357f, 0, 0));
+  struct Pose {
+    const char* state;
+    float speed;
+    float seconds;
+  };
+  const Pose poses[] = {{"Idle", 0, 0.5f}, {"Run", 1, 0.3f},  {"Cut", 0, 0.12f},
+                        {"Cut", 0, 0.2f},  {"Fall", 0, 0.5f}, {"Death", 0, 1.2f}};
+  for (int k = 0; k < 6; ++k) {
+    testing_rig::FixtureCharacter c(scene, {0.88f, 0.25f, 0.22f, 1}, {(k - 2.5f) * 2.2f, 0, 8});
+    auto* animator = c.root->AddComponent<Animator>();
+    animator->SetController(controller);
+    animator->SetFloat("Speed", poses[k].speed);
+    if (std::string(poses[k].state) == "Fall") {
+      animator->SetTrigger("Fall");
+    } else if (std::string(poses[k].state) != "Idle" && std::string(poses[k].state) != "Run") {
+      animator->Play(poses[k].state);
+    }
+    for (float t = 0.0f; t < poses[k].seconds; t += kFrame) {
+      animator->Step(kFrame);
+    }
+  }
+  return Shot(window, scene, folder + "/anim_game_view.png");
+}
+
 int Main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: anim_strip OUTPUT_FOLDER\n");
@@ -204,7 +243,10 @@ int Main(int argc, char** argv) {
     return 1;
   }
   Screen::SetSize(window->width(), window->height());
-  return AnimationStrips(*window, argv[1]) && EffectStrips(*window, argv[1]) ? 0 : 1;
+  return AnimationStrips(*window, argv[1]) && GameView(*window, argv[1]) &&
+                 EffectStrips(*window, argv[1])
+             ? 0
+             : 1;
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 //   - ScreenSpaceOverlay: drawn over everything. The root stands at the screen's centre with a
 //     scale of scaleFactor(), so that world positions of elements are screen pixels from the
 //     bottom-left corner, z 0.
-//   - ScreenSpaceCamera: drawn by `worldCamera` on a plane `planeDistance` in front of it,
-//     turned with it and scaled to fill its view; world positions are points on that plane.
-//     Without a camera it behaves as an overlay.
+//   - ScreenSpaceCamera: stands on a plane `planeDistance` in front of `worldCamera`, turned
+//     with it and scaled to fill its view; world positions are points on that plane. Drawn
+//     through that camera, over the 3D scene. Without a camera it behaves as an overlay.
 //   - WorldSpace: the root keeps the pose and size its data gives (labels standing on scene
 //     objects); drawn by the main camera after the 3D scene, hidden by what stands before it.
 //
@@ -27,7 +27,10 @@ enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 // scaleFactor() pixels, the geometric blend of width / referenceResolution.x and height /
 // referenceResolution.y weighted by matchWidthOrHeight (0 width, 1 height); otherwise it is
 // constantScaleFactor pixels. The root's rectangle is then the screen's size in UI units
-// (1080 x 1920 on a 540 x 960 screen with the default reference and match 0.5).
+// (1080 x 1920 on a 540 x 960 screen with the default reference and match 0.5), anchored at
+// nothing, its pivot at its centre.
+//
+// The canvas needs a RectTransform on its object; Awake adds one when there is none yet.
 class Canvas : public Component {
  public:
   RenderMode renderMode = RenderMode::ScreenSpaceOverlay;

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include <SDL.h>
-
 #include "engine/core/time.h"
 #include "engine/data/component_fields.h"
 #include "engine/input/input.h"
@@ -11,21 +9,6 @@
 #include "engine/ui/utf8.h"
 
 namespace sw {
-namespace {
-
-// The soft keyboard and IME follow SDL's text input, when there is a video subsystem at all.
-void SetSdlTextInput(bool on) {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-    return;
-  }
-  if (on) {
-    SDL_StartTextInput();
-  } else {
-    SDL_StopTextInput();
-  }
-}
-
-}  // namespace
 
 const bool InputField::kRegistered = InputField::RegisterFields();
 
@@ -75,7 +58,6 @@ void InputField::ActivateInputField() {
   }
   _focused = true;
   Input::SetTextInputActive(true);
-  SetSdlTextInput(true);
 }
 
 void InputField::DeactivateInputField() {
@@ -84,7 +66,6 @@ void InputField::DeactivateInputField() {
   }
   _focused = false;
   Input::SetTextInputActive(false);
-  SetSdlTextInput(false);
   onEndEdit.Invoke(_text);
 }
 

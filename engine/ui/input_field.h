@@ -12,8 +12,9 @@ namespace sw {
 class Text;
 
 // A one-line text entry. A press on it (on its graphic or a child's) gives it the focus: the
-// caret blinks after the text, typed text arrives from sw::Input::inputString(), and on touch
-// devices the soft keyboard opens (SDL text input). Backspace removes the last character;
+// caret blinks after the text, typed text arrives from sw::Input::inputString(), and text input
+// is switched on (sw::Input::SetTextInputActive, which the window turns into SDL text input: the
+// soft keyboard on touch devices). Backspace removes the last character;
 // Return, a press elsewhere or deactivation ends the editing (onEndEdit).
 //
 // The text holds printable characters only (no control characters, line breaks or malformed
@@ -21,7 +22,8 @@ class Text;
 // limit): typing past the limit adds nothing. onValueChanged runs with the new text on every
 // change, typed or set by code; setting the same text again is no change.
 //
-// textComponent shows the text; placeholder (optional) shows while the text is empty.
+// textComponent shows the text on one line (made not to wrap, and to shrink when a long name
+// would not fit); placeholder (optional) shows while the text is empty.
 class InputField : public Component {
  public:
   static constexpr int kDefaultCharacterLimit = 24;

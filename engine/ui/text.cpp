@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/data/component_fields.h"
 #include "engine/ui/font_cache.h"
@@ -34,29 +35,17 @@ const bool kRegistered = [] {
       .Field("color", &Text::color)
       .Field("shadowColor", &Text::shadowColor)
       .Field("shadowOffset", &Text::shadowOffset)
+      .Field("outlineColor", &Text::outlineColor)
+      .Field("outlineWidth", &Text::outlineWidth, {.min = 0, .max = 100})
+      .Field("shrinkToFit", &Text::shrinkToFit)
       .Field("raycastTarget", &Text::raycastTarget);
   return true;
 }();
 
 }  // namespace
 
-void Text::Populate(UIMesh& mesh, const UIDrawContext& context) {
-  _lines.clear();
-  RectTransform* rt = rectTransform();
-  if (rt == nullptr) {
-    return;
-  }
-  const Rect r = rt->rect();
+bool Text::BreakLines(FontCache::Face& face, float maxWidth) {
   FontCache& cache = FontCache::Instance();
-  const int pixelSize = static_cast<int>(std::lround(fontSize * context.pixelsPerUnit));
-  FontCache::Face* face = cache.GetFace(bold, pixelSize);
-  if (face == nullptr || fontSize <= 0.0f) {
-    return;
-  }
-  const float k = fontSize / static_cast<float>(face->pixelSize);  // UI units per pixel
-  const float maxWidth = r.width / k;
-
-  // Break into lines.
   const std::string_view s = text;
   size_t pos = 0;
   while (true) {
@@ -77,11 +66,11 @@ void Text::Populate(UIMesh& mesh, const UIDrawContext& context) {
         more = true;
         break;
       }
-      const FontCache::Glyph* glyph = cache.GetGlyph(*face, cp);
+      const FontCache::Glyph* glyph = cache.GetGlyph(face, cp);
       if (glyph == nullptr) {
-        return;  // the glyph cache started over; the next build lays the text out again
+        return false;
       }
-      const int step = cache.Kerning(*face, previous, cp) + glyph->advance;
+      const int step = cache.Kerning(face, previous, cp) + glyph->advance;
       if (wrap && width + step > maxWidth && start > line.begin) {
         if (breakEnd != std::string::npos) {
           line.end = breakEnd;
@@ -105,10 +94,62 @@ void Text::Populate(UIMesh& mesh, const UIDrawContext& context) {
     line.width = width;
     _lines.push_back(line);
     if (!more) {
-      break;
+      return true;
     }
     pos = next;
   }
+}
+
+void Text::Populate(UIMesh& mesh, const UIDrawContext& context) {
+  _lines.clear();
+  RectTransform* rt = rectTransform();
+  if (rt == nullptr) {
+    return;
+  }
+  const Rect r = rt->rect();
+  FontCache& cache = FontCache::Instance();
+  const int pixelSize = static_cast<int>(std::lround(fontSize * context.pixelsPerUnit));
+  FontCache::Face* face = cache.GetFace(bold, pixelSize);
+  if (face == nullptr || fontSize <= 0.0f) {
+    return;
+  }
+  float size = fontSize;
+  float k = size / static_cast<float>(face->pixelSize);  // UI units per pixel
+  const float unlimited = std::numeric_limits<float>::max();
+  if (!BreakLines(*face, wrap ? r.width / k : unlimited)) {
+    return;  // the glyph cache started over; the next build lays the text out again
+  }
+  if (shrinkToFit) {
+    int widest = 0;
+    for (const Line& line : _lines) {
+      widest = std::max(widest, line.width);
+    }
+    const float height =
+        ((static_cast<float>(_lines.size()) - 1.0f) * face->lineSkip * lineSpacing +
+         (face->ascent - face->descent)) *
+        k;
+    float factor = 1.0f;
+    if (widest * k > r.width && widest > 0) {
+      factor = r.width / (widest * k);
+    }
+    if (height > r.height && height > 0.0f) {
+      factor = std::min(factor, r.height / height);
+    }
+    if (factor < 1.0f) {
+      size = fontSize * factor;
+      face = cache.GetFace(bold, static_cast<int>(size * context.pixelsPerUnit));
+      if (face == nullptr) {
+        return;
+      }
+      k = size / static_cast<float>(face->pixelSize);
+      _lines.clear();
+      if (!BreakLines(*face, wrap ? r.width / k : unlimited)) {
+        return;
+      }
+    }
+  }
+  _fontSizeUsed = size;
+  const std::string_view s = text;
 
   // Place the block.
   _lineHeight = face->lineSkip * lineSpacing * k;
@@ -176,11 +217,27 @@ void Text::Populate(UIMesh& mesh, const UIDrawContext& context) {
   if (shadow.a > 0.0f) {
     emit(shadowOffset, shadow);
   }
+  Color outline = outlineColor;
+  outline.a *= drawColor().a;
+  if (outline.a > 0.0f && outlineWidth > 0.0f) {
+    constexpr float kDiagonal = 0.7071f;
+    const Vec2 around[8] = {{1, 0},
+                            {-1, 0},
+                            {0, 1},
+                            {0, -1},
+                            {kDiagonal, kDiagonal},
+                            {-kDiagonal, kDiagonal},
+                            {kDiagonal, -kDiagonal},
+                            {-kDiagonal, -kDiagonal}};
+    for (const Vec2& direction : around) {
+      emit(direction * outlineWidth, outline);
+    }
+  }
   emit(Vec2(0.0f), drawColor());
   if (_caretVisible) {
     const Sprite& white = SpriteLibrary::White();
-    const float width = std::max(fontSize * 0.07f, 2.0f / context.pixelsPerUnit);
-    const Rect caret{_caret.x + fontSize * 0.04f, _caret.y + face->descent * k, width,
+    const float width = std::max(size * 0.07f, 2.0f / context.pixelsPerUnit);
+    const Rect caret{_caret.x + size * 0.04f, _caret.y + face->descent * k, width,
                      (face->ascent - face->descent) * k};
     mesh.AddQuad(toWorld, caret, white.uvMin, white.uvMax, drawColor());
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/font_cache.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect.h"
 
@@ -37,6 +38,12 @@ class Text : public Graphic {
   // A copy drawn under the text, `shadowOffset` UI units away; none while its alpha is 0.
   Color shadowColor{0.0f, 0.0f, 0.0f, 0.0f};
   Vec2 shadowOffset{0.0f, -4.0f};
+  // A rim of outlineWidth UI units around every glyph, for labels over the 3D scene; none while
+  // its alpha is 0.
+  Color outlineColor{0.0f, 0.0f, 0.0f, 0.0f};
+  float outlineWidth = 3.0f;
+  // Draws smaller than fontSize when the text would not fit its rectangle otherwise.
+  bool shrinkToFit = false;
 
   // A caret after the text (an input field's), in the text's colour.
   void SetCaretVisible(bool visible) { _caretVisible = visible; }
@@ -51,6 +58,8 @@ class Text : public Graphic {
   float lineHeight() const { return _lineHeight; }
   // The rectangle the glyphs cover.
   const Rect& textBounds() const { return _bounds; }
+  // The size drawn at (below fontSize when shrunk to fit).
+  float fontSizeUsed() const { return _fontSizeUsed; }
 
  private:
   struct Line {
@@ -59,11 +68,15 @@ class Text : public Graphic {
     int width = 0;  // pixels
   };
 
+  // Fills _lines for a face and a width in pixels; false when the glyph cache started over.
+  bool BreakLines(FontCache::Face& face, float maxWidth);
+
   std::vector<Line> _lines;
   Vec2 _caret{0.0f};
   float _lineHeight = 0.0f;
   Rect _bounds;
   bool _caretVisible = false;
+  float _fontSizeUsed = 0.0f;
 };
 
 }  // namespace sw

@@ -83,6 +83,23 @@ TEST_F(TextTest, LongTextBreaksAtSpacesToFitItsWidth) {
   EXPECT_LE(text->textBounds().width, 300.0f);
 }
 
+// A long name in the name field stays on one line inside it, drawn smaller; a short one keeps
+// its size.
+TEST_F(TextTest, ShrinkToFitKeepsTextInsideItsRectangle) {
+  Text* text = MakeText("player", {640, 110}, 56);
+  text->wrap = false;
+  text->shrinkToFit = true;
+  Build();
+  EXPECT_EQ(text->fontSizeUsed(), 56.0f);
+
+  text->text = "WWWWWWWWWWWWWWWWWWWWWWWW";
+  Build();
+  EXPECT_EQ(text->lineCount(), 1);
+  EXPECT_LT(text->fontSizeUsed(), 56.0f);
+  EXPECT_LE(text->textBounds().width, 640.0f);
+  EXPECT_GT(text->textBounds().width, 500.0f);
+}
+
 // More glyphs than the atlas holds: the cache starts over, the frame is laid out again, and
 // nothing drawn refers to a glyph that is gone.
 TEST_F(TextTest, FullGlyphAtlasStartsOver) {

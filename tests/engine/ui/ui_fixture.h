@@ -68,7 +68,10 @@ struct UIFixture {
     RectTransform* levelRect = f.level->rectTransform();
     levelRect->anchorMin = levelRect->anchorMax = {0.5f, 1};
     levelRect->anchoredPosition = {0, -150};
+    f.level->outlineColor = {0.1f, 0.25f, 0.4f, 1.0f};
+    f.level->outlineWidth = 5;
     f.level->shadowColor = {0.1f, 0.25f, 0.4f, 0.5f};
+    f.level->shadowOffset = {0, -8};
 
     RectTransform* panelRect =
         Element(scene, root, "StartPanel", {0.5f, 0.5f}, {0, 80}, {900, 860});

@@ -89,17 +89,24 @@ void Canvas::UpdateRootRect() {
   root->pivot = Vec2(0.5f);
   root->sizeDelta = Vec2(w, h) / scale;
 
-  Transform& t = transform();
-  const Camera* camera = eventCamera();
-  if (camera == nullptr) {
-    t.SetPositionAndRotation(Vec3(w * 0.5f, h * 0.5f, 0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f));
-    t.SetLocalScale(Vec3(scale));
-  } else {
+  // The pose is set only when it changes, so that a still canvas leaves its tree unmarked.
+  Vec3 position(w * 0.5f, h * 0.5f, 0.0f);
+  Quat rotation(1.0f, 0.0f, 0.0f, 0.0f);
+  Vec3 localScale(scale);
+  if (const Camera* camera = eventCamera()) {
     const Transform& view = camera->transform();
     const float worldHeight =
         2.0f * planeDistance * std::tan(camera->fieldOfView * 0.5f * math::kDeg2Rad);
-    t.SetPositionAndRotation(view.position() + view.forward() * planeDistance, view.rotation());
-    t.SetLocalScale(Vec3(h > 0.0f ? worldHeight * scale / h : 1.0f));
+    position = view.position() + view.forward() * planeDistance;
+    rotation = view.rotation();
+    localScale = Vec3(h > 0.0f ? worldHeight * scale / h : 1.0f);
+  }
+  Transform& t = transform();
+  if (t.position() != position || t.rotation() != rotation) {
+    t.SetPositionAndRotation(position, rotation);
+  }
+  if (t.localScale() != localScale) {
+    t.SetLocalScale(localScale);
   }
   root->ApplyLayout();
 }

@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/data/scene_loader.h"
+#include "engine/fx/particle_system.h"
 #include "tests/engine/anim/fixture_character.h"
 
 namespace sw {
@@ -204,6 +205,36 @@ TEST_F(AnimatorTest, ACopiedCharacterAnimatesItsOwnJoints) {
   EXPECT_GT(AngleBetween(copy->transform().Find("Hips/Spine/ArmL")->localRotation(), restL), 20.0f);
   scene.Destroy(copy);
   Seconds(0.1f);  // the destroyed copy leaves the animation step without a trace
+}
+
+// The rig as scene data (a template the character files can start from), loaded the way a level
+// loads its characters.
+TEST_F(AnimatorTest, ACharacterTemplateFromSceneDataAnimatesItsCopies) {
+  std::string error;
+  GameObject* rig = LoadTemplate(scene, SW_TEST_DIR "/engine/anim/fixtures/character.json", &error);
+  ASSERT_NE(rig, nullptr) << error;
+  GameObject* first = scene.Instantiate(*rig);
+  GameObject* second = scene.Instantiate(*rig);
+  auto* a = first->GetComponent<Animator>();
+  auto* b = second->GetComponent<Animator>();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->asset(), nullptr);
+  EXPECT_EQ(a->asset(), animator->asset());  // one controller, read once
+  b->Play("Death");
+  a->SetFloat(speed, 1.0f);
+  Seconds(1.2f);
+  EXPECT_EQ(a->currentStateName(), "Run");
+  EXPECT_EQ(b->currentStateName(), "Death");
+  EXPECT_LT(second->transform().Find("Hips")->position().y, 0.3f);
+  EXPECT_GT(first->transform().Find("Hips")->position().y, 0.8f);
+
+  // The multiplier glow waits for its play.
+  auto* buff = first->transform().Find("Buff")->gameObject().GetComponent<ParticleSystem>();
+  ASSERT_NE(buff, nullptr);
+  EXPECT_FALSE(buff->isPlaying());
+  buff->Play();
+  Seconds(0.1f);
+  EXPECT_GT(buff->particleCount(), 0);
 }
 
 TEST(AnimatorControllerTest, BadAssetsAreRejectedWithThePlace) {

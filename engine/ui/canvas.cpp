@@ -1,9 +1,5 @@
 #include "engine/ui/canvas.h"
 
-#include <cmath>
-
-#include <glm/gtc/matrix_transform.hpp>
-
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
@@ -11,6 +7,10 @@
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
 
 namespace sw {
 namespace {

@@ -1,12 +1,12 @@
 #include "engine/ui/font_cache.h"
 
-#include <algorithm>
-#include <cstring>
+#include "engine/core/log.h"
+#include "engine/ui/ui_atlas.h"
 
 #include <SDL_ttf.h>
 
-#include "engine/core/log.h"
-#include "engine/ui/ui_atlas.h"
+#include <algorithm>
+#include <cstring>
 
 namespace sw {
 namespace {

@@ -1,11 +1,11 @@
 #include "engine/ui/image.h"
 
-#include <algorithm>
-
 #include "engine/data/component_fields.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprite_library.h"
 #include "engine/ui/ui_mesh.h"
+
+#include <algorithm>
 
 namespace sw {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "engine/ui/graphic.h"
+
+#include <string>
 
 namespace sw {
 

@@ -1,12 +1,12 @@
 #include "engine/ui/input_field.h"
 
-#include <cmath>
-
 #include "engine/core/time.h"
 #include "engine/data/component_fields.h"
 #include "engine/input/input.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf8.h"
+
+#include <cmath>
 
 namespace sw {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/ui/ui_event.h"
+
+#include <string>
+#include <string_view>
 
 namespace sw {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
-
 #include "engine/core/component.h"
 #include "engine/math/math.h"
 #include "engine/ui/rect.h"
+
+#include <array>
 
 namespace sw {
 

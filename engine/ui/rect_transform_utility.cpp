@@ -1,10 +1,10 @@
 #include "engine/ui/rect_transform_utility.h"
 
-#include <cmath>
-
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
+
+#include <cmath>
 
 namespace sw {
 namespace {

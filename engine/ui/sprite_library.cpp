@@ -1,12 +1,12 @@
 #include "engine/ui/sprite_library.h"
 
+#include "engine/core/log.h"
+#include "engine/ui/ui_atlas.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
-
-#include "engine/core/log.h"
-#include "engine/ui/ui_atlas.h"
 
 namespace sw {
 namespace {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/math/math.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/math/math.h"
 
 namespace sw {
 

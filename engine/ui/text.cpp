@@ -1,9 +1,5 @@
 #include "engine/ui/text.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
 #include "engine/data/component_fields.h"
 #include "engine/ui/font_cache.h"
 #include "engine/ui/rect_transform.h"
@@ -11,6 +7,10 @@
 #include "engine/ui/ui_atlas.h"
 #include "engine/ui/ui_mesh.h"
 #include "engine/ui/utf8.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace sw {
 namespace {

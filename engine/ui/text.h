@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "engine/ui/font_cache.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect.h"
+
+#include <string>
+#include <vector>
 
 namespace sw {
 

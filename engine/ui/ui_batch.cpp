@@ -1,15 +1,15 @@
 #include "engine/ui/ui_batch.h"
 
-#include <string>
+#include "engine/core/log.h"
+#include "engine/render/driver_leak_guard.h"
+#include "engine/ui/ui_atlas.h"
+#include "engine/ui/ui_mesh.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "engine/core/log.h"
-#include "engine/render/driver_leak_guard.h"
-#include "engine/ui/ui_atlas.h"
-#include "engine/ui/ui_mesh.h"
+#include <string>
 
 namespace sw {
 namespace {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/math/math.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "engine/math/math.h"
 
 namespace sw {
 

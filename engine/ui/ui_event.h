@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/core/object.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include "engine/core/object.h"
 
 namespace sw {
 

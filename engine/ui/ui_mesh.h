@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "engine/math/math.h"
 #include "engine/ui/rect.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace sw {
 

@@ -1,7 +1,5 @@
 #include "engine/ui/ui_system.h"
 
-#include <SDL.h>
-
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -14,6 +12,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 #include "engine/ui/ui_batch.h"
+
+#include <SDL.h>
 
 namespace sw {
 namespace {

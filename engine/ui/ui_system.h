@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <vector>
-
 #include "engine/core/object.h"
 #include "engine/core/scene_system.h"
 #include "engine/math/math.h"
 #include "engine/ui/ui_mesh.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace sw {
 

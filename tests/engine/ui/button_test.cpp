@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-
+#include "engine/ui/button.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
-#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "ui_test_scene.h"
+
+#include <gtest/gtest.h>
 
 namespace sw::test {
 namespace {

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "engine/core/game_object.h"
 #include "engine/core/screen.h"
 #include "engine/render/camera.h"
@@ -7,6 +5,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 #include "ui_test_scene.h"
+
+#include <gtest/gtest.h>
 
 namespace sw::test {
 namespace {

@@ -1,17 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
+#include "engine/ui/input_field.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
-#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf8.h"
 #include "ui_test_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace sw::test {
 namespace {

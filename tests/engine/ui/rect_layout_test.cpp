@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "engine/core/game_object.h"
 #include "engine/core/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "ui_test_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace sw::test {
 namespace {

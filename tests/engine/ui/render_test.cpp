@@ -1,12 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <epoxy/gl.h>
-
-#include <array>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
@@ -22,6 +13,14 @@
 #include "engine/ui/ui_atlas.h"
 #include "engine/ui/ui_system.h"
 #include "ui_fixture.h"
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace sw::test {
 namespace {

@@ -1,13 +1,13 @@
+#include "engine/core/game_object.h"
+#include "engine/ui/ui_system.h"
+#include "ui_fixture.h"
+#include "ui_test_scene.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
-
-#include "engine/core/game_object.h"
-#include "engine/ui/ui_system.h"
-#include "ui_fixture.h"
-#include "ui_test_scene.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
+#include "engine/ui/text.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/font_cache.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/utf8.h"
 #include "ui_test_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
 
 namespace sw::test {
 namespace {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
@@ -10,6 +8,8 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+
+#include <string>
 
 namespace sw::test {
 

@@ -1,8 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
@@ -128,13 +131,33 @@ class MixerTest : public ::testing::Test {
   void TearDown() override { AudioDevice::Close(); }
 };
 
-TEST_F(MixerTest, WithoutASoundCardTheMixerPlaysToTheDummyDriver) {
-  EXPECT_EQ(AudioDevice::output(), AudioDevice::Output::Mixer);
-  EXPECT_EQ(AudioDevice::driverName(), "dummy");
-  auto clip = Tone("tone", 2.0f);
-  const AudioDevice::Voice voice = AudioDevice::Play(*clip, false, 0.5f);
-  ASSERT_TRUE(voice);
-  EXPECT_TRUE(AudioDevice::IsPlaying(voice));
+TEST_F(MixerTest, WithoutASoundCardTheMixerFallsBackToTheDummyDriverAndSaysSoOnce) {
+  // A driver that cannot open stands for a machine without a sound card.
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+  std::vector<std::string> log;
+  const Log::Sink previous =
+      Log::SetSink([&log](Log::Level, std::string_view line) { log.emplace_back(line); });
+  for (int open = 0; open < 2; ++open) {
+    EXPECT_EQ(AudioDevice::output(), AudioDevice::Output::Mixer);
+    EXPECT_EQ(AudioDevice::driverName(), "dummy");
+    auto clip = Tone("tone", 2.0f);
+    const AudioDevice::Voice voice = AudioDevice::Play(*clip, false, 0.5f);
+    EXPECT_TRUE(AudioDevice::IsPlaying(voice));
+    AudioDevice::Close();
+  }
+  Log::SetSink(previous);
+  if (before != nullptr) {
+    ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  } else {
+    ::unsetenv("SDL_AUDIODRIVER");
+  }
+  // Once per process: an earlier test of the same process may have said it already.
+  ASSERT_LE(log.size(), 1u);
+  for (const std::string& line : log) {
+    EXPECT_THAT(line, testing::HasSubstr("dummy driver"));
+  }
 }
 
 TEST_F(MixerTest, EffectsNeverRunOutOfChannels) {

@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,7 +24,20 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::StartsWith;
 
-const std::regex kGuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+// 8-4-4-4-12 lowercase hexadecimal digits, of version 4 and the standard variant.
+bool IsGuid(const std::string& text) {
+  if (text.size() != 36) {
+    return false;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    const char c = text[i];
+    if (dash != (c == '-') || (!dash && !(std::isdigit(c) || (c >= 'a' && c <= 'f')))) {
+      return false;
+    }
+  }
+  return text[14] == '4' && std::string_view("89ab").find(text[19]) != std::string_view::npos;
+}
 
 // The one window of the test program, kept open to the end (closing it would unload the GL
 // driver, whose own allocations would then show up as leaks).
@@ -98,18 +111,19 @@ TEST_F(ScreenshotTest, EachPressFreezesTheGameAndSavesAPngIntoTheFolderOfItsSize
   std::set<std::string> names;
   for (int press = 0; press < 2; ++press) {
     SCOPED_TRACE(press);
-    // "***截图成功:<name>  |***存放路径<folder>  |***该尺寸数量<count>"
-    const std::regex line(
-        "\\*\\*\\*截图成功:(540x960_(.{36})\\.png)  \\|\\*\\*\\*存放路径(.*)"
-        "  \\|\\*\\*\\*该尺寸数量([0-9]+)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(log[press], m, line)) << log[press];
-    EXPECT_TRUE(std::regex_match(m[2].str(), kGuid)) << m[2];
-    EXPECT_EQ(m[3].str(), sizeFolder.string());
-    EXPECT_EQ(m[4].str(), std::to_string(press + 1));
-    names.insert(m[1].str());
+    const std::string prefix = "***截图成功:";
+    const std::string& line = log[press];
+    ASSERT_THAT(line, StartsWith(prefix));
+    const std::string name = line.substr(prefix.size(), line.find("  |") - prefix.size());
+    EXPECT_EQ(line, prefix + name + "  |***存放路径" + sizeFolder.string() + "  |***该尺寸数量" +
+                        std::to_string(press + 1));
+    ASSERT_EQ(name.size(), 8 + 36 + 4) << name;
+    EXPECT_THAT(name, StartsWith("540x960_"));
+    EXPECT_TRUE(IsGuid(name.substr(8, 36))) << name;
+    EXPECT_TRUE(name.ends_with(".png")) << name;
+    names.insert(name);
 
-    std::ifstream png(sizeFolder / m[1].str(), std::ios::binary);
+    std::ifstream png(sizeFolder / name, std::ios::binary);
     std::string signature(8, '\0');
     png.read(signature.data(), 8);
     EXPECT_EQ(signature, "\x89PNG\r\n\x1a\n");
@@ -161,7 +175,7 @@ TEST(ScreenshotNamesTest, GuidsAreRandomVersion4InTheirStandardForm) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
     const std::string guid = Screenshot::NewGuid();
-    EXPECT_TRUE(std::regex_match(guid, kGuid)) << guid;
+    EXPECT_TRUE(IsGuid(guid)) << guid;
     seen.insert(guid);
   }
   EXPECT_EQ(seen.size(), 50u);

@@ -21,11 +21,11 @@ class UIEvent {
   UIEvent(const UIEvent&) {}
   UIEvent& operator=(const UIEvent&) { return *this; }
 
-  // A listener bound to `target`'s lifetime.
+  // A listener bound to `target`'s lifetime (a null target binds it to nothing).
   void AddListener(const Object* target, std::function<void(Args...)> call) {
     auto entry = std::make_shared<Entry>();
     entry->target = target != nullptr ? target->GetHandle() : Object::Handle{};
-    entry->bound = true;
+    entry->bound = target != nullptr;
     entry->call = std::move(call);
     _entries.push_back(std::move(entry));
   }

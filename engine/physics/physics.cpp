@@ -28,12 +28,12 @@ Transform* RaycastHit::transform() const {
 int Physics::OverlapSphere(const Vec3& center, float radius, int layerMask,
                            std::vector<Collider*>& results) {
   results.clear();
-  const PhysicsWorld* world = CurrentWorld();
+  PhysicsWorld* world = CurrentWorld();
   return world != nullptr ? world->OverlapSphere(center, radius, layerMask, results) : 0;
 }
 
 bool Physics::Raycast(const Ray& ray, float maxDistance, int layerMask, RaycastHit& hit) {
-  const PhysicsWorld* world = CurrentWorld();
+  PhysicsWorld* world = CurrentWorld();
   return world != nullptr && world->Raycast(ray, maxDistance, layerMask, hit);
 }
 

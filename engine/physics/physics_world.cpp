@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/game_object.h"
@@ -164,6 +165,7 @@ void PhysicsWorld::Add(Collider& collider) {
   body.world = this;
   body.index = static_cast<int>(_bodies.size());
   _bodies.push_back(&body);
+  _fresh.push_back(&body);
 }
 
 void PhysicsWorld::Remove(Collider& collider) {
@@ -173,6 +175,7 @@ void PhysicsWorld::Remove(Collider& collider) {
   }
   _world->removeRigidBody(&body->bullet());
   body->Release();
+  std::erase(_fresh, body);
   const int index = body->index;
   _bodies[static_cast<size_t>(index)] = _bodies.back();
   _bodies[static_cast<size_t>(index)]->index = index;
@@ -219,8 +222,17 @@ void PhysicsWorld::SyncTransforms() {
   }
 }
 
+void PhysicsWorld::SyncFresh() {
+  // Refresh may rebuild a body but never removes one, so the list stays as it is meanwhile.
+  for (PhysicsBody* body : _fresh) {
+    Refresh(*body);
+  }
+  _fresh.clear();
+}
+
 void PhysicsWorld::FixedStep(float dt) {
   Clock::time_point start = _statsEnabled ? Clock::now() : Clock::time_point();
+  _fresh.clear();
   SyncTransforms();
   if (_statsEnabled) {
     _stats.syncSeconds += Since(start);
@@ -362,8 +374,9 @@ void PhysicsWorld::Deliver(Collider& self, Collider& other, const Begin& begin, 
 }
 
 int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, int layerMask,
-                                std::vector<Collider*>& results) const {
+                                std::vector<Collider*>& results) {
   results.clear();
+  SyncFresh();
   if (radius < 0.0f) {
     return 0;
   }
@@ -412,8 +425,8 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, int layerMask,
   return static_cast<int>(results.size());
 }
 
-bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, int layerMask,
-                           RaycastHit& hit) const {
+bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, int layerMask, RaycastHit& hit) {
+  SyncFresh();
   const float length = std::clamp(maxDistance, 0.0f, kLongestRay);
   const float dirLength = glm::length(ray.direction);
   if (length <= 0.0f || dirLength <= 0.0f) {
@@ -434,6 +447,8 @@ bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, int layerMask,
   };
   Nearest nearest(from, to);
   nearest.mask = layerMask;
+  // Bullet's default ray test against convex shapes misses large boxes such as the ground.
+  nearest.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   _world->rayTest(from, to, nearest);
   if (!nearest.hasHit()) {
     return false;

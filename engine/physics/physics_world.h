@@ -43,9 +43,11 @@ class PhysicsWorld : public SceneSystem {
   void FixedStep(float dt) override;
 
   // Queries; Physics:: calls these on the current scene's world.
+  // A collider added since the last step is brought up to date first, so that one made and
+  // sized by code in the same frame is found as it is.
   int OverlapSphere(const Vec3& center, float radius, int layerMask,
-                    std::vector<Collider*>& results) const;
-  bool Raycast(const Ray& ray, float maxDistance, int layerMask, RaycastHit& hit) const;
+                    std::vector<Collider*>& results);
+  bool Raycast(const Ray& ray, float maxDistance, int layerMask, RaycastHit& hit);
 
   // Moves every body whose transform moved, as the next step would.
   void SyncTransforms();
@@ -92,6 +94,7 @@ class PhysicsWorld : public SceneSystem {
   void DeliverBegins();
   void Deliver(Collider& self, Collider& other, const Begin& begin, bool selfIsA);
   void WriteBack();
+  void SyncFresh();
 
   std::unique_ptr<btCollisionConfiguration> _configuration;
   std::unique_ptr<btCollisionDispatcher> _dispatcher;
@@ -101,6 +104,7 @@ class PhysicsWorld : public SceneSystem {
   std::unique_ptr<btDiscreteDynamicsWorld> _world;
 
   std::vector<PhysicsBody*> _bodies;  // members, each knowing its index here
+  std::vector<PhysicsBody*> _fresh;   // added since the last step
   std::vector<Begin> _begins;
   int _beginCount = 0;
   Collision _collision;  // reused for every delivery

@@ -112,6 +112,15 @@ TEST_F(QueryTest, RaycastReportsTheNearestHitOnTheMaskedLayers) {
       Physics::Raycast({{0.0f, 50.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}, 100.0f, LayerMask::kAll, hit));
 }
 
+TEST_F(QueryTest, ColliderMadeAndSizedByCodeIsFoundInTheSameFrame) {
+  GameObject* wall = Box("Wall", {0.0f, 1.0f, -6.0f}, Vec3(1.0f));
+  wall->GetComponent<BoxCollider>()->size = {10.0f, 2.0f, 0.5f};
+  EXPECT_EQ(Overlap({4.5f, 1.0f, -6.0f}, 0.1f, 1), Strings{"Wall"});
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({{-4.5f, 1.0f, -9.0f}, {0.0f, 0.0f, 1.0f}}, 10.0f, 1, hit));
+  EXPECT_NEAR(hit.distance, 2.75f, 1e-3f);
+}
+
 TEST_F(QueryTest, QueriesWithoutAPhysicsWorldFindNothing) {
   Scene empty;  // the current scene now
   std::vector<Collider*> found{nullptr};

@@ -7,12 +7,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace sw {
 namespace {
 
-constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Where the faces are looked for: the system's fonts, then "fonts/" (on Android SDL reads that
+// from the package's assets, where the build copies the same files).
+constexpr const char* kFontFolders[] = {"/usr/share/fonts/truetype/dejavu/", "fonts/"};
+
+TTF_Font* OpenFace(bool bold, int pixelSize) {
+  for (const char* folder : kFontFolders) {
+    const std::string path =
+        std::string(folder) + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+    if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+      if (TTF_Font* font = TTF_OpenFontRW(file, 1, pixelSize)) {
+        return font;
+      }
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -43,7 +58,7 @@ FontCache::Face* FontCache::GetFace(bool bold, int pixelSize) {
     _failed = true;
     return nullptr;
   }
-  TTF_Font* font = TTF_OpenFont(bold ? kBoldFont : kRegularFont, pixelSize);
+  TTF_Font* font = OpenFace(bold, pixelSize);
   if (font == nullptr) {
     Log::Error(std::string("UI: cannot open the UI font (") + TTF_GetError() +
                "); texts are not drawn. Install fonts-dejavu-core.");

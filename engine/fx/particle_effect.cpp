@@ -60,6 +60,7 @@ bool ReadEmitter(const nlohmann::json& e, const std::string& at, ParticleEffect:
   out.spread = std::clamp(e.value("spread", out.spread), 0.0f, 180.0f);
   out.radius = e.value("radius", out.radius);
   out.ring = e.value("ring", out.ring);
+  out.radial = e.value("radial", out.radial);
   out.gravity = e.value("gravity", out.gravity);
   out.drag = e.value("drag", out.drag);
   out.faceCamera = e.value("faceCamera", out.faceCamera);

@@ -27,6 +27,8 @@ namespace sw {
 //      "direction": [0, 1, 0], "spread": 60,  // degrees off the direction; 180: every way
 //      "offset": [0, 0, 0], "radius": 0,      // start within this sphere around the offset
 //      "ring": false,                         // start on the sphere's equator (xz) instead
+//      "radial": false,                       // throw outwards from the offset, lifted by
+//                                             // the direction's y, instead of along it
 //      "drift": [0, 0, 0],                    // the start point moves this much a second
 //      "points": [[x, y, z], ...],            // or start at these points: the burst one at
 //                                             // each, a stream at each in turn
@@ -58,6 +60,7 @@ class ParticleEffect {
     Vec3 offset{0.0f};
     float radius = 0.0f;
     bool ring = false;
+    bool radial = false;
     Vec3 drift{0.0f};
     std::vector<Vec3> points;
     Range size{0.1f, 0.2f};

@@ -174,8 +174,13 @@ void ParticleSystem::Emit(int emitterIndex, int n) {
     } else if (e.radius > 0.0f) {
       start += RandomDirection(Vec3(0, 1, 0), 180.0f) * (e.radius * std::cbrt(Random01()));
     }
+    Vec3 axis = e.direction;
+    const Vec3 outwards = start - e.offset;
+    if (e.radial && glm::dot(outwards, outwards) > 1e-12f) {
+      axis = glm::normalize(glm::normalize(outwards) + Vec3(0.0f, e.direction.y, 0.0f));
+    }
     p.position = origin + state.faceRotation * start;
-    p.velocity = state.faceRotation * RandomDirection(e.direction, e.spread) * RandomIn(e.speed);
+    p.velocity = state.faceRotation * RandomDirection(axis, e.spread) * RandomIn(e.speed);
     p.life = RandomIn(e.lifetime);
     p.size = RandomIn(e.size);
     p.emitter = emitterIndex;

@@ -30,10 +30,13 @@ if(JNI_INCLUDE_DIRS AND JAVA_JVM_LIBRARY)
   target_link_libraries(test_audio_jni PRIVATE -Wl,--whole-archive game -Wl,--no-whole-archive
                                                engine GTest::gtest GTest::gmock
                                                "${JAVA_JVM_LIBRARY}")
-  set_target_properties(test_audio_jni PROPERTIES BUILD_RPATH "${jvm_dir}")
+  # NOTE: the tests' environment goes through `env`: a list given to gtest_discover_tests'
+  # ENVIRONMENT property keeps only its first entry.
+  set_target_properties(test_audio_jni PROPERTIES
+    BUILD_RPATH "${jvm_dir}"
+    CROSSCOMPILING_EMULATOR "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
   # The sanitizer settings the JVM needs are built into the program (see test_jvm.cpp), so that
   # they hold however it is started.
   gtest_discover_tests(test_audio_jni DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS audio
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+    PROPERTIES LABELS audio)
 endif()

@@ -151,7 +151,9 @@ bool RenderDevice::BuildProgram(const char* name, const std::vector<const char*>
 }
 
 void RenderDevice::BindFrameTarget(int width, int height) {
-  const int samples = std::max(1, RenderSettings::msaaSamples);
+  GLint maxSamples = 1;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  const int samples = std::clamp(RenderSettings::msaaSamples, 1, std::max(1, maxSamples));
   if (width != _frameWidth || height != _frameHeight || samples != _samples ||
       _resolveFramebuffer == 0) {
     ReleaseFrameTarget();
@@ -184,6 +186,13 @@ void RenderDevice::BindFrameTarget(int width, int height) {
     }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _drawDepth);
     _hasFrame = false;
+    if (samples > 1 && glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      // NOTE: a driver may list sample counts it cannot combine with these formats; draw
+      // without multisampling then.
+      RenderSettings::msaaSamples = 1;
+      BindFrameTarget(width, height);
+      return;
+    }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, _drawFramebuffer);
   glViewport(0, 0, width, height);

@@ -194,6 +194,24 @@ TEST_F(RenderPixelsTest, InstancedDrawsLastOneFrameAndTransparentOnesBlend) {
   EXPECT_NEAR(At(first).sum(), ground.sum(), 12);
 }
 
+TEST_F(RenderPixelsTest, FogTurnsDistantSurfacesIntoTheFogColour) {
+  Add(Primitive::Plane, {0.0f, 0.0f, 0.0f}, {20.0f, 1.0f, 20.0f}, {1.0f, 0.1f, 0.1f, 1.0f});
+  AddLight({50.0f, 0.0f, 0.0f});
+  const Camera& camera = AddCamera({0.0f, 10.0f, 0.0f}, {0.0f, 0.0f, 0.01f});
+  const Vec3 centre = camera.WorldToScreenPoint({0.0f, 0.0f, 0.0f});
+  Draw();
+  EXPECT_GT(At(centre).r, 150);
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = {0.2f, 0.4f, 0.8f, 1.0f};
+  RenderSettings::fogStart = 2.0f;
+  RenderSettings::fogEnd = 5.0f;
+  Draw();
+  const Rgb fogged = At(centre);
+  EXPECT_NEAR(fogged.r, 51, 2);
+  EXPECT_NEAR(fogged.g, 102, 2);
+  EXPECT_NEAR(fogged.b, 204, 2);
+}
+
 TEST(RenderWithoutWindowTest, DrawsNothingAndHasNothingToCapture) {
   ASSERT_EQ(SDL_GL_GetCurrentContext(), nullptr);
   Scene scene;

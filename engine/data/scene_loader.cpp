@@ -100,7 +100,6 @@ class FileReader final : public FieldReader {
 
   void Take(const FieldReader& other) { Adopt(other); }
 
-  bool isTemplate() const { return _isTemplate; }
   std::vector<GameObject*> roots;
 
   // Component values are read once the whole file is built, so that references may point
@@ -526,7 +525,7 @@ bool LoadSession::ReadComponentKeys(Component& component, const ComponentType& t
     return reader.Fail("an object of field values", values);
   }
   for (const auto& [key, value] : values.items()) {
-    if ((allowType && key == "type")) {
+    if (allowType && key == "type") {
       continue;
     }
     auto place = reader.At(key);

@@ -336,6 +336,42 @@ TEST_F(SceneLoaderTest, NestingUpToTheLimitLoads) {
   EXPECT_TRUE(LoadSceneFromText(*scene, Deep(31), "deep.json", &error)) << error;
 }
 
+// A chain of template files, each holding an instance of the next inside `levels` nested objects.
+void WriteTemplateChain(const std::filesystem::path& folder, int templates, int levels) {
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < templates; ++i) {
+    std::string inner = i + 1 < templates
+                            ? R"({"template": "t)" + std::to_string(i + 1) + R"(.json"})"
+                            : R"({"name": "leaf"})";
+    for (int level = 1; level < levels; ++level) {
+      inner = R"({"name": "n", "children": [)" + inner + "]}";
+    }
+    std::ofstream(folder / ("t" + std::to_string(i) + ".json"))
+        << R"({"object": {"name": "t", "children": [)" << inner << "]}}";
+  }
+}
+
+TEST_F(SceneLoaderTest, TemplatesInsideTemplatesAreBounded) {
+  struct Case {
+    int templates;
+    int levels;
+    const char* message;  // empty: loads
+  };
+  for (const Case& c : {Case{12, 2, ""}, Case{20, 1, "at most 16 templates inside each other"},
+                        Case{12, 5, "at most 48 levels of objects"}}) {
+    const std::filesystem::path folder = testing::TempDir() + "/template_chain_" +
+                                         std::to_string(c.templates) + "_" +
+                                         std::to_string(c.levels);
+    std::filesystem::remove_all(folder);
+    WriteTemplateChain(folder, c.templates, c.levels);
+    SetDataFolder(folder.string());
+    std::string error;
+    const bool loaded = LoadTemplate(*scene, "t0.json", &error) != nullptr;
+    EXPECT_EQ(loaded, *c.message == '\0') << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
 TEST_F(SceneLoaderTest, MissingSceneFileIsAnError) {
   std::string error;
   EXPECT_FALSE(LoadScene(*scene, "nope.json", &error));

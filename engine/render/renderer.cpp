@@ -116,7 +116,13 @@ void Renderer::Render() {
     d.model = q.model;
     d.color = q.color;
     d.params = q.params;
-    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(q.model)));
+    // A shape scaled to nothing (popped away by a tween) covers no pixel; its normals are
+    // left as they are rather than inverted into NaNs.
+    const glm::mat3 linear(q.model);
+    if (std::abs(glm::determinant(linear)) < 1e-12f) {
+      continue;
+    }
+    const glm::mat3 normal = glm::transpose(glm::inverse(linear));
     d.normalMatrix[0] = normal[0];
     d.normalMatrix[1] = normal[1];
     d.normalMatrix[2] = normal[2];

@@ -269,7 +269,14 @@ void PhysicsBody::ApplySettings(const Settings& s, const Vec3& gravity) {
 bool PhysicsBody::Sync(btDiscreteDynamicsWorld& world, const Vec3& gravity) {
   bool moved = false;
   const Mat4& m = _transform->localToWorld();
-  if (std::memcmp(&m, &_synced, sizeof(Mat4)) != 0 || _center != _collider->center) {
+  const bool transformMoved = std::memcmp(&m, &_synced, sizeof(Mat4)) != 0;
+  // NOTE: a sleeping dynamic body that nobody moved takes its setting changes when it next
+  // wakes or moves; it neither moves nor pushes meanwhile, and skipping it keeps a level of
+  // resting wood cheap.
+  if (!transformMoved && _kind == Kind::Dynamic && !_body->isActive()) {
+    return false;
+  }
+  if (transformMoved || _center != _collider->center) {
     _center = _collider->center;
     const Vec3 scale = ScaleOf(m);
     if (scale != _scale) {

@@ -54,6 +54,12 @@ std::unique_ptr<Window> Window::Open(int w, int h, const std::string& title, std
     SetError(error, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     return nullptr;
   }
+  // Only the display systems that are named are tried: a broken X display then fails in one
+  // message instead of drifting through Wayland's complaints to the offscreen driver.
+  if (!driverRequested) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER,
+                std::getenv("WAYLAND_DISPLAY") != nullptr ? "wayland,x11" : "x11");
+  }
 #endif
   const DriverLeakGuard guard;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

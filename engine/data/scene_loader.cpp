@@ -830,6 +830,12 @@ GameObject* LoadTemplate(Scene& scene, const std::string& path, std::string* err
 int CheckDataFolder(const std::string& folder) {
   const std::string previous = DataFolder();
   SetDataFolder(folder.empty() ? previous : folder);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(DataFolder(), ec)) {
+    std::fprintf(stderr, "%s: expected a data folder, found none\n", DataFolder().c_str());
+    SetDataFolder(previous);
+    return 1;
+  }
   const std::vector<std::string> files = DataFiles(DataFolder());
   int bad = 0;
   auto report = [&bad](const std::string& message) {

@@ -446,6 +446,11 @@ TEST_F(SceneLoaderTest, CheckDataFolderPrintsOneLinePerBadFile) {
   EXPECT_EQ(err.find("good.json"), std::string::npos) << err;
   EXPECT_NE(out.find("6 data files checked, 4 with problems"), std::string::npos) << out;
   EXPECT_EQ(DataFolder(), kFixtures);  // restored
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(CheckDataFolder(kFixtures + "/no_such_folder"), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("expected a data folder"),
+            std::string::npos);
 }
 
 TEST_F(SceneLoaderTest, ShippedDataFolderPassesTheCheck) {

@@ -109,6 +109,24 @@ TEST_F(BodyTest, ScaleOfTheTransformScalesTheShape) {
   EXPECT_NEAR(box->transform().position().y, 1.0f, 0.03f);
 }
 
+TEST_F(BodyTest, RigidbodyAddedOrRemovedInPlayTurnsAColliderDynamicOrStatic) {
+  Ground();
+  GameObject* box = Box("Box", {0.0f, 3.0f, 0.0f}, Vec3(0.5f));
+  Run(0.5f);
+  EXPECT_FLOAT_EQ(box->transform().position().y, 3.0f);
+
+  auto* body = box->AddComponent<Rigidbody>();
+  Run(0.5f);
+  EXPECT_LT(box->transform().position().y, 2.0f);
+  EXPECT_LT(body->velocity().y, -1.0f);
+
+  scene.Destroy(body);
+  Run(0.05f);
+  const float y = box->transform().position().y;
+  Run(0.5f);
+  EXPECT_FLOAT_EQ(box->transform().position().y, y);
+}
+
 TEST_F(BodyTest, FrozenRotationKeepsABodyUpright) {
   Ground();
   GameObject* character = scene.CreateGameObject("Character");

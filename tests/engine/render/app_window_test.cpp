@@ -4,13 +4,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <stb/stb_image.h>
 
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -55,8 +58,10 @@ class AppWindowTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(folder); }
 
-  int Run(std::vector<std::string> args) {
+  int Run(std::vector<std::string> args,
+          std::function<void(Scene&, const AppOptions&)> afterFrame = nullptr) {
     GameHooks hooks;
+    hooks.afterFrame = std::move(afterFrame);
     hooks.buildScene = [](Scene& scene, const AppOptions&, std::string*) {
       GameObject* ground = scene.CreateGameObject("Ground");
       ground->transform().SetLocalScale({20.0f, 1.0f, 20.0f});
@@ -96,6 +101,45 @@ TEST_F(AppWindowTest, WindowedRunWritesTheLastFrameAtTheGivenSize) {
   const uint8_t* bottom = png + (static_cast<size_t>(h - 1) * w + w / 2) * 4;
   EXPECT_GT(bottom[1], bottom[2]);
   stbi_image_free(png);
+}
+
+void PushWindowEvent(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(AppWindowTest, LosingFocusPausesTheGameClockAndEscapeQuits) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
+  int frames = 0;
+  // Focus goes after the second frame and comes back 0.4 s later; Escape after the fifth.
+  const int code =
+      Run({"--frames", "100", "--size", "64x96"}, [&frames](Scene&, const AppOptions&) {
+        frames++;
+        if (frames == 2) {
+          PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+          SDL_AddTimer(
+              400,
+              [](Uint32, void*) -> Uint32 {
+                PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+                return 0;
+              },
+              nullptr);
+        } else if (frames == 5) {
+          SDL_Event escape{};
+          escape.type = SDL_KEYDOWN;
+          escape.key.keysym.sym = SDLK_ESCAPE;
+          SDL_PushEvent(&escape);
+        }
+      });
+  SDL_QuitSubSystem(SDL_INIT_TIMER);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(frames, 5);
+  // The pause counts no game time (else the frame after it would count the longest frame,
+  // 0.333 s), and the time scale is left alone.
+  EXPECT_LT(Time::time(), 0.3f);
+  EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 
 TEST_F(AppWindowTest, WithoutDisplayItSaysSoOnceAndSuggestsHeadless) {

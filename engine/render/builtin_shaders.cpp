@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include <epoxy/gl.h>
+
 namespace sw {
 namespace {
 
@@ -178,12 +180,8 @@ std::string ShaderVersioned(std::string_view body, ShaderDialect dialect) {
   return text;
 }
 
-ShaderDialect NativeShaderDialect() {
-#ifdef __ANDROID__
-  return ShaderDialect::Es300;
-#else
-  return ShaderDialect::Desktop330;
-#endif
+ShaderDialect CurrentShaderDialect() {
+  return epoxy_is_desktop_gl() ? ShaderDialect::Desktop330 : ShaderDialect::Es300;
 }
 
 }  // namespace sw

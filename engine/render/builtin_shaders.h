@@ -22,7 +22,7 @@ const std::vector<ShaderSource>& BuiltinShaders();
 const ShaderSource& FindBuiltinShader(std::string_view name);
 
 std::string ShaderVersioned(std::string_view body, ShaderDialect dialect);
-// The dialect of the running build.
-ShaderDialect NativeShaderDialect();
+// The dialect of the current GL context (desktop or ES).
+ShaderDialect CurrentShaderDialect();
 
 }  // namespace sw

@@ -118,7 +118,7 @@ bool RenderDevice::Init(std::string* error) {
 bool RenderDevice::BuildProgram(const char* name, const std::vector<const char*>& uniforms,
                                 Program& program, std::string* error) {
   const ShaderSource& source = FindBuiltinShader(name);
-  const ShaderDialect dialect = NativeShaderDialect();
+  const ShaderDialect dialect = CurrentShaderDialect();
   std::string message;
   const unsigned vs =
       CompileStage(GL_VERTEX_SHADER, ShaderVersioned(source.vertex, dialect), &message);

@@ -40,7 +40,8 @@ Window::~Window() {
   }
 }
 
-std::unique_ptr<Window> Window::Open(int w, int h, const std::string& title, std::string* error) {
+std::unique_ptr<Window> Window::Open(int w, int h, const std::string& title, std::string* error,
+                                     GlApi api) {
   // Touch gives its own events; the mouse must not be turned into touches or the other way.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -72,15 +73,15 @@ std::unique_ptr<Window> Window::Open(int w, int h, const std::string& title, std
     return nullptr;
   }
   std::unique_ptr<Window> window(new Window());
-#ifdef __ANDROID__
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-#else
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-#endif
+  if (api == GlApi::Es) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  } else {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  }
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   // NOTE: the renderer draws into a target of its own with its own depth buffer; the window's
   // buffer only receives the finished picture.
@@ -97,12 +98,14 @@ std::unique_ptr<Window> Window::Open(int w, int h, const std::string& title, std
   }
   window->_context = SDL_GL_CreateContext(window->_window);
   if (window->_context == nullptr) {
-    SetError(error, std::string("no OpenGL 3.3 context (") + SDL_GetError() + ")");
+    SetError(error, std::string(api == GlApi::Es ? "no OpenGL ES 3.0 context ("
+                                                 : "no OpenGL 3.3 context (") +
+                        SDL_GetError() + ")");
     return nullptr;
   }
   SDL_GL_MakeCurrent(window->_window, static_cast<SDL_GLContext>(window->_context));
-  if (epoxy_gl_version() < 30) {
-    SetError(error, "the OpenGL driver is older than 3.3");
+  if (epoxy_gl_version() < (api == GlApi::Es ? 30 : 33)) {
+    SetError(error, "the OpenGL driver is too old");
     return nullptr;
   }
   window->SetSwapInterval(1);

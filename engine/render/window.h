@@ -7,8 +7,17 @@ struct SDL_Window;
 
 namespace sw {
 
-// The SDL window with its OpenGL 3.3 core context (also under SDL's offscreen video driver,
-// which renders through an EGL pbuffer). One window per program.
+// Which OpenGL the window's context speaks: 3.3 core on the desktop, ES 3.0 on phones (and on the
+// desktop through Mesa, to run the phones' shader dialect).
+enum class GlApi { Desktop, Es };
+#ifdef __ANDROID__
+constexpr GlApi kNativeGlApi = GlApi::Es;
+#else
+constexpr GlApi kNativeGlApi = GlApi::Desktop;
+#endif
+
+// The SDL window with its OpenGL context (also under SDL's offscreen video driver, which renders
+// through an EGL pbuffer). One window per program.
 class Window {
  public:
   ~Window();
@@ -16,8 +25,9 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Opens a resizable window of w x h pixels and makes its GL context current. Null with a
-  // one-line message in `error` when there is no display or no GL 3.3.
-  static std::unique_ptr<Window> Open(int w, int h, const std::string& title, std::string* error);
+  // one-line message in `error` when there is no display or no such GL.
+  static std::unique_ptr<Window> Open(int w, int h, const std::string& title, std::string* error,
+                                      GlApi api = kNativeGlApi);
   // The open window, or null.
   static Window* Current();
 

@@ -83,6 +83,8 @@ class RenderPixelsTest : public test::SceneTest {
     return {p[0], p[1], p[2]};
   }
 
+  void CheckCubesScene();
+
   static inline std::unique_ptr<Window> window;
   Renderer* renderer = nullptr;
   std::vector<uint8_t> pixels;
@@ -90,7 +92,9 @@ class RenderPixelsTest : public test::SceneTest {
   int height = 0;
 };
 
-TEST_F(RenderPixelsTest, CubesShowTheirColourWhereProjectedWithXOnTheRightAndCastShadows) {
+// The shared check of both GL dialects: cubes in their colour where they are projected, +x on the
+// right, a shadow on the ground, and a capture with the same pixels top-down.
+void RenderPixelsTest::CheckCubesScene() {
   Add(Primitive::Box, {0.0f, -0.5f, 0.0f}, {20.0f, 1.0f, 20.0f}, {0.55f, 0.8f, 0.4f, 1.0f});
   Add(Primitive::Box, {2.0f, 0.5f, 0.0f}, Vec3(1.0f), {1.0f, 0.1f, 0.1f, 1.0f});
   Add(Primitive::Box, {-2.0f, 0.5f, 0.0f}, Vec3(1.0f), {0.1f, 0.2f, 1.0f, 1.0f});
@@ -139,6 +143,24 @@ TEST_F(RenderPixelsTest, CubesShowTheirColourWhereProjectedWithXOnTheRightAndCas
   EXPECT_EQ(p[3], 255);
   stbi_image_free(png);
   std::filesystem::remove(path);
+}
+
+TEST_F(RenderPixelsTest, CubesShowTheirColourWhereProjectedWithXOnTheRightAndCastShadows) {
+  CheckCubesScene();
+}
+
+// The phones' dialect, GLSL ES 3.00 in an ES 3.0 context, which Mesa gives on the desktop too.
+class RenderPixelsEsTest : public RenderPixelsTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    window = Window::Open(160, 240, "render test", &error, GlApi::Es);
+    ASSERT_NE(window, nullptr) << error;
+  }
+};
+
+TEST_F(RenderPixelsEsTest, SameSceneDrawsTheSameWayWithTheEsShaders) {
+  CheckCubesScene();
 }
 
 TEST_F(RenderPixelsTest, ManyObjectsShareAFewDrawCalls) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <stb/stb_image.h>
 
 #include "engine/core/screen.h"
@@ -160,6 +161,7 @@ class RenderPixelsEsTest : public RenderPixelsTest {
 };
 
 TEST_F(RenderPixelsEsTest, SameSceneDrawsTheSameWayWithTheEsShaders) {
+  ASSERT_FALSE(epoxy_is_desktop_gl());
   CheckCubesScene();
 }
 

@@ -40,6 +40,10 @@ struct ComponentType {
   std::function<std::unique_ptr<Component>()> create;
   std::function<std::unique_ptr<Component>(const Component&)> clone;
   std::vector<FieldInfo> fields;
+  // Which per-frame hooks the type overrides: the frame calls only those that do.
+  bool hasFixedUpdate = true;
+  bool hasUpdate = true;
+  bool hasLateUpdate = true;
 
   const FieldInfo* FindField(std::string_view fieldName) const;
 };
@@ -82,6 +86,12 @@ class ComponentRegistry {
     type.type = typeid(T);
     if constexpr (std::is_default_constructible_v<T>) {
       type.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+    }
+    if constexpr (std::is_base_of_v<Component, T>) {
+      using Hook = void (Component::*)();
+      type.hasFixedUpdate = !std::is_same_v<decltype(&T::FixedUpdate), Hook>;
+      type.hasUpdate = !std::is_same_v<decltype(&T::Update), Hook>;
+      type.hasLateUpdate = !std::is_same_v<decltype(&T::LateUpdate), Hook>;
     }
     if constexpr (std::is_copy_constructible_v<T>) {
       type.clone = [](const Component& c) {

@@ -288,7 +288,9 @@ void Scene::DisableAll(const std::vector<Component*>& components) {
 }
 
 void Scene::RebuildOrder() {
-  _order.clear();
+  _fixedUpdateOrder.clear();
+  _updateOrder.clear();
+  _lateUpdateOrder.clear();
   _orderValues.clear();
   for (const auto& root : _roots) {
     root->VisitComponents(true, [&](Component& c) {
@@ -304,8 +306,17 @@ void Scene::RebuildOrder() {
   for (const int order : _orderValues) {
     for (const auto& root : _roots) {
       root->VisitComponents(true, [&](Component& c) {
-        if (ExecutionOrder(c) == order) {
-          _order.push_back(&c);
+        const ComponentType& type = ComponentRegistry::Of(c);
+        if (type.executionOrder == order) {
+          if (type.hasFixedUpdate) {
+            _fixedUpdateOrder.push_back(&c);
+          }
+          if (type.hasUpdate) {
+            _updateOrder.push_back(&c);
+          }
+          if (type.hasLateUpdate) {
+            _lateUpdateOrder.push_back(&c);
+          }
         }
         return true;
       });
@@ -315,14 +326,14 @@ void Scene::RebuildOrder() {
 }
 
 template <class F>
-void Scene::ForEachRunnable(F&& call) {
+void Scene::ForEachRunnable(const std::vector<Component*>& list, F&& call) {
   if (_orderDirty) {
     RebuildOrder();
   }
   // New components join at the next walk; nothing is freed before the end of the frame.
-  const size_t count = _order.size();
+  const size_t count = list.size();
   for (size_t i = 0; i < count; ++i) {
-    Component* c = _order[i];
+    Component* c = list[i];
     if (c->_started && c->_enabled && c->_gameObject->activeInHierarchy()) {
       call(*c);
     }
@@ -338,7 +349,7 @@ void Scene::RunFixedSteps() {
   while (Time::_fixedTime + step <= Time::_time + kTimeEpsilon) {
     Time::_fixedTime += step;
     Time::_inFixedStep = true;
-    ForEachRunnable([](Component& c) { c.FixedUpdate(); });
+    ForEachRunnable(_fixedUpdateOrder, [](Component& c) { c.FixedUpdate(); });
     for (auto& entry : _systems) {
       entry.system->FixedStep(step);
     }
@@ -499,7 +510,7 @@ void Scene::RunFrame(float unscaledDelta) {
   RunStarts();
 
   // 4. Update.
-  ForEachRunnable([](Component& c) { c.Update(); });
+  ForEachRunnable(_updateOrder, [](Component& c) { c.Update(); });
 
   // 5. Routines and timed calls.
   RunRoutines();
@@ -510,7 +521,7 @@ void Scene::RunFrame(float unscaledDelta) {
   }
 
   // 7. LateUpdate.
-  ForEachRunnable([](Component& c) { c.LateUpdate(); });
+  ForEachRunnable(_lateUpdateOrder, [](Component& c) { c.LateUpdate(); });
 
   // 8. Animation and particles.
   for (auto& entry : _systems) {

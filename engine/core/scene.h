@@ -166,7 +166,7 @@ class Scene {
   void MarkOrderDirty() { _orderDirty = true; }
   void RebuildOrder();
   template <class F>
-  void ForEachRunnable(F&& call);
+  void ForEachRunnable(const std::vector<Component*>& list, F&& call);
   void RunFixedSteps();
   void RunStarts();
   void RunRoutines();
@@ -182,7 +182,10 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> _templates;
   std::vector<SystemEntry> _systems;
 
-  std::vector<Component*> _order;  // every component in run order, rebuilt when dirty
+  // The components with each per-frame hook, in run order; rebuilt when the tree changes.
+  std::vector<Component*> _fixedUpdateOrder;
+  std::vector<Component*> _updateOrder;
+  std::vector<Component*> _lateUpdateOrder;
   bool _orderDirty = true;
   std::vector<Component*> _pendingStart;
   std::vector<Component*> _startingNow;

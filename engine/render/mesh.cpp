@@ -76,8 +76,13 @@ class MeshBuilder {
       for (int j = 0; j < columns; j++) {
         const float phi = 2.0f * math::kPi * j / kSegments;
         const Vec3 radial{std::cos(phi), 0.0f, std::sin(phi)};
+        // NOTE: a tip (a cone's apex) is shared by one triangle per segment, the one to its
+        // column's left; its normal points between the two sides, or the facets streak.
+        const float tipPhi = phi - math::kPi / kSegments;
+        const Vec3 normalRadial =
+            p.radius == 0.0f ? Vec3(std::cos(tipPhi), 0.0f, std::sin(tipPhi)) : radial;
         Add(radial * p.radius + Vec3(0.0f, p.y, 0.0f),
-            radial * p.normalRadial + Vec3(0.0f, p.normalY, 0.0f));
+            normalRadial * p.normalRadial + Vec3(0.0f, p.normalY, 0.0f));
       }
     }
     for (size_t i = 0; i + 1 < profile.size(); i++) {

@@ -42,6 +42,7 @@ i=0
 while IFS= read -r -d '' file; do
   { printf '\x00'; cat "$file"; } >"$CORPUS/seed_$i"
   { printf '\x06'; cat "$file"; } >"$CORPUS/seed_run_$i"
+  { printf '\x05'; cat "$file"; } >"$CORPUS/seed_template_$i"
   i=$((i + 1))
 done < <(find "$ROOT/data" "$ROOT/tests/engine/data/fixtures" -name '*.json' -print0)
 { printf '\x07'; cat "$ROOT/data/materials.json"; } >"$CORPUS/seed_materials"

@@ -1,8 +1,11 @@
-// libFuzzer target for the scene-data loader: any bytes, read as a scene file, a material file
-// or a data file of another kind, must give a clean result or one message, never a crash, a leak
-// or a sanitizer report. Built by run_fuzz.sh with clang; not part of the normal test build.
+// libFuzzer target for the scene-data loader: any bytes, read as a scene file, a template file or
+// a material file, must give a clean result or one message, never a crash, a leak or a sanitizer
+// report. Built by run_fuzz.sh with clang; not part of the normal test build.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -77,6 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   sw::Scene scene;
   scene.SetRenderEnabled(false);
+  if (mode % 8 == 5) {
+    // As a template file: loaded into the store, then copied twice and run.
+    static const std::string path =
+        "templates/fuzz_input_" + std::to_string(static_cast<long>(getpid())) + ".json";
+    std::ofstream(sw::DataFolder() + "/" + path, std::ios::binary | std::ios::trunc) << text;
+    if (sw::GameObject* root = sw::LoadTemplate(scene, path, &error)) {
+      scene.Instantiate(*root);
+      scene.Instantiate(*root);
+      scene.RunFrame(1.0f / 60.0f);
+    }
+    return 0;
+  }
   if (sw::LoadSceneFromText(scene, text, "fuzz.json", &error) && mode % 8 == 6) {
     // What was built must also run: one frame of the engine's own components.
     scene.RunFrame(1.0f / 60.0f);

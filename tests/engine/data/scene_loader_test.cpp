@@ -192,6 +192,10 @@ TEST_F(SceneLoaderTest, InstanceOverridesChangeOnlyThatInstance) {
   GameObject* door = gate1->Find("OpenDoor");
   ASSERT_NE(door, nullptr);
   EXPECT_TRUE(door->activeSelf());
+  // A reference in an override is a path of the file it is written in, here pointing forward.
+  ASSERT_EQ(gate1->GetComponent<DataProbe>()->targets.size(), 1u);
+  EXPECT_EQ(gate1->GetComponent<DataProbe>()->targets[0].Get(), scene->Find("Camera/Mount"));
+  EXPECT_TRUE(gate2->GetComponent<DataProbe>()->targets.empty());
   // The template's own references were resolved before the rename and point into the instance.
   EXPECT_EQ(gate1->GetComponent<DataProbe>()->target.Get(), door->Find("Label"));
   EXPECT_EQ(gate1->GetComponent<DataProbe>()->partner.Get(), gate1->GetComponent<DataProbe>());

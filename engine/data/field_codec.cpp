@@ -105,8 +105,20 @@ std::string FieldReader::Message() const {
   if (!failed()) {
     return "";
   }
-  return _failedFile + ": at " + (_failedAt.empty() ? "/" : _failedAt) + ": expected " + _expected +
-         ", found " + _found;
+  // Keys and values from the file may hold any character; the message stays one line.
+  std::string message;
+  for (char c : _failedFile + ": at " + (_failedAt.empty() ? "/" : _failedAt) + ": expected " +
+                    _expected + ", found " + _found) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      char hex[8] = {};
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      message += hex;
+    } else {
+      message += c;
+    }
+  }
+  return message;
 }
 
 std::string FieldReader::Pointer() const {

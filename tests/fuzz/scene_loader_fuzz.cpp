@@ -92,7 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  if (sw::LoadSceneFromText(scene, text, "fuzz.json", &error) && mode % 8 == 6) {
+  const bool loaded = sw::LoadSceneFromText(scene, text, "fuzz.json", &error);
+  // A rejected file gives one line and builds nothing.
+  if (!loaded &&
+      (error.empty() || error.find('\n') != std::string::npos || !scene.roots().empty())) {
+    __builtin_trap();
+  }
+  if (loaded && mode % 8 == 6) {
     // What was built must also run: one frame of the engine's own components.
     scene.RunFrame(1.0f / 60.0f);
   }

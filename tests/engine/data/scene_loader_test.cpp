@@ -293,6 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenSceneTest, ::testing::Values(
   BrokenCase{"UnknownTopKey", R"({"objects": [], "objetcs": []})", "/objetcs", "\"objects\" or \"settings\""},
   BrokenCase{"ObjectsNotArray", R"({"objects": {}})", "/objects:", "an array of objects"},
   BrokenCase{"UnknownObjectKey", R"({"objects": [{"nmae": "A"}]})", "/objects/0/nmae", "\"name\""},
+  BrokenCase{"KeyWithNewline", R"({"objects": [{"na\nme": "A"}]})", "/objects/0/na\\x0ame", "found \"na\\x0ame\""},
   BrokenCase{"NameWithSlash", R"({"objects": [{"name": "A/B"}]})", "/objects/0/name", "without '/'"},
   BrokenCase{"UnknownComponent", R"({"objects": [{"components": [{"type": "Nope"}]}]})", "/objects/0/components/0/type", "registered component type, found \"Nope\""},
   BrokenCase{"ComponentWithoutType", R"({"objects": [{"components": [{"count": 1}]}]})", "/objects/0/components/0:", "\"type\""},

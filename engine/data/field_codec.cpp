@@ -79,7 +79,8 @@ bool FieldReader::Fail(std::string_view expected, const Json& found) {
 }
 
 bool FieldReader::FailWith(std::string_view expected, std::string_view found) {
-  if (!failed()) {
+  if (!_failed) {
+    _failed = true;
     _expected = std::string(expected);
     _found = std::string(found);
     _failedAt = Pointer();
@@ -89,7 +90,8 @@ bool FieldReader::FailWith(std::string_view expected, std::string_view found) {
 }
 
 void FieldReader::Adopt(const FieldReader& other) {
-  if (!failed() && other.failed()) {
+  if (!_failed && other._failed) {
+    _failed = true;
     _expected = other._expected;
     _found = other._found;
     _failedAt = other._failedAt;
@@ -102,7 +104,7 @@ int FieldReader::FindLayer(std::string_view name) {
 }
 
 std::string FieldReader::Message() const {
-  if (!failed()) {
+  if (!_failed) {
     return "";
   }
   // Keys and values from the file may hold any character; the message stays one line.

@@ -43,7 +43,7 @@ class FieldReader {
   // problem is kept. Returns false, so that a codec can `return reader.Fail(...)`.
   bool Fail(std::string_view expected, const Json& found);
   bool FailWith(std::string_view expected, std::string_view found);
-  bool failed() const { return !_expected.empty(); }
+  bool failed() const { return _failed; }
   // "<file>: at <pointer>: expected <expected>, found <found>".
   std::string Message() const;
 
@@ -88,6 +88,7 @@ class FieldReader {
  private:
   std::string _file;
   std::vector<std::string> _place;
+  bool _failed = false;
   std::string _expected;
   std::string _found;
   std::string _failedAt;
@@ -95,7 +96,8 @@ class FieldReader {
   FieldLimits _limits;
 };
 
-// A short description of a JSON value for messages: `"abc"`, `12`, `an object`, `an array`.
+// A short description of a JSON value for messages: `"abc"`, `12`, `[1,2]`, or `an object` and
+// `an array` when it is long.
 std::string DescribeJson(const Json& value);
 
 // Names of an enumeration's values in data files. An enum is usable as a field once its names

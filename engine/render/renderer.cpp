@@ -27,6 +27,32 @@ Renderer* gActive = nullptr;
 // Casters this far beyond the camera's view towards the light still reach the shadow map.
 constexpr float kShadowCasterReach = 60.0f;
 
+// The radius of the sphere around each unit primitive, in the order of Primitive.
+constexpr float kBoundingRadius[kPrimitiveCount] = {0.8661f, 0.7072f, 1.0f,   0.5f,
+                                                    0.7072f, 0.7072f, 0.7072f};
+
+// The six planes of a GL clip volume, facing inwards.
+struct Frustum {
+  Vec4 planes[6] = {};
+
+  static Frustum FromClip(const Mat4& m) {
+    const Vec4 row0{m[0][0], m[1][0], m[2][0], m[3][0]};
+    const Vec4 row1{m[0][1], m[1][1], m[2][1], m[3][1]};
+    const Vec4 row2{m[0][2], m[1][2], m[2][2], m[3][2]};
+    const Vec4 row3{m[0][3], m[1][3], m[2][3], m[3][3]};
+    return Frustum{{row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2}};
+  }
+
+  bool Touches(const Vec3& centre, float radius) const {
+    for (const Vec4& p : planes) {
+      if (glm::dot(Vec3(p), centre) + p.w < -radius * glm::length(Vec3(p))) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
 Vec3 ToVec3(const Color& c) {
   return {c.r, c.g, c.b};
 }
@@ -108,8 +134,21 @@ void Renderer::Render() {
     return;
   }
 
-  // 1. Gather what to draw, in batches of one mesh.
-  Collect(*camera);
+  // 1. The light, and the box it casts shadows in.
+  Light* light = Light::main();
+  const Vec3 lightDir = light != nullptr ? glm::normalize(light->transform().forward())
+                                         : glm::normalize(Vec3(0.3f, -1.0f, 0.4f));
+  const bool shadows = light != nullptr && light->shadows && light->shadowStrength > 0.0f &&
+                       RenderSettings::shadowMapSize > 0;
+  Mat4 lightViewProj{1.0f};
+  float texelWorld = 0.0f;
+  if (shadows) {
+    lightViewProj = FitShadow(*camera, lightDir, texelWorld);
+  }
+  const Mat4 viewProj = camera->projectionMatrix() * camera->viewMatrix();
+
+  // 2. Gather what the camera or the shadow map sees, in batches of one mesh.
+  Collect(*camera, viewProj, shadows ? &lightViewProj : nullptr);
   _instances.clear();
   for (const Queued& q : _items) {
     InstanceData& d = _instances.emplace_back();
@@ -128,19 +167,13 @@ void Renderer::Render() {
     d.normalMatrix[2] = normal[2];
   }
   _device->UploadInstances(_instances);
-  _drawnObjects = static_cast<int>(_items.size());
+  _drawnObjects = static_cast<int>(
+      std::count_if(_items.begin(), _items.end(), [](const Queued& q) { return q.inView; }));
   const size_t opaqueEnd = static_cast<size_t>(
       std::find_if(_items.begin(), _items.end(), [](const Queued& q) { return q.transparent; }) -
       _items.begin());
 
-  // 2. The shadow map from the main light.
-  Light* light = Light::main();
-  const Vec3 lightDir = light != nullptr ? glm::normalize(light->transform().forward())
-                                         : glm::normalize(Vec3(0.3f, -1.0f, 0.4f));
-  const bool shadows = light != nullptr && light->shadows && light->shadowStrength > 0.0f &&
-                       RenderSettings::shadowMapSize > 0;
-  Mat4 lightViewProj{1.0f};
-  float texelWorld = 0.0f;
+  // 3. The shadow map.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
@@ -150,7 +183,6 @@ void Renderer::Render() {
   // (left-handed), so their front faces come out clockwise.
   glFrontFace(GL_CW);
   if (shadows) {
-    lightViewProj = FitShadow(*camera, lightDir, texelWorld);
     _device->BindShadowTarget(RenderSettings::shadowMapSize);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -158,13 +190,12 @@ void Renderer::Render() {
     glUseProgram(_device->depth.id);
     glUniformMatrix4fv(_device->depth.uniforms[kDepthLightViewProj], 1, GL_FALSE,
                        glm::value_ptr(lightViewProj));
-    DrawRuns(0, opaqueEnd, [](const Queued& q) { return q.castShadows; });
+    DrawRuns(0, opaqueEnd, [](const Queued& q) { return q.inShadow; });
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
 
-  // 3. The background: the sky gradient or the camera's colour.
+  // 4. The background: the sky gradient or the camera's colour.
   _device->BindFrameTarget(width, height);
-  const Mat4 viewProj = camera->projectionMatrix() * camera->viewMatrix();
   if (camera->clearFlags == Camera::ClearFlags::SolidColor) {
     const Color& bg = camera->backgroundColor;
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
@@ -185,7 +216,7 @@ void Renderer::Render() {
     glEnable(GL_CULL_FACE);
   }
 
-  // 4. Opaque objects, then the transparent ones far to near.
+  // 5. Opaque objects, then the transparent ones far to near.
   glUseProgram(_device->lit.id);
   const auto& u = _device->lit.uniforms;
   const float ambient = RenderSettings::ambientIntensity;
@@ -210,13 +241,13 @@ void Renderer::Render() {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, _device->shadowTexture());
   glUniform1i(u[kShadowMap], 0);
-  auto all = [](const Queued&) { return true; };
-  DrawRuns(0, opaqueEnd, all);
+  auto inView = [](const Queued& q) { return q.inView; };
+  DrawRuns(0, opaqueEnd, inView);
   if (opaqueEnd < _items.size()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    DrawRuns(opaqueEnd, _items.size(), all);
+    DrawRuns(opaqueEnd, _items.size(), inView);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
@@ -259,7 +290,7 @@ void Renderer::Queue(Primitive mesh, const Material& material, const Mat4& model
   q.transparent = material.transparent;
 }
 
-void Renderer::Collect(const Camera& camera) {
+void Renderer::Collect(const Camera& camera, const Mat4& viewProj, const Mat4* lightViewProj) {
   _items.clear();
   for (MeshRenderer* r : MeshRenderer::enabledRenderers()) {
     if (&r->scene() != &scene()) {
@@ -273,13 +304,28 @@ void Renderer::Collect(const Camera& camera) {
   }
   _items.insert(_items.end(), _extra.begin(), _extra.end());
 
-  const Mat4 view = camera.viewMatrix();
+  // Keep what the camera sees and what casts a shadow into the shadow box.
+  const Frustum view = Frustum::FromClip(viewProj);
+  const Frustum lightBox =
+      Frustum::FromClip(lightViewProj != nullptr ? *lightViewProj : Mat4(1.0f));
+  const Mat4 cameraView = camera.viewMatrix();
   for (Queued& q : _items) {
+    const Vec3 centre{q.model[3]};
+    const float scale = std::max({glm::length(Vec3(q.model[0])), glm::length(Vec3(q.model[1])),
+                                  glm::length(Vec3(q.model[2]))});
+    const float radius = kBoundingRadius[static_cast<int>(q.mesh)] * scale;
+    q.inView = view.Touches(centre, radius);
+    q.inShadow = lightViewProj != nullptr && q.castShadows && lightBox.Touches(centre, radius);
     if (q.transparent) {
-      q.depth = (view * q.model[3]).z;
+      q.depth = (cameraView * q.model[3]).z;
     }
   }
-  std::sort(_items.begin(), _items.end(), [](const Queued& a, const Queued& b) {
+  std::erase_if(_items, [](const Queued& q) { return !q.inView && !q.inShadow; });
+
+  // Opaque ones by mesh, and within a mesh those for the frame only, then those for both passes,
+  // then those for the shadow map only: each pass then draws one run per mesh.
+  auto passOrder = [](const Queued& q) { return q.inShadow ? (q.inView ? 1 : 2) : 0; };
+  std::sort(_items.begin(), _items.end(), [&passOrder](const Queued& a, const Queued& b) {
     if (a.transparent != b.transparent) {
       return !a.transparent;
     }
@@ -289,7 +335,7 @@ void Renderer::Collect(const Camera& camera) {
     if (a.mesh != b.mesh) {
       return a.mesh < b.mesh;
     }
-    return a.castShadows > b.castShadows;
+    return passOrder(a) < passOrder(b);
   });
 }
 

@@ -52,12 +52,16 @@ class Renderer : public SceneSystem {
     Primitive mesh = Primitive::Box;
     bool castShadows = true;
     bool transparent = false;
-    float depth = 0.0f;  // along the view, to sort the transparent ones far to near
+    bool inView = true;    // drawn into the frame
+    bool inShadow = true;  // drawn into the shadow map
+    float depth = 0.0f;    // along the view, to sort the transparent ones far to near
   };
 
   // False when there is no GL context or the device cannot be made.
   bool EnsureDevice();
-  void Collect(const Camera& camera);
+  // Gathers the frame's renderers and instanced draws, leaves out what neither the camera nor
+  // the shadow box (when `lightViewProj` is given) sees, and sorts them into runs.
+  void Collect(const Camera& camera, const Mat4& viewProj, const Mat4* lightViewProj);
   void Queue(Primitive mesh, const Material& material, const Mat4& model, bool castShadows,
              bool receiveShadows);
   Mat4 FitShadow(const Camera& camera, const Vec3& lightDir, float& texelWorld) const;

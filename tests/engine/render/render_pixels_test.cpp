@@ -170,13 +170,13 @@ TEST_F(RenderPixelsTest, ManyObjectsShareAFewDrawCalls) {
   auto wood = std::make_shared<Material>();
   for (int i = 0; i < 300; i++) {
     GameObject* go = scene->CreateGameObject("Wood");
-    go->transform().SetPosition({(i % 20) - 10.0f, 0.08f, (i / 20) - 7.0f});
+    go->transform().SetPosition({(i % 20) * 0.4f - 4.0f, 0.08f, (i / 20) * 0.4f});
     go->transform().SetLocalScale({0.5f, 0.16f, 0.16f});
     go->AddComponent<MeshRenderer>()->sharedMaterial = wood;
   }
   for (int i = 0; i < 40; i++) {
-    MeshRenderer& trunk = Add(Primitive::Cylinder, {i - 20.0f, 1.0f, 10.0f}, {0.6f, 2.0f, 0.6f},
-                              {0.5f, 0.3f, 0.15f, 1.0f});
+    MeshRenderer& trunk = Add(Primitive::Cylinder, {i * 0.2f - 4.0f, 1.0f, 10.0f},
+                              {0.6f, 2.0f, 0.6f}, {0.5f, 0.3f, 0.15f, 1.0f});
     trunk.castShadows = i % 2 == 0;
   }
   AddLight({55.0f, 30.0f, 0.0f});
@@ -189,6 +189,21 @@ TEST_F(RenderPixelsTest, ManyObjectsShareAFewDrawCalls) {
   const Rgb sky = At({width / 2.0f, height - 1.0f, 0.0f});
   EXPECT_GT(sky.b, 200);
   EXPECT_GT(sky.b, sky.r);
+}
+
+TEST_F(RenderPixelsTest, ShapesOutOfViewAreLeftOutButStillCastTheirShadowsIntoIt) {
+  Add(Primitive::Plane, {0.0f, 0.0f, 0.0f}, {40.0f, 1.0f, 40.0f}, {0.55f, 0.8f, 0.4f, 1.0f});
+  AddLight({90.0f, 0.0f, 0.0f});  // straight down
+  const Camera& camera = AddCamera({0.0f, 10.0f, 0.0f}, {0.0f, 0.0f, 0.01f});
+  // Above the camera, out of its view; its shadow falls on the middle of the picture.
+  Add(Primitive::Box, {0.0f, 12.0f, 0.0f}, {2.0f, 0.5f, 2.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+  // Far off: in neither.
+  Add(Primitive::Sphere, {200.0f, 0.5f, 200.0f}, Vec3(1.0f), {1.0f, 0.0f, 0.0f, 1.0f});
+  Draw();
+  EXPECT_EQ(renderer->drawnObjects(), 1);
+  const Rgb shadow = At(camera.WorldToScreenPoint({0.0f, 0.0f, 0.0f}));
+  const Rgb lit = At(camera.WorldToScreenPoint({2.5f, 0.0f, 0.0f}));
+  EXPECT_LT(shadow.sum(), lit.sum() * 0.8);
 }
 
 TEST_F(RenderPixelsTest, InstancedDrawsLastOneFrameAndTransparentOnesBlend) {

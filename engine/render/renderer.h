@@ -16,12 +16,14 @@ class Camera;
 
 // Draws the 3D scene from Camera::main() in the scene's Render step: the sky, a shadow map from
 // the main light, then every enabled MeshRenderer of an active object and the instanced draws
-// queued for the frame, batched by mesh so that hundreds of objects cost a few draw calls.
+// queued for the frame, batched by mesh so that hundreds of objects cost a few draw calls. What
+// neither the camera nor the shadow map sees is left out.
 //
 // The frame is drawn into an offscreen target, which the UI draws over in RenderUI; EndFrame
 // copies it to the window, and the target keeps the last frame for ScreenCapture.
 //
-// The UI draws into whatever framebuffer is bound when RenderUI runs (never framebuffer 0).
+// The UI draws into whatever framebuffer is bound when RenderUI runs (never framebuffer 0);
+// Render leaves depth test, face culling and blending off for it.
 // Without a current GL context (headless runs, tests without a window) it draws nothing.
 class Renderer : public SceneSystem {
  public:

@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/audio/audio_device.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -150,7 +151,8 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     }
   }
 
-  // De-initialization.
+  // De-initialization, after the scene and its sounds are gone.
+  AudioDevice::Close();
   Trace::Close();
   Prefs::Close();
   return exitCode;

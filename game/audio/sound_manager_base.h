@@ -28,12 +28,12 @@ class SoundManagerBase : public sw::Component {
   virtual void Init() {
     // NOTE: the players are meant to survive scene changes; our game runs one scene for the
     // whole process, so nothing needs marking.
-    if (auto* own = gameObject().GetComponent<sw::AudioSource>()) {
+    if (auto* own = this->gameObject().template GetComponent<sw::AudioSource>()) {
       audiosource = own;
     }
     if (!audiosource) {
       // A player without a source would have nothing to play on; give it one rather than fail.
-      audiosource = gameObject().AddComponent<sw::AudioSource>();
+      audiosource = this->gameObject().template AddComponent<sw::AudioSource>();
     }
     if (!_instance) {
       _instance = static_cast<T*>(this);

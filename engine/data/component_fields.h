@@ -1,14 +1,14 @@
 #pragma once
 
+#include "engine/core/component_registry.h"
+#include "engine/core/object.h"
+#include "engine/data/field_codec.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include "engine/core/component_registry.h"
-#include "engine/core/object.h"
-#include "engine/data/field_codec.h"
 
 namespace sw {
 

@@ -1,8 +1,8 @@
 #include "engine/data/field_codec.h"
 
-#include <cstdio>
-
 #include "engine/physics/layer_mask.h"
+
+#include <cstdio>
 
 namespace sw {
 namespace {

@@ -1,5 +1,14 @@
 #pragma once
 
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/data/template_ref.h"
+#include "engine/math/math.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -10,15 +19,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "engine/core/game_object.h"
-#include "engine/core/object.h"
-#include "engine/data/template_ref.h"
-#include "engine/math/math.h"
-#include "engine/render/material.h"
-#include "engine/render/mesh.h"
 
 namespace sw {
 

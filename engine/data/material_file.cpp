@@ -1,9 +1,9 @@
 #include "engine/data/material_file.h"
 
-#include <filesystem>
-
 #include "engine/data/json_parser.h"
 #include "engine/data/scene_loader.h"
+
+#include <SDL.h>
 
 namespace sw {
 namespace {
@@ -130,8 +130,13 @@ bool MaterialFile::EnsureLoaded(std::string* error) {
   // check of the folder does not repeat it for every scene.
   LoadedFolder() = DataFolder();
   const std::string path = DataFolder() + "/materials.json";
-  std::error_code ec;
-  return !std::filesystem::exists(path, ec) || Load(path, error);
+  // Asked through SDL, which also sees the packaged assets of an Android build.
+  SDL_RWops* probe = SDL_RWFromFile(path.c_str(), "rb");
+  if (probe == nullptr) {
+    return true;
+  }
+  SDL_RWclose(probe);
+  return Load(path, error);
 }
 
 }  // namespace sw

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/data/field_codec.h"
+#include "engine/render/material.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/data/field_codec.h"
-#include "engine/render/material.h"
 
 namespace sw {
 

@@ -1,12 +1,5 @@
 #include "engine/data/scene_loader.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <vector>
-
 #include "engine/anim/animation_clip.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/data/component_fields.h"
@@ -16,6 +9,13 @@
 #include "engine/data/scene_settings.h"
 #include "engine/fx/particle_effect.h"
 #include "engine/physics/layer_mask.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace sw {
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <functional>
-#include <string>
-#include <string_view>
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/game_object.h"
-#include "engine/core/scene.h"
+#include <functional>
+#include <string>
+#include <string_view>
 
 namespace sw {
 

@@ -1,11 +1,11 @@
 #include "engine/data/scene_settings.h"
 
-#include <map>
-#include <vector>
-
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_settings.h"
+
+#include <map>
+#include <vector>
 
 namespace sw {
 namespace {

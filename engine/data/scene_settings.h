@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/data/field_codec.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include "engine/data/field_codec.h"
 
 namespace sw {
 

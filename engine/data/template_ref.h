@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
+
+#include <string>
 
 namespace sw {
 

@@ -1,14 +1,6 @@
 // libFuzzer target for the scene-data loader: any bytes, read as a scene file, a template file or
 // a material file, must give a clean result or one message, never a crash, a leak or a sanitizer
 // report. Built by run_fuzz.sh with clang; not part of the normal test build.
-#include <unistd.h>
-
-#include <cstddef>
-#include <cstdint>
-#include <fstream>
-#include <string>
-#include <string_view>
-
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/data/component_fields.h"
@@ -16,6 +8,14 @@
 #include "engine/data/material_file.h"
 #include "engine/data/scene_loader.h"
 #include "tests/engine/data/data_probe.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
 
 namespace {
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "engine/core/component.h"
 #include "engine/data/component_fields.h"
 #include "engine/data/template_ref.h"
 #include "engine/math/math.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace sw::test {
 

@@ -1,11 +1,4 @@
 #include "engine/data/scene_loader.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <string>
-
 #include "engine/core/scene.h"
 #include "engine/data/component_fields.h"
 #include "engine/data/material_file.h"
@@ -13,6 +6,12 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render_settings.h"
 #include "tests/engine/data/data_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace sw::test {
 namespace {

@@ -17,6 +17,10 @@ std::atomic<int> gAllocations{0};
 
 }  // namespace
 
+// NOTE: GCC pairs the replaced operators with the library's and warns of a mismatch; they are
+// malloc and free alike.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   if (gCounting.load(std::memory_order_relaxed)) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
@@ -50,6 +54,7 @@ void operator delete[](void* p) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
   std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace sw::test {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,8 +14,10 @@ namespace {
 
 // Runs Debian's reference compiler on one stage; the exit status and its messages.
 int Validate(const std::string& source, const std::string& stageExtension, std::string& log) {
+  // Named by process too: CTest runs the tests of this file side by side.
   static int counter = 0;
-  const std::string base = ::testing::TempDir() + "shader_" + std::to_string(counter++);
+  const std::string base = ::testing::TempDir() + "shader_" + std::to_string(::getpid()) + "_" +
+                           std::to_string(counter++);
   const std::string file = base + "." + stageExtension;
   std::ofstream(file) << source;
   const std::string command = "glslangValidator " + file + " > " + base + ".log 2>&1";

@@ -3,16 +3,14 @@
 // takes up to 20 pieces a second; each cut throws pieces). Each benchmark runs whole frames
 // (render off) and reports `allocs`: heap allocations per frame in steady play.
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "engine/anim/animator.h"
+#include "bench/support/allocation_counter.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -21,42 +19,6 @@
 #include "engine/tween/tweens.h"
 #include "tests/engine/anim/fixture_character.h"
 
-namespace {
-
-std::atomic<long long> gAllocations{0};
-
-void* CountedAlloc(size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size);
-}
-
-}  // namespace
-
-// NOTE: GCC takes the replaced operators for a mismatched pair; they are malloc and free alike.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  if (void* p = CountedAlloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-  return operator new(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-  std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -142,13 +104,13 @@ void Run(benchmark::State& state, bool animate, bool effects, bool tweens) {
     match.Frame(animate, effects, tweens);
   }
   long long frames = 0;
-  const long long before = gAllocations.load();
+  const long long before = bench::AllocationCount();
   for (auto _ : state) {
     match.Frame(animate, effects, tweens);
     ++frames;
   }
   state.counters["allocs"] =
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames);
+      static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames);
 }
 
 void BM_Animators(benchmark::State& state) {

@@ -2,9 +2,7 @@
 // the ground growing with N so that the density of wood stays that of a level. Each benchmark
 // reports `allocs`: heap allocations per iteration, Bullet's own included.
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include <LinearMath/btAlignedAllocator.h>
@@ -12,47 +10,12 @@
 
 #include "bench/levelsim/level_sim.h"
 #include "engine/core/random.h"
+#include "bench/support/allocation_counter.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 
-namespace {
-
-std::atomic<long long> gAllocations{0};
-
-void* CountedAlloc(size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size);
-}
-
-}  // namespace
-
-// NOTE: GCC takes the replaced operators for a mismatched pair; they are malloc and free alike.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  if (void* p = CountedAlloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-  return operator new(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-  std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -97,9 +60,9 @@ void BM_PhysicsStep(benchmark::State& state) {
       stepsSinceReset = 0;
       state.ResumeTiming();
     }
-    const long long before = gAllocations.load(std::memory_order_relaxed);
+    const long long before = bench::AllocationCount();
     physics.FixedStep(kStep);
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::AllocationCount() - before;
     stepsSinceReset++;
   }
   SetAllocs(state, allocations);
@@ -122,12 +85,12 @@ void BM_OverlapSphere(benchmark::State& state) {
   found.reserve(256);
   size_t next = 0;
   long long hits = 0;
-  const long long before = gAllocations.load(std::memory_order_relaxed);
+  const long long before = bench::AllocationCount();
   for (auto _ : state) {
     hits += sw::Physics::OverlapSphere(centers[next], 3.0f, 1 << 6, found);
     next = (next + 1) % centers.size();
   }
-  SetAllocs(state, gAllocations.load(std::memory_order_relaxed) - before);
+  SetAllocs(state, bench::AllocationCount() - before);
   state.counters["found"] =
       benchmark::Counter(static_cast<double>(hits) / static_cast<double>(state.iterations()));
 }
@@ -142,7 +105,7 @@ BENCHMARK(BM_OverlapSphere)->ArgName("n")->Arg(100)->Arg(1000)->Arg(10000);
 
 int main(int argc, char** argv) {
   // Bullet's allocations are counted too; this must come before the first Bullet object.
-  btAlignedAllocSetCustom(&CountedAlloc, &std::free);
+  btAlignedAllocSetCustom(&bench::CountedMalloc, &std::free);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

@@ -6,16 +6,15 @@
 //
 //   bench_render [--size WxH] [--frames N] [--pieces P] [--screenshot FILE]
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "engine/core/random.h"
+#include "bench/support/allocation_counter.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
@@ -30,8 +29,6 @@
 #include "engine/render/window.h"
 
 namespace {
-
-std::atomic<long long> gAllocations{0};
 
 constexpr int kWarmUpFrames = 30;
 
@@ -129,88 +126,7 @@ void BuildLevel(sw::Scene& scene, int pieces) {
 
 }  // namespace
 
-// Every heap allocation of the program goes through here, so the frame loop's can be counted.
-// All forms are replaced, so that each pairs with its own delete.
-namespace {
 
-void* Allocate(std::size_t size, std::size_t alignment) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (alignment <= alignof(std::max_align_t)) {
-    return std::malloc(size == 0 ? 1 : size);
-  }
-  const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-  return std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
-}
-
-void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
-  if (void* p = Allocate(size, alignment)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return AllocateOrThrow(size, 1);
-}
-void* operator new[](std::size_t size) {
-  return AllocateOrThrow(size, 1);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return Allocate(size, 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return Allocate(size, 1);
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-  return AllocateOrThrow(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-  return AllocateOrThrow(size, static_cast<std::size_t>(a));
-}
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return Allocate(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return Allocate(size, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
 
 int main(int argc, char** argv) {
   // Initialization.
@@ -244,7 +160,7 @@ int main(int argc, char** argv) {
     for (long frame = 0; frame < options.frames; frame++) {
       if (frame == kWarmUpFrames) {
         start = std::chrono::steady_clock::now();
-        allocationsAtStart = gAllocations.load();
+        allocationsAtStart = bench::AllocationCount();
       }
       sw::Input::BeginFrame();
       window->PumpEvents();
@@ -258,7 +174,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long measured = options.frames - kWarmUpFrames;
     const double allocations =
-        static_cast<double>(gAllocations.load() - allocationsAtStart) / measured;
+        static_cast<double>(bench::AllocationCount() - allocationsAtStart) / measured;
     std::printf(
         "levelrender P=%d size=%dx%d frames=%ld ms_per_frame=%.2f draw_calls=%lld allocs=%g\n",
         options.pieces, sw::Screen::width(), sw::Screen::height(), options.frames,

@@ -8,26 +8,10 @@
 
 #include "engine/render/driver_leak_guard.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/shader_program.h"
 
 namespace sw {
 namespace {
-
-unsigned CompileStage(GLenum stage, const std::string& source, std::string* error) {
-  const unsigned shader = glCreateShader(stage);
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == 0) {
-    char log[2048] = {};
-    glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-    *error = log;
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
 
 void PointInstanceAttributes(int first) {
   const size_t stride = sizeof(InstanceData);
@@ -117,31 +101,8 @@ bool RenderDevice::Init(std::string* error) {
 
 bool RenderDevice::BuildProgram(const char* name, const std::vector<const char*>& uniforms,
                                 Program& program, std::string* error) {
-  const ShaderSource& source = FindBuiltinShader(name);
-  const ShaderDialect dialect = CurrentShaderDialect();
-  std::string message;
-  const unsigned vs =
-      CompileStage(GL_VERTEX_SHADER, ShaderVersioned(source.vertex, dialect), &message);
-  const unsigned fs = vs == 0 ? 0
-                              : CompileStage(GL_FRAGMENT_SHADER,
-                                             ShaderVersioned(source.fragment, dialect), &message);
-  if (vs == 0 || fs == 0) {
-    glDeleteShader(vs);
-    *error = std::string("shader \"") + name + "\": " + message;
-    return false;
-  }
-  program.id = glCreateProgram();
-  glAttachShader(program.id, vs);
-  glAttachShader(program.id, fs);
-  glLinkProgram(program.id);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
-  if (ok == 0) {
-    char log[2048] = {};
-    glGetProgramInfoLog(program.id, sizeof(log), nullptr, log);
-    *error = std::string("shader \"") + name + "\": " + log;
+  program.id = CompileShaderProgram(FindBuiltinShader(name), error);
+  if (program.id == 0) {
     return false;
   }
   for (size_t i = 0; i < uniforms.size(); i++) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/driver_leak_guard.h"
+#include "engine/render/shader_program.h"
 #include "engine/ui/ui_atlas.h"
 #include "engine/ui/ui_mesh.h"
 
@@ -38,24 +39,12 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum kind, const std::string& source, std::string& log) {
-  const GLuint shader = glCreateShader(kind);
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == 0) {
-    char buffer[1024] = {};
-    glGetShaderInfoLog(shader, sizeof(buffer), nullptr, buffer);
-    log = buffer;
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 }  // namespace
+
+const ShaderSource& UIBatch::Shader() {
+  static const ShaderSource source{"ui", kVertexBody, kFragmentBody};
+  return source;
+}
 
 UIBatch::~UIBatch() {
   if (SDL_GL_GetCurrentContext() == nullptr || _program == 0) {
@@ -69,25 +58,10 @@ UIBatch::~UIBatch() {
 }
 
 bool UIBatch::Create() {
-  const std::string header =
-      epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision mediump float;\n";
   std::string log;
-  const GLuint vs = Compile(GL_VERTEX_SHADER, header + kVertexBody, log);
-  const GLuint fs = vs != 0 ? Compile(GL_FRAGMENT_SHADER, header + kFragmentBody, log) : 0;
-  if (vs == 0 || fs == 0) {
-    Log::Error("UI: the shader does not compile: " + log);
-    return false;
-  }
-  _program = glCreateProgram();
-  glAttachShader(_program, vs);
-  glAttachShader(_program, fs);
-  glLinkProgram(_program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(_program, GL_LINK_STATUS, &linked);
-  if (linked == 0) {
-    Log::Error("UI: the shader does not link");
+  _program = CompileShaderProgram(Shader(), &log);
+  if (_program == 0) {
+    Log::Error("UI: " + log);
     return false;
   }
   _viewProjectionLocation = glGetUniformLocation(_program, "uViewProjection");

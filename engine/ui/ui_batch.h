@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/math/math.h"
+#include "engine/render/builtin_shaders.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,8 @@ class UIBatch {
   // Makes the GL objects on first use, uploads the atlas rows that changed and the frame's
   // vertices, and sets the blend state. False when GL cannot be used (logged once).
   bool Begin(const std::vector<UIVertex>& vertices);
+  // The UI's program, written once for both dialects like the renderer's.
+  static const ShaderSource& Shader();
   // Draws a run of quads, depth-tested against the scene or not.
   void Draw(const Mat4& viewProjection, size_t firstQuad, size_t quadCount, bool depthTest);
   // Leaves the GL state as the 3D renderer expects it.

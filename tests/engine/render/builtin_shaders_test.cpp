@@ -1,4 +1,5 @@
 #include "engine/render/builtin_shaders.h"
+#include "engine/ui/ui_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,9 @@ int Validate(const std::string& source, const std::string& stageExtension, std::
 TEST(BuiltinShadersTest, EveryProgramCompilesAsDesktopGlslAndAsGlslEs) {
   ASSERT_EQ(std::system("glslangValidator --version > /dev/null 2>&1"), 0)
       << "glslangValidator (Debian's glslang-tools) is needed";
-  for (const ShaderSource& shader : BuiltinShaders()) {
+  std::vector<ShaderSource> shaders = BuiltinShaders();
+  shaders.push_back(UIBatch::Shader());
+  for (const ShaderSource& shader : shaders) {
     for (ShaderDialect dialect : {ShaderDialect::Desktop330, ShaderDialect::Es300}) {
       SCOPED_TRACE(std::string(shader.name) +
                    (dialect == ShaderDialect::Es300 ? " (GLSL ES 3.00)" : " (GLSL 330)"));

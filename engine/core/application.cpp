@@ -2,6 +2,11 @@
 
 #include <sys/utsname.h>
 
+#ifdef __ANDROID__
+#include <SDL.h>
+#include <sys/system_properties.h>
+#endif
+
 namespace sw {
 namespace {
 
@@ -26,6 +31,26 @@ const std::string& Application::productName() {
 
 const std::string& Application::persistentDataPath() { return S().dataFolder; }
 
+#ifdef __ANDROID__
+namespace {
+
+std::string SystemProperty(const char* name) {
+  char value[PROP_VALUE_MAX] = {};
+  __system_property_get(name, value);
+  return value;
+}
+
+}  // namespace
+
+// On a phone: the model name, and the description in the form "Android OS 10 / API-29 (...)",
+// from which the vibration bridge reads the API level.
+std::string Application::deviceModel() { return SystemProperty("ro.product.model"); }
+
+std::string Application::operatingSystem() {
+  return "Android OS " + SystemProperty("ro.build.version.release") + " / API-" +
+         std::to_string(SDL_GetAndroidSDKVersion()) + " (" + SystemProperty("ro.build.id") + ")";
+}
+#else
 std::string Application::deviceModel() {
   utsname info{};
   if (uname(&info) != 0) {
@@ -41,6 +66,7 @@ std::string Application::operatingSystem() {
   }
   return std::string("Linux ") + info.release;
 }
+#endif
 
 bool Application::isHeadless() { return S().headless; }
 void Application::SetPersistentDataPath(const std::string& folder) { S().dataFolder = folder; }

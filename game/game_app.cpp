@@ -1,12 +1,12 @@
 #include "game/game_app.h"
 
-#include <algorithm>
-#include <filesystem>
-
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/data/scene_loader.h"
 #include "game/framework/level_manager.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace {
 

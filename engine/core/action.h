@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/core/object.h"
+
 #include <array>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <typeinfo>
 #include <vector>
-
-#include "engine/core/object.h"
 
 namespace sw {
 

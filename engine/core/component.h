@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/core/object.h"
+
 #include <functional>
 #include <string>
-
-#include "engine/core/object.h"
 
 namespace sw {
 

@@ -1,11 +1,10 @@
 #include "engine/core/component_registry.h"
 
-#include <cxxabi.h>
+#include "engine/core/component.h"
 
 #include <cassert>
 #include <cstdlib>
-
-#include "engine/core/component.h"
+#include <cxxabi.h>
 
 namespace sw {
 namespace {

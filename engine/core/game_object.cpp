@@ -1,9 +1,9 @@
 #include "engine/core/game_object.h"
 
+#include "engine/core/scene.h"
+
 #include <algorithm>
 #include <cassert>
-
-#include "engine/core/scene.h"
 
 namespace sw {
 

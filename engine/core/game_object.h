@@ -1,14 +1,14 @@
 #pragma once
 
-#include <memory>
-#include <string>
-#include <typeinfo>
-#include <vector>
-
 #include "engine/core/component.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
 
 namespace sw {
 

@@ -1,10 +1,10 @@
 #include "engine/core/scene.h"
 
+#include "engine/core/time.h"
+
 #include <algorithm>
 #include <cassert>
 #include <unordered_map>
-
-#include "engine/core/time.h"
 
 namespace sw {
 namespace {

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "engine/core/game_object.h"
+#include "engine/core/scene_system.h"
+#include "engine/math/math.h"
+
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <vector>
-
-#include "engine/core/game_object.h"
-#include "engine/core/scene_system.h"
-#include "engine/math/math.h"
 
 namespace sw {
 

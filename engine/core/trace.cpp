@@ -1,10 +1,10 @@
 #include "engine/core/trace.h"
 
+#include "engine/core/time.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-
-#include "engine/core/time.h"
 
 namespace sw {
 namespace {

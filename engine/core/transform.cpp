@@ -1,8 +1,8 @@
 #include "engine/core/transform.h"
 
-#include <algorithm>
-
 #include "engine/core/game_object.h"
+
+#include <algorithm>
 
 namespace sw {
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/math/math.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/math/math.h"
 
 namespace sw {
 

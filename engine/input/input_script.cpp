@@ -1,12 +1,12 @@
 #include "engine/input/input_script.h"
 
-#include <algorithm>
-#include <fstream>
-#include <sstream>
+#include "engine/input/input.h"
 
 #include <nlohmann/json.hpp>
 
-#include "engine/input/input.h"
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 
 namespace sw {
 namespace {

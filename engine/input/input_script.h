@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/math/math.h"
+
 #include <string>
 #include <vector>
-
-#include "engine/math/math.h"
 
 namespace sw {
 

@@ -1,8 +1,8 @@
 #include "engine/math/math.h"
 
-#include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
 
 namespace sw::math {
 

@@ -1,21 +1,20 @@
 #include "engine/prefs/prefs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
-
-#include "engine/core/log.h"
-#include "engine/core/trace.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sw {
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/core/component_registry.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include "engine/core/component_registry.h"
 
 class IState;
 

@@ -1,9 +1,9 @@
 #include "game/framework/delay_to_invoke.h"
 
-#include <memory>
-
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+
+#include <memory>
 
 sw::Routine DelayToInvoke::DelayToInvokeDo(std::function<void()> action, float delaySeconds) {
   struct Wait {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include "engine/core/component.h"
+
+#include <functional>
 
 // Delayed calls: `owner.StartRoutine(DelayToInvoke::DelayToInvokeDo(action, 3.0f))` calls
 // `action` once, in the first frame in which 3 s of scaled game time have passed. The routine

@@ -1,8 +1,5 @@
 #include "game/framework/game_manager.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
@@ -11,6 +8,9 @@
 #include "game/framework/analytics.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/mult_ctrl.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "engine/data/template_ref.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "game/framework/manager_base.h"
 #include "game/framework/timer.h"
+
+#include <memory>
+#include <vector>
 
 class MultCtrl;
 

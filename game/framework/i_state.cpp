@@ -1,8 +1,8 @@
 #include "game/framework/i_state.h"
 
-#include <typeinfo>
-
 #include "engine/core/component_registry.h"
+
+#include <typeinfo>
 
 const std::string& IState::Name() const {
   if (_name.empty()) {

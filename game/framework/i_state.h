@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "game/framework/state_event.h"
+
+#include <string>
 
 // The base of the game's states. Each state carries lists of hooks; components register their
 // reactions on the states they care about and a switch runs them.

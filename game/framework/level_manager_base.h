@@ -1,10 +1,10 @@
 #pragma once
 
-#include <vector>
-
 #include "engine/core/game_object.h"
 #include "engine/data/template_ref.h"
 #include "game/framework/manager_base.h"
+
+#include <vector>
 
 class LevelManager;
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "game/framework/class_enumerator.h"
+#include "game/framework/i_state.h"
+
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "game/framework/class_enumerator.h"
-#include "game/framework/i_state.h"
 
 // The registry of states by name and the current state. A switch runs the leave hooks of the
 // current state, then the enter hooks of the new one.

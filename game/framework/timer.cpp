@@ -1,9 +1,9 @@
 #include "game/framework/timer.h"
 
-#include <limits>
-
 #include "engine/core/time.h"
 #include "engine/data/component_fields.h"
+
+#include <limits>
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-
 #include "engine/core/action.h"
 #include "engine/core/component.h"
+
+#include <cstdint>
+#include <functional>
 
 class Timer;
 using TimerCallback = std::function<void(Timer&)>;

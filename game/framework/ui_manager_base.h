@@ -1,12 +1,12 @@
 #pragma once
 
-#include <map>
-#include <string>
-
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "game/framework/manager_base.h"
 #include "game/framework/panel_base.h"
+
+#include <map>
+#include <string>
 
 class UIManager;
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/framework/panel_base.h"
+
+#include <string>
+#include <vector>
 
 // The in-game screen: the level number, the coin total, a name label over every character's
 // head (label 0 the player's, 1 to 3 the rivals') and, in the finale, the aiming sight. Each level

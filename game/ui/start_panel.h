@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string>
-
 #include "engine/ui/button.h"
 #include "engine/ui/input_field.h"
 #include "game/framework/panel_base.h"
+
+#include <string>
 
 class GamePanel;
 

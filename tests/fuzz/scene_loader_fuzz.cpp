@@ -17,42 +17,8 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-using sw::test::DataProbe;
-using sw::test::Marker;
-using sw::test::Mood;
-
-void RegisterProbe() {
-  sw::EnumNames<Mood>::Register({{"calm", Mood::Calm}, {"angry", Mood::Angry}});
-  sw::Fields<DataProbe>("DataProbe")
-      .Field("count", &DataProbe::count)
-      .Field("speed", &DataProbe::speed)
-      .Field("flag", &DataProbe::flag)
-      .Field("label", &DataProbe::label)
-      .Field("size", &DataProbe::size)
-      .Field("offset", &DataProbe::offset)
-      .Field("tint", &DataProbe::tint)
-      .Field("mood", &DataProbe::mood)
-      .Field("levels", &DataProbe::levels)
-      .Field("points", &DataProbe::points)
-      .Field("corners", &DataProbe::corners)
-      .Field("target", &DataProbe::target)
-      .Field("partner", &DataProbe::partner)
-      .Field("targets", &DataProbe::targets)
-      .Field("prefab", &DataProbe::prefab)
-      .Field("prefabs", &DataProbe::prefabs)
-      .Field("material", &DataProbe::material)
-      .Field("materials", &DataProbe::materials)
-      .Field("mesh", &DataProbe::mesh)
-      .Field("radius", &DataProbe::radius, {.min = 0.0, .max = 10.0});
-  sw::Fields<Marker>("Marker");
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  RegisterProbe();
+  sw::test::RegisterDataProbe();
   sw::Log::SetSink([](sw::Log::Level, std::string_view) {});
   // Template paths in the inputs resolve against the fuzz data folder (the game's data with the
   // loader's test fixtures), so that instances and template references get exercised.

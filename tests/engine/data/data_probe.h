@@ -47,4 +47,31 @@ class DataProbe : public Component {
 // A component without fields.
 class Marker : public Component {};
 
+// Declares both types for scene data; the loader's tests and its fuzz target share them.
+inline void RegisterDataProbe() {
+  EnumNames<Mood>::Register({{"calm", Mood::Calm}, {"angry", Mood::Angry}});
+  Fields<DataProbe>("DataProbe")
+      .Field("count", &DataProbe::count)
+      .Field("speed", &DataProbe::speed)
+      .Field("flag", &DataProbe::flag)
+      .Field("label", &DataProbe::label)
+      .Field("size", &DataProbe::size)
+      .Field("offset", &DataProbe::offset)
+      .Field("tint", &DataProbe::tint)
+      .Field("mood", &DataProbe::mood)
+      .Field("levels", &DataProbe::levels)
+      .Field("points", &DataProbe::points)
+      .Field("corners", &DataProbe::corners)
+      .Field("target", &DataProbe::target)
+      .Field("partner", &DataProbe::partner)
+      .Field("targets", &DataProbe::targets)
+      .Field("prefab", &DataProbe::prefab)
+      .Field("prefabs", &DataProbe::prefabs)
+      .Field("material", &DataProbe::material)
+      .Field("materials", &DataProbe::materials)
+      .Field("mesh", &DataProbe::mesh)
+      .Field("radius", &DataProbe::radius, {.min = 0.0, .max = 10.0});
+  Fields<Marker>("Marker");
+}
+
 }  // namespace sw::test

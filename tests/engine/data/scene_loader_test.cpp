@@ -17,29 +17,7 @@ namespace sw::test {
 namespace {
 
 const bool kRegistered = [] {
-  EnumNames<Mood>::Register({{"calm", Mood::Calm}, {"angry", Mood::Angry}});
-  Fields<DataProbe>("DataProbe")
-      .Field("count", &DataProbe::count)
-      .Field("speed", &DataProbe::speed)
-      .Field("flag", &DataProbe::flag)
-      .Field("label", &DataProbe::label)
-      .Field("size", &DataProbe::size)
-      .Field("offset", &DataProbe::offset)
-      .Field("tint", &DataProbe::tint)
-      .Field("mood", &DataProbe::mood)
-      .Field("levels", &DataProbe::levels)
-      .Field("points", &DataProbe::points)
-      .Field("corners", &DataProbe::corners)
-      .Field("target", &DataProbe::target)
-      .Field("partner", &DataProbe::partner)
-      .Field("targets", &DataProbe::targets)
-      .Field("prefab", &DataProbe::prefab)
-      .Field("prefabs", &DataProbe::prefabs)
-      .Field("material", &DataProbe::material)
-      .Field("materials", &DataProbe::materials)
-      .Field("mesh", &DataProbe::mesh)
-      .Field("radius", &DataProbe::radius, {.min = 0.0, .max = 10.0});
-  Fields<Marker>("Marker");
+  RegisterDataProbe();
   return true;
 }();
 

@@ -29,7 +29,9 @@ const std::string& Application::productName() {
   return name;
 }
 
-const std::string& Application::persistentDataPath() { return S().dataFolder; }
+const std::string& Application::persistentDataPath() {
+  return S().dataFolder;
+}
 
 #ifdef __ANDROID__
 namespace {
@@ -44,7 +46,9 @@ std::string SystemProperty(const char* name) {
 
 // On a phone: the model name, and the description in the form "Android OS 10 / API-29 (...)",
 // from which the vibration bridge reads the API level.
-std::string Application::deviceModel() { return SystemProperty("ro.product.model"); }
+std::string Application::deviceModel() {
+  return SystemProperty("ro.product.model");
+}
 
 std::string Application::operatingSystem() {
   return "Android OS " + SystemProperty("ro.build.version.release") + " / API-" +
@@ -68,17 +72,27 @@ std::string Application::operatingSystem() {
 }
 #endif
 
-bool Application::isHeadless() { return S().headless; }
-void Application::SetPersistentDataPath(const std::string& folder) { S().dataFolder = folder; }
-void Application::SetHeadless(bool headless) { S().headless = headless; }
+bool Application::isHeadless() {
+  return S().headless;
+}
+void Application::SetPersistentDataPath(const std::string& folder) {
+  S().dataFolder = folder;
+}
+void Application::SetHeadless(bool headless) {
+  S().headless = headless;
+}
 
 void Application::Quit(int exitCode) {
   S().quit = true;
   S().exitCode = exitCode;
 }
 
-bool Application::quitRequested() { return S().quit; }
-int Application::exitCode() { return S().exitCode; }
+bool Application::quitRequested() {
+  return S().quit;
+}
+int Application::exitCode() {
+  return S().exitCode;
+}
 
 void Application::ResetQuit() {
   S().quit = false;

@@ -10,9 +10,13 @@ namespace sw {
 // lifecycle: it is a new component that has not yet woken.
 Component::Component(const Component& other) : Object(other), _enabled(other._enabled) {}
 
-Transform& Component::transform() const { return _gameObject->transform(); }
+Transform& Component::transform() const {
+  return _gameObject->transform();
+}
 
-Scene& Component::scene() const { return _gameObject->scene(); }
+Scene& Component::scene() const {
+  return _gameObject->scene();
+}
 
 bool Component::isActiveAndEnabled() const {
   return _enabled && _gameObject != nullptr && _gameObject->activeInHierarchy();

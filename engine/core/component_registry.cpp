@@ -2,9 +2,9 @@
 
 #include "engine/core/component.h"
 
+#include <cxxabi.h>
 #include <cassert>
 #include <cstdlib>
-#include <cxxabi.h>
 
 namespace sw {
 namespace {

@@ -25,7 +25,8 @@ void Log::Write(Level level, std::string_view message) {
   if (level == Level::Info && Quiet()) {
     return;
   }
-  const char* prefix = level == Level::Error ? "error: " : (level == Level::Warning ? "warning: " : "");
+  const char* prefix =
+      level == Level::Error ? "error: " : (level == Level::Warning ? "warning: " : "");
   std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(message.size()), message.data());
 }
 
@@ -35,6 +36,8 @@ Log::Sink Log::SetSink(Sink sink) {
   return previous;
 }
 
-void Log::SetQuiet(bool quiet) { Quiet() = quiet; }
+void Log::SetQuiet(bool quiet) {
+  Quiet() = quiet;
+}
 
 }  // namespace sw

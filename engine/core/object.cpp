@@ -65,6 +65,8 @@ Object* Object::Resolve(Handle handle) {
   return slot.generation == handle.generation ? slot.object : nullptr;
 }
 
-size_t Object::LiveCount() { return Table().live; }
+size_t Object::LiveCount() {
+  return Table().live;
+}
 
 }  // namespace sw

@@ -17,11 +17,15 @@ std::vector<Scene*>& LiveScenes() {
   return scenes;
 }
 
-int ExecutionOrder(const Component& c) { return ComponentRegistry::Of(c).executionOrder; }
+int ExecutionOrder(const Component& c) {
+  return ComponentRegistry::Of(c).executionOrder;
+}
 
 }  // namespace
 
-Scene::Scene() { LiveScenes().push_back(this); }
+Scene::Scene() {
+  LiveScenes().push_back(this);
+}
 
 Scene::~Scene() {
   _tearingDown = true;
@@ -37,7 +41,9 @@ Scene::~Scene() {
   scenes.erase(std::remove(scenes.begin(), scenes.end(), this), scenes.end());
 }
 
-Scene* Scene::Current() { return LiveScenes().empty() ? nullptr : LiveScenes().back(); }
+Scene* Scene::Current() {
+  return LiveScenes().empty() ? nullptr : LiveScenes().back();
+}
 
 GameObject* Scene::CreateGameObject(std::string name, GameObject* parent) {
   return Attach(std::make_unique<GameObject>(*this, std::move(name)), parent);
@@ -450,8 +456,8 @@ void Scene::DestroyNow(Component& component) {
   }
   std::erase(_pendingStart, &component);
   auto& list = component._gameObject->_components;
-  auto it = std::find_if(list.begin(), list.end(),
-                         [&](const auto& c) { return c.get() == &component; });
+  auto it =
+      std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == &component; });
   if (it != list.end()) {
     std::unique_ptr<Component> owned = std::move(*it);
     list.erase(it);

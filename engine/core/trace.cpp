@@ -35,7 +35,9 @@ void Trace::Close() {
   }
 }
 
-bool Trace::enabled() { return File() != nullptr; }
+bool Trace::enabled() {
+  return File() != nullptr;
+}
 
 void Trace::Event(std::string_view name, const Fields& fields) {
   if (File() == nullptr) {

@@ -46,8 +46,7 @@ const Mat4& Transform::localToWorld() const {
 }
 
 Quat Transform::rotation() const {
-  return _parent != nullptr ? glm::normalize(_parent->rotation() * _localRotation)
-                            : _localRotation;
+  return _parent != nullptr ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation;
 }
 
 Vec3 Transform::lossyScale() const {

@@ -22,19 +22,33 @@ State& S() {
 
 }  // namespace
 
-bool Input::GetMouseButtonDown(int button) { return button == 0 && S().down; }
-bool Input::GetMouseButton(int button) { return button == 0 && S().held; }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && S().up; }
-Vec2 Input::mousePosition() { return S().position; }
+bool Input::GetMouseButtonDown(int button) {
+  return button == 0 && S().down;
+}
+bool Input::GetMouseButton(int button) {
+  return button == 0 && S().held;
+}
+bool Input::GetMouseButtonUp(int button) {
+  return button == 0 && S().up;
+}
+Vec2 Input::mousePosition() {
+  return S().position;
+}
 
 bool Input::GetKeyDown(std::string_view keyName) {
   const auto& keys = S().keys;
   return std::find(keys.begin(), keys.end(), keyName) != keys.end();
 }
 
-const std::string& Input::inputString() { return S().text; }
-bool Input::textInputActive() { return S().textInput; }
-void Input::SetTextInputActive(bool active) { S().textInput = active; }
+const std::string& Input::inputString() {
+  return S().text;
+}
+bool Input::textInputActive() {
+  return S().textInput;
+}
+void Input::SetTextInputActive(bool active) {
+  S().textInput = active;
+}
 
 void Input::BeginFrame() {
   State& s = S();
@@ -51,7 +65,9 @@ void Input::PointerDown(const Vec2& pixels) {
   s.held = true;
 }
 
-void Input::PointerMove(const Vec2& pixels) { S().position = pixels; }
+void Input::PointerMove(const Vec2& pixels) {
+  S().position = pixels;
+}
 
 void Input::PointerUp(const Vec2& pixels) {
   State& s = S();
@@ -60,10 +76,16 @@ void Input::PointerUp(const Vec2& pixels) {
   s.held = false;
 }
 
-void Input::KeyDown(std::string_view keyName) { S().keys.emplace_back(keyName); }
+void Input::KeyDown(std::string_view keyName) {
+  S().keys.emplace_back(keyName);
+}
 
-void Input::Text(std::string_view utf8) { S().text.append(utf8); }
+void Input::Text(std::string_view utf8) {
+  S().text.append(utf8);
+}
 
-void Input::Reset() { S() = State{}; }
+void Input::Reset() {
+  S() = State{};
+}
 
 }  // namespace sw

@@ -33,8 +33,7 @@ bool InputScript::LoadFile(const std::string& path, std::string* error) {
   return LoadText(text.str(), path, error);
 }
 
-bool InputScript::LoadText(const std::string& text, const std::string& source,
-                           std::string* error) {
+bool InputScript::LoadText(const std::string& text, const std::string& source, std::string* error) {
   std::vector<Event> events;
   std::istringstream lines(text);
   std::string line;

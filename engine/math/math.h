@@ -32,7 +32,9 @@ constexpr float kRad2Deg = 180.0f / kPi;
 
 // The rotation of Euler angles (degrees) applied z, then x, then y.
 Quat Euler(const Vec3& degrees);
-inline Quat Euler(float x, float y, float z) { return Euler(Vec3(x, y, z)); }
+inline Quat Euler(float x, float y, float z) {
+  return Euler(Vec3(x, y, z));
+}
 // The Euler angles of a rotation, each in [0, 360).
 Vec3 ToEuler(const Quat& rotation);
 // The rotation whose +z looks along `forward` with +y as close to `up` as it can be. A zero
@@ -48,9 +50,15 @@ Mat4 Compose(const Vec3& position, const Quat& rotation, const Vec3& scale);
 // The inverse of Compose for a matrix without shear.
 void Decompose(const Mat4& m, Vec3& position, Quat& rotation, Vec3& scale);
 
-inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-inline Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * Clamp01(t); }
+inline float Clamp01(float v) {
+  return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+inline float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
+inline Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
 
 }  // namespace math
 }  // namespace sw

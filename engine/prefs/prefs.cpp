@@ -5,16 +5,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sw {
 namespace {
@@ -47,8 +47,7 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // Reads the file into `out`; false when it exists but cannot be used.
-bool ReadFile(const std::string& path, std::map<std::string, Prefs::Value>& out,
-              std::string& why) {
+bool ReadFile(const std::string& path, std::map<std::string, Prefs::Value>& out, std::string& why) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     why = "cannot be opened";
@@ -123,7 +122,9 @@ bool Prefs::Open(const std::string& folder, std::string* error) {
   return true;
 }
 
-void Prefs::Close() { S() = Store{}; }
+void Prefs::Close() {
+  S() = Store{};
+}
 
 int Prefs::GetInt(const std::string& key, int defaultValue) {
   const auto& values = S().values;
@@ -143,7 +144,9 @@ std::string Prefs::GetString(const std::string& key, const std::string& defaultV
   return std::get<std::string>(it->second);
 }
 
-bool Prefs::HasKey(const std::string& key) { return S().values.count(key) != 0; }
+bool Prefs::HasKey(const std::string& key) {
+  return S().values.count(key) != 0;
+}
 
 void Prefs::SetInt(const std::string& key, int value) {
   S().values[key] = value;
@@ -163,8 +166,12 @@ void Prefs::DeleteKey(const std::string& key) {
   }
 }
 
-const std::string& Prefs::filePath() { return S().path; }
-const std::string& Prefs::keptAsidePath() { return S().keptAside; }
+const std::string& Prefs::filePath() {
+  return S().path;
+}
+const std::string& Prefs::keptAsidePath() {
+  return S().keptAside;
+}
 
 void Prefs::Save() {
   Store& s = S();

@@ -16,4 +16,6 @@ void Analytics::Start() {
   sw::Log::Info("analytics: started (local only, nothing is sent)");
 }
 
-bool Analytics::started() { return gStarted; }
+bool Analytics::started() {
+  return gStarted;
+}

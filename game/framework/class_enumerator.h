@@ -33,9 +33,8 @@ class ClassEnumerator {
   static bool Mark() {
     if constexpr (std::is_base_of_v<IState, T> && !std::is_abstract_v<T> &&
                   std::is_default_constructible_v<T>) {
-      Marked<Marker>().push_back(
-          {sw::ComponentRegistry::ClassName(typeid(T)),
-           [] { return std::unique_ptr<IState>(std::make_unique<T>()); }});
+      Marked<Marker>().push_back({sw::ComponentRegistry::ClassName(typeid(T)),
+                                  [] { return std::unique_ptr<IState>(std::make_unique<T>()); }});
       return true;
     } else {
       return false;

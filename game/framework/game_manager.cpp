@@ -26,7 +26,9 @@ const bool kRegistered = [] {
 }();
 
 // To the millimetre: enough to place a gate, short enough to read.
-double Rounded(float v) { return std::round(static_cast<double>(v) * 1000.0) / 1000.0; }
+double Rounded(float v) {
+  return std::round(static_cast<double>(v) * 1000.0) / 1000.0;
+}
 
 void TraceGate(const char* action, const MultCtrl& gate) {
   const sw::Vec3 p = gate.transform().position();
@@ -47,8 +49,7 @@ void GameManager::OnEnable() {
   Analytics::Start();
   GameStateManager::GetState<StartGameState>()->AddEnterAction(
       StateEvent(this, &GameManager::OnStartGame));
-  GameStateManager::GetState<EndGameState>()->AddEnterAction(
-      StateEvent(this, &GameManager::OnEnd));
+  GameStateManager::GetState<EndGameState>()->AddEnterAction(StateEvent(this, &GameManager::OnEnd));
   timer = gameObject().AddComponent<Timer>();
   timer->Set(kSpawnInterval, false, sw::Action(this, &GameManager::CreateMult));
 }
@@ -99,14 +100,13 @@ void GameManager::CreateMult() {
     }
   }
   if (gate->id < 0 || gate->id >= static_cast<int>(multX.size())) {
-    sw::Log::Error("the match controller has no lane " + std::to_string(gate->id) +
-                   " for a gate");
+    sw::Log::Error("the match controller has no lane " + std::to_string(gate->id) + " for a gate");
     multCtrls.push_back(gate);
     return;
   }
   sw::Transform& t = gate->transform();
-  t.SetPosition({multX[static_cast<size_t>(gate->id)], t.position().y,
-                 sw::Random::Range(minZ, maxZ)});
+  t.SetPosition(
+      {multX[static_cast<size_t>(gate->id)], t.position().y, sw::Random::Range(minZ, maxZ)});
   gate->Set();
   showMultCtrls.push_back(gate);
   TraceGate("placed", *gate);

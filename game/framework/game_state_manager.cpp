@@ -14,7 +14,7 @@ const bool kRegistered = [] {
 StateMachine& GameStateManager::gameState() {
   // Registration is idempotent: doing it on first use as well means a component that reaches
   // for a state before the manager's object wakes still finds it.
-  static StateMachine& machine = [] () -> StateMachine& {
+  static StateMachine& machine = []() -> StateMachine& {
     static StateMachine m;
     m.RegisterStateByAttributes<GameStateAttribute>();
     return m;
@@ -22,4 +22,6 @@ StateMachine& GameStateManager::gameState() {
   return machine;
 }
 
-void GameStateManager::Initialize() { gameState().RegisterStateByAttributes<GameStateAttribute>(); }
+void GameStateManager::Initialize() {
+  gameState().RegisterStateByAttributes<GameStateAttribute>();
+}

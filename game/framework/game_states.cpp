@@ -2,8 +2,12 @@
 
 #include "game/framework/class_enumerator.h"
 
-void SuccessState::OnStateEnter(const StateEvent& action) { IState::OnStateEnter(action); }
-void FailState::OnStateEnter(const StateEvent& action) { IState::OnStateEnter(action); }
+void SuccessState::OnStateEnter(const StateEvent& action) {
+  IState::OnStateEnter(action);
+}
+void FailState::OnStateEnter(const StateEvent& action) {
+  IState::OnStateEnter(action);
+}
 
 namespace {
 

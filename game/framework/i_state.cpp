@@ -11,11 +11,21 @@ const std::string& IState::Name() const {
   return _name;
 }
 
-void IState::AddEnterAction(const StateEvent& action) { enterEvent.Add(action); }
-void IState::DelEnterAction(const StateEvent& action) { enterEvent.RemoveLast(action); }
-void IState::AddLevelAction(const StateEvent& action) { levelEvent.Add(action); }
-void IState::AddOverrideAction(const StateEvent& action) { overrideEvent.Add(action); }
-void IState::AddResumeAction(const StateEvent& action) { resumeEvent.Add(action); }
+void IState::AddEnterAction(const StateEvent& action) {
+  enterEvent.Add(action);
+}
+void IState::DelEnterAction(const StateEvent& action) {
+  enterEvent.RemoveLast(action);
+}
+void IState::AddLevelAction(const StateEvent& action) {
+  levelEvent.Add(action);
+}
+void IState::AddOverrideAction(const StateEvent& action) {
+  overrideEvent.Add(action);
+}
+void IState::AddResumeAction(const StateEvent& action) {
+  resumeEvent.Add(action);
+}
 
 void IState::OnStateEnter(const StateEvent& action) {
   if (action) {
@@ -24,6 +34,12 @@ void IState::OnStateEnter(const StateEvent& action) {
   enterEvent.Invoke();
 }
 
-void IState::OnStateLeave() { levelEvent.Invoke(); }
-void IState::OnStateOverride() { overrideEvent.Invoke(); }
-void IState::OnStateResume() { resumeEvent.Invoke(); }
+void IState::OnStateLeave() {
+  levelEvent.Invoke();
+}
+void IState::OnStateOverride() {
+  overrideEvent.Invoke();
+}
+void IState::OnStateResume() {
+  resumeEvent.Invoke();
+}

@@ -37,8 +37,8 @@ void LevelManager::InstantiateNewLevel() {
   GameStateManager::GotoState<CreateLevelState>();
   DestroyCurrentLevel();
   SetCurrentLevel();
-  sw::Trace::Event("level", {{"index", CurLevelNum()},
-                             {"number", sw::Prefs::GetInt(TagIDs::savedLevelNum, 0)}});
+  sw::Trace::Event(
+      "level", {{"index", CurLevelNum()}, {"number", sw::Prefs::GetInt(TagIDs::savedLevelNum, 0)}});
   UIManagerBase::OpenPanel<StartPanel>();
 }
 
@@ -55,8 +55,8 @@ void LevelManager::LevelFailed() {
   GameStateManager::GotoState<FailState>();
   sw::Trace::Event("result", {{"won", false}});
   PlayEffect(emojiCry.Get());
-  StartRoutine(DelayToInvoke::DelayToInvokeDo([this] { OpenResultPanel("FailPanel"); },
-                                              kResultScreenDelay));
+  StartRoutine(
+      DelayToInvoke::DelayToInvokeDo([this] { OpenResultPanel("FailPanel"); }, kResultScreenDelay));
 }
 
 void LevelManager::RecoverFinaleCamera() {

@@ -29,7 +29,9 @@ bool IsPlayerCharacter(const sw::GameObject& object) {
   return false;
 }
 
-void MultCtrl::Awake() { _text = gameObject().GetComponentInChildren<sw::Text>(true); }
+void MultCtrl::Awake() {
+  _text = gameObject().GetComponentInChildren<sw::Text>(true);
+}
 
 void MultCtrl::OnTriggerEnter(sw::Collider& other) {
   if (IsPlayerCharacter(other.gameObject())) {

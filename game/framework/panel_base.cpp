@@ -2,5 +2,9 @@
 
 #include "engine/core/game_object.h"
 
-void PanelBase::Open() { gameObject().SetActive(true); }
-void PanelBase::Close() { gameObject().SetActive(false); }
+void PanelBase::Open() {
+  gameObject().SetActive(true);
+}
+void PanelBase::Close() {
+  gameObject().SetActive(false);
+}

@@ -40,14 +40,18 @@ void Timer::ResetCounters() {
   _isToInvoke = false;
 }
 
-void Timer::ToReset() { ResetCounters(); }
+void Timer::ToReset() {
+  ResetCounters();
+}
 
 void Timer::Restart() {
   ResetCounters();
   ToStart();
 }
 
-void Timer::IsToInvoke() { _isToInvoke = true; }
+void Timer::IsToInvoke() {
+  _isToInvoke = true;
+}
 
 void Timer::Update() {
   if (!_isEnabled) {

@@ -23,8 +23,8 @@ const bool kRegistered = [] {
 }  // namespace
 
 GamePanel::GamePanel()
-    : _nameList{"Linnea", "Kristen", "Natalie", "Reese",   "Ahern", "Bartholomew",
-                "Cameron", "Claude", "Douglas", "Fidel",   "Hamiltion", "Jason"} {}
+    : _nameList{"Linnea",  "Kristen", "Natalie", "Reese", "Ahern",     "Bartholomew",
+                "Cameron", "Claude",  "Douglas", "Fidel", "Hamiltion", "Jason"} {}
 
 void GamePanel::Awake() {
   GameStateManager::GetState<CreateLevelState>()->AddEnterAction(
@@ -32,8 +32,7 @@ void GamePanel::Awake() {
   _nameLen = static_cast<int>(_nameList.size());
   _nameRect.clear();
   for (const sw::Ref<sw::Text>& label : nameTexts) {
-    _nameRect.emplace_back(label ? label->gameObject().GetComponent<sw::RectTransform>()
-                                 : nullptr);
+    _nameRect.emplace_back(label ? label->gameObject().GetComponent<sw::RectTransform>() : nullptr);
   }
 }
 

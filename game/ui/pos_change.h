@@ -21,14 +21,12 @@ class PosChange {
   static sw::Vec2 WorldToScreenPoint(const sw::Vec3& worldPoint);
   static sw::Vec2 WorldToScreenPoint(sw::Camera* cam, const sw::Vec3& worldPoint);
   static bool ScreenPointToWorldPointInRectangle(sw::RectTransform& rect,
-                                                 const sw::Vec2& screenPoint,
-                                                 sw::Vec3& worldPoint);
+                                                 const sw::Vec2& screenPoint, sw::Vec3& worldPoint);
   static bool ScreenPointToWorldPointInRectangle(sw::RectTransform& rect,
                                                  const sw::Vec2& screenPoint, sw::Camera* cam,
                                                  sw::Vec3& worldPoint);
   static bool ScreenPointToLocalPointInRectangle(sw::RectTransform& rect,
-                                                 const sw::Vec2& screenPoint,
-                                                 sw::Vec2& localPoint);
+                                                 const sw::Vec2& screenPoint, sw::Vec2& localPoint);
   static bool ScreenPointToLocalPointInRectangle(sw::RectTransform& rect,
                                                  const sw::Vec2& screenPoint, sw::Camera* cam,
                                                  sw::Vec2& localPoint);

@@ -62,4 +62,6 @@ void StartPanel::OnStartBtnClick() {
   Close();
 }
 
-void StartPanel::VibrateOnStart() { VibratorManager::Trigger(4); }
+void StartPanel::VibrateOnStart() {
+  VibratorManager::Trigger(4);
+}

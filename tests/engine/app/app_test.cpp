@@ -42,10 +42,17 @@ TEST(CommandLine, GoodOptions) {
 
 TEST(CommandLine, BadOptionsGetOneLineMessages) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--bogus"},           {"--frames"},          {"--frames", "0"},
-      {"--frames", "ten"},   {"--seed", "-1"},      {"--size", "540"},
-      {"--size", "10x10"},   {"--size", "540x960x2"}, {"--frames", "5", "--matches", "2"},
-      {"--data-dir"},        {"--input", "--headless"},
+      {"--bogus"},
+      {"--frames"},
+      {"--frames", "0"},
+      {"--frames", "ten"},
+      {"--seed", "-1"},
+      {"--size", "540"},
+      {"--size", "10x10"},
+      {"--size", "540x960x2"},
+      {"--frames", "5", "--matches", "2"},
+      {"--data-dir"},
+      {"--input", "--headless"},
   };
   for (const auto& args : bad) {
     AppOptions o;
@@ -59,9 +66,10 @@ TEST(CommandLine, BadOptionsGetOneLineMessages) {
 TEST(InputScript, NamesTheBadLine) {
   InputScript script;
   std::string error;
-  EXPECT_TRUE(script.LoadText("{\"t\": 1.5, \"pointer\": \"down\", \"x\": 270, \"y\": 300}\n\n"
-                              "{\"t\": 0.5, \"key\": \"P\"}\n{\"t\": 2, \"text\": \"Ann\"}\n",
-                              "in.jsonl", &error))
+  EXPECT_TRUE(
+      script.LoadText("{\"t\": 1.5, \"pointer\": \"down\", \"x\": 270, \"y\": 300}\n\n"
+                      "{\"t\": 0.5, \"key\": \"P\"}\n{\"t\": 2, \"text\": \"Ann\"}\n",
+                      "in.jsonl", &error))
       << error;
   ASSERT_EQ(script.events().size(), 3u);
   EXPECT_EQ(script.events()[0].value, "P") << "events are ordered by time";

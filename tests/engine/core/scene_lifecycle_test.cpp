@@ -84,9 +84,9 @@ TEST_F(SceneLifecycleTest, OneFrameRunsItsStepsInOrder) {
 
   // 0.03 s: one physics step. A routine runs its first part when it is started.
   RunFrames(1, 0.03f);
-  const std::vector<std::string> expected{"physics",  "a.Start", "a.Update",   "routine",
-                                          "invoke",   "tweens",  "a.LateUpdate", "animate",
-                                          "render",   "ui",      "end"};
+  const std::vector<std::string> expected{"physics", "a.Start", "a.Update",     "routine",
+                                          "invoke",  "tweens",  "a.LateUpdate", "animate",
+                                          "render",  "ui",      "end"};
   // FixedUpdate waits for Start: the first step of a new component's life comes after it.
   EXPECT_EQ(calls, expected);
 }

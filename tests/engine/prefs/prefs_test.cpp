@@ -116,8 +116,8 @@ TEST_F(PrefsTest, AKillInTheMiddleOfABurstOfWritesLosesNoCompletedWrite) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    const nlohmann::json j = nlohmann::json::parse(ReadAll(folder / "settings.json"), nullptr,
-                                                   false);
+    const nlohmann::json j =
+        nlohmann::json::parse(ReadAll(folder / "settings.json"), nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << "torn settings file";
     ASSERT_TRUE(j.contains("counter"));
     EXPECT_GE(j["counter"].get<int>(), last);

@@ -63,7 +63,6 @@ TEST_F(TimerTest, StopResumeRestartAndLongFrames) {
   EXPECT_EQ(owner->ticks, 1) << "restart counts a full new interval";
   Frames(1);
   EXPECT_EQ(owner->ticks, 2);
-
 }
 
 TEST_F(TimerTest, ALongFrameFiresOnceAndCarriesNothingOver) {

@@ -43,7 +43,7 @@ TEST_F(PosChangeTest, ScreenPointsMapToUIUnitsFromTheCentre) {
       {540, 960, 540, 960, {0, 0, 0}, {-270, -480}},
       {540, 960, 540, 960, {540, 960, 0}, {270, 480}},
       {540, 960, 360, 640, {540, 480, 0}, {180, 0}},
-      {540, 960, 540, 960, {270, 480, 99}, {0, 0}},        // the third component is ignored
+      {540, 960, 540, 960, {270, 480, 99}, {0, 0}},         // the third component is ignored
       {540, 960, 540, 960, {-540, 1920, 0}, {-810, 1440}},  // off the screen: not clamped
       {541, 960, 541, 960, {270, 480, 0}, {0, 0}},          // an odd width halves to 270
       {541, 960, 541, 960, {541, 480, 0}, {271, 0}},

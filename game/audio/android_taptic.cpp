@@ -285,6 +285,27 @@ void AndroidTaptic::SetEffect(jobject effect) {
   }
 }
 
+bool AndroidTaptic::VibrateEffect(jobject effect) {
+  SetEffect(effect);
+  if (VibrationEffect == nullptr || AndroidVibrator == nullptr) {
+    return false;
+  }
+  jmethodID vibrate = Method(_env, AndroidVibrator, "vibrate", "(Landroid/os/VibrationEffect;)V");
+  _env->CallVoidMethod(AndroidVibrator, vibrate, VibrationEffect);
+  Check(_env);
+  return true;
+}
+
+void AndroidTaptic::VibratePattern(std::span<const int64_t> pattern, int repeat) {
+  if (AndroidVibrator == nullptr) {
+    return;
+  }
+  jmethodID vibrate = Method(_env, AndroidVibrator, "vibrate", "([JI)V");
+  _env->CallVoidMethod(AndroidVibrator, vibrate, LongArray(_env, pattern),
+                       static_cast<jint>(repeat));
+  Check(_env);
+}
+
 #endif
 
 void AndroidTaptic::AndroidVibrate(int64_t milliseconds) {
@@ -321,12 +342,7 @@ void AndroidTaptic::AndroidVibrate(int64_t milliseconds, int amplitude) {
                                                     static_cast<jlong>(milliseconds),
                                                     static_cast<jint>(amplitude));
       Check(_env);
-      SetEffect(effect);
-      if (VibrationEffect != nullptr && AndroidVibrator != nullptr) {
-        jmethodID vibrate =
-            Method(_env, AndroidVibrator, "vibrate", "(Landroid/os/VibrationEffect;)V");
-        _env->CallVoidMethod(AndroidVibrator, vibrate, VibrationEffect);
-        Check(_env);
+      if (VibrateEffect(effect)) {
         return;
       }
     }
@@ -344,12 +360,7 @@ void AndroidTaptic::AndroidVibrate(std::span<const int64_t> pattern,
   if (_env != nullptr) {
     LocalFrame frame(_env);
     if (AndroidSDKVersion() <= 25) {
-      if (AndroidVibrator != nullptr) {
-        jmethodID vibrate = Method(_env, AndroidVibrator, "vibrate", "([JI)V");
-        _env->CallVoidMethod(AndroidVibrator, vibrate, LongArray(_env, pattern),
-                             static_cast<jint>(repeat));
-        Check(_env);
-      }
+      VibratePattern(pattern, repeat);
       return;
     }
     if (!LoadEffectClass()) {
@@ -362,13 +373,7 @@ void AndroidTaptic::AndroidVibrate(std::span<const int64_t> pattern,
         _env->CallStaticObjectMethod(VibrationEffectClass, createWaveform, LongArray(_env, pattern),
                                      IntArray(_env, amplitudes), static_cast<jint>(repeat));
     Check(_env);
-    SetEffect(effect);
-    if (VibrationEffect != nullptr && AndroidVibrator != nullptr) {
-      jmethodID vibrate =
-          Method(_env, AndroidVibrator, "vibrate", "(Landroid/os/VibrationEffect;)V");
-      _env->CallVoidMethod(AndroidVibrator, vibrate, VibrationEffect);
-      Check(_env);
-    }
+    VibrateEffect(effect);
     return;
   }
 #endif
@@ -385,10 +390,7 @@ void AndroidTaptic::AndroidVibrate(std::span<const int64_t> pattern, int repeat)
     }
     LocalFrame frame(_env);
     if (AndroidSDKVersion() <= 25) {
-      jmethodID vibrate = Method(_env, AndroidVibrator, "vibrate", "([JI)V");
-      _env->CallVoidMethod(AndroidVibrator, vibrate, LongArray(_env, pattern),
-                           static_cast<jint>(repeat));
-      Check(_env);
+      VibratePattern(pattern, repeat);
       return;
     }
     if (!LoadEffectClass()) {
@@ -400,13 +402,7 @@ void AndroidTaptic::AndroidVibrate(std::span<const int64_t> pattern, int repeat)
     jobject effect = _env->CallStaticObjectMethod(
         VibrationEffectClass, createWaveform, LongArray(_env, pattern), static_cast<jint>(repeat));
     Check(_env);
-    SetEffect(effect);
-    if (VibrationEffect != nullptr) {
-      jmethodID vibrate =
-          Method(_env, AndroidVibrator, "vibrate", "(Landroid/os/VibrationEffect;)V");
-      _env->CallVoidMethod(AndroidVibrator, vibrate, VibrationEffect);
-      Check(_env);
-    }
+    VibrateEffect(effect);
     return;
   }
 #endif

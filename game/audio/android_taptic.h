@@ -94,6 +94,10 @@ class AndroidTaptic {
   static void Initialise();
   static bool LoadEffectClass();
   static void SetEffect(jobject effect);
+  // Keeps `effect` as the current one and plays it; false when there is none or no vibrator.
+  static bool VibrateEffect(jobject effect);
+  // The legacy call, API level 25 and below: a pattern with a repeat index.
+  static void VibratePattern(std::span<const int64_t> pattern, int repeat);
 
   static inline JNIEnv* _env = nullptr;
   static inline bool _initialised = false;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -113,10 +114,14 @@ void PushWindowEvent(Uint8 what) {
 TEST_F(AppWindowTest, LosingFocusPausesTheGameClockAndEscapeQuits) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
   int frames = 0;
+  // Game time and wall time as each frame ends.
+  std::vector<std::pair<float, double>> clocks;
   // Focus goes after the second frame and comes back 0.4 s later; Escape after the fifth.
   const int code =
-      Run({"--frames", "100", "--size", "64x96"}, [&frames](Scene&, const AppOptions&) {
+      Run({"--frames", "100", "--size", "64x96"}, [&frames, &clocks](Scene&, const AppOptions&) {
         frames++;
+        clocks.emplace_back(Time::time(), SDL_GetPerformanceCounter() /
+                                              static_cast<double>(SDL_GetPerformanceFrequency()));
         if (frames == 2) {
           PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
           SDL_AddTimer(
@@ -135,10 +140,13 @@ TEST_F(AppWindowTest, LosingFocusPausesTheGameClockAndEscapeQuits) {
       });
   SDL_QuitSubSystem(SDL_INIT_TIMER);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(frames, 5);
-  // The pause counts no game time (else the frame after it would count the longest frame,
-  // 0.333 s), and the time scale is left alone.
-  EXPECT_LT(Time::time(), 0.3f);
+  ASSERT_EQ(frames, 5);
+  // Between the second and the third frame the window was away for at least 0.4 s of wall
+  // time; the game clock counts only the work of the third frame, however slow the machine.
+  const float gameGap = clocks[2].first - clocks[1].first;
+  const double wallGap = clocks[2].second - clocks[1].second;
+  EXPECT_GT(wallGap, 0.4);
+  EXPECT_LT(gameGap, wallGap - 0.35) << "the pause was counted as game time";
   EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -126,7 +129,10 @@ void RenderPixelsTest::CheckCubesScene() {
   EXPECT_NEAR(front.sum(), lit.sum(), 12);  // no shadow on the side towards the light
 
   // The capture is the same picture, rows top-down.
-  const std::string path = ::testing::TempDir() + "render_capture.png";
+  // Each test program writes its own file: the desktop and the ES variants run side by side.
+  const std::string path = ::testing::TempDir() + "render_capture_" + std::to_string(::getpid()) +
+                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                           ".png";
   std::string error;
   ASSERT_TRUE(ScreenCapture::CaptureToPNG(path, &error)) << error;
   int w = 0;

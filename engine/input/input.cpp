@@ -78,6 +78,13 @@ void Input::PointerUp(const Vec2& pixels) {
 
 void Input::KeyDown(std::string_view keyName) {
   S().keys.emplace_back(keyName);
+  KeyRepeat(keyName);
+}
+
+void Input::KeyRepeat(std::string_view keyName) {
+  if (keyName == "Backspace") {
+    S().text.push_back('\b');
+  }
 }
 
 void Input::Text(std::string_view utf8) {

@@ -20,7 +20,8 @@ class Input {
   static Vec2 mousePosition();
   // A key pressed this frame, by SDL's key name ("P", "Return", "Escape", "F11").
   static bool GetKeyDown(std::string_view keyName);
-  // The text typed this frame (UTF-8).
+  // The text typed this frame (UTF-8), in the order typed. Backspace, pressed or held down to
+  // repeat, arrives in it as '\b' (the key itself still counts as pressed only once).
   static const std::string& inputString();
   // Whether any source is feeding text input (a text field has focus).
   static bool textInputActive();
@@ -32,6 +33,8 @@ class Input {
   static void PointerMove(const Vec2& pixels);
   static void PointerUp(const Vec2& pixels);
   static void KeyDown(std::string_view keyName);
+  // A key held down long enough for the system to repeat it.
+  static void KeyRepeat(std::string_view keyName);
   static void Text(std::string_view utf8);
   // Forget everything (between tests and runs).
   static void Reset();

@@ -179,7 +179,9 @@ bool Window::PumpEvents() {
         break;
       }
       case SDL_KEYDOWN:
-        if (event.key.repeat == 0) {
+        if (event.key.repeat != 0) {
+          Input::KeyRepeat(SDL_GetKeyName(event.key.keysym.sym));
+        } else {
           if (event.key.keysym.sym == SDLK_F11) {
             SetFullscreen(!_fullscreen);
           }

@@ -81,30 +81,29 @@ void InputField::Update() {
     DeactivateInputField();
     return;
   }
-  const bool erase = Input::GetKeyDown("Backspace");
   const std::string& typed = Input::inputString();
-  if (erase || !typed.empty()) {
-    Edit(erase, typed);
+  if (!typed.empty()) {
+    Edit(typed);
   }
   if (Input::GetKeyDown("Return") || Input::GetKeyDown("KP Enter")) {
     DeactivateInputField();
   }
 }
 
-void InputField::Edit(bool erase, const std::string& typed) {
+void InputField::Edit(const std::string& typed) {
   std::string edited = _text;
-  if (erase && !edited.empty()) {
-    edited.erase(utf8::LastCodePointStart(edited));
-  }
-  if (!typed.empty()) {
-    size_t count = utf8::Length(edited);
-    for (size_t pos = 0; pos < typed.size();) {
-      const char32_t cp = utf8::Next(typed, pos);
-      if (utf8::IsPrintable(cp) &&
-          (characterLimit <= 0 || count < static_cast<size_t>(characterLimit))) {
-        utf8::Append(edited, cp);
-        count++;
+  size_t count = utf8::Length(edited);
+  for (size_t pos = 0; pos < typed.size();) {
+    const char32_t cp = utf8::Next(typed, pos);
+    if (cp == U'\b') {
+      if (!edited.empty()) {
+        edited.erase(utf8::LastCodePointStart(edited));
+        count--;
       }
+    } else if (utf8::IsPrintable(cp) &&
+               (characterLimit <= 0 || count < static_cast<size_t>(characterLimit))) {
+      utf8::Append(edited, cp);
+      count++;
     }
   }
   if (edited != _text) {

@@ -14,7 +14,7 @@ class Text;
 // A one-line text entry. A press on it (on its graphic or a child's) gives it the focus: the
 // caret blinks after the text, typed text arrives from sw::Input::inputString(), and text input
 // is switched on (sw::Input::SetTextInputActive, which the window turns into SDL text input: the
-// soft keyboard on touch devices). Backspace removes the last character;
+// soft keyboard on touch devices). Backspace removes the last character (held down, it repeats);
 // Return, a press elsewhere or deactivation ends the editing (onEndEdit).
 //
 // The text holds printable characters only (no control characters, line breaks or malformed
@@ -56,7 +56,8 @@ class InputField : public Component {
  private:
   static bool RegisterFields();
   // Applies a frame's backspace and typed text.
-  void Edit(bool erase, const std::string& typed);
+  // Applies the typed text in order: a '\b' removes the last character.
+  void Edit(const std::string& typed);
   static const bool kRegistered;
 
   std::string _text;

@@ -110,11 +110,18 @@ TEST_F(WindowEventsTest, KeysTextFocusAndClosing) {
   text.type = SDL_TEXTINPUT;
   SDL_strlcpy(text.text.text, "Ann", sizeof(text.text.text));
   Push(text);
+  // Backspace pressed and held: it erases at every repeat, in the order typed.
+  key.key.keysym.sym = SDLK_BACKSPACE;
+  key.key.repeat = 0;
+  Push(key);
+  key.key.repeat = 1;
+  Push(key);
   Focus(SDL_WINDOWEVENT_FOCUS_LOST);
   Frame();
   EXPECT_TRUE(Input::GetKeyDown("P"));
   EXPECT_FALSE(Input::GetKeyDown("Return"));
-  EXPECT_EQ(Input::inputString(), "Ann");
+  EXPECT_TRUE(Input::GetKeyDown("Backspace"));
+  EXPECT_EQ(Input::inputString(), "Ann\b\b");
   EXPECT_FALSE(window->focused());
   Focus(SDL_WINDOWEVENT_FOCUS_GAINED);
   Frame();

@@ -58,6 +58,9 @@ TEST_F(InputFieldTest, TypedTextReachesTheValueChangedListAtEveryChange) {
 
   Key("Backspace");  // one character, two bytes
   EXPECT_EQ(field->text(), "An");
+  // Within one frame, typing and erasing apply in order; erasing past the start stops there.
+  Type("dy\b\bn\b\b\b\b\bBo");
+  EXPECT_EQ(field->text(), "Bo");
 }
 
 TEST_F(InputFieldTest, ControlCharactersAndTextPastTheLimitAreDropped) {

@@ -285,6 +285,15 @@ void AndroidTaptic::SetEffect(jobject effect) {
   }
 }
 
+template <typename... Args>
+jobject AndroidTaptic::CreateEffect(const char* factory, const char* signature, Args... args) {
+  jmethodID create = _env->GetStaticMethodID(VibrationEffectClass, factory, signature);
+  Check(_env);
+  jobject effect = _env->CallStaticObjectMethod(VibrationEffectClass, create, args...);
+  Check(_env);
+  return effect;
+}
+
 bool AndroidTaptic::VibrateEffect(jobject effect) {
   SetEffect(effect);
   if (VibrationEffect == nullptr || AndroidVibrator == nullptr) {
@@ -335,13 +344,8 @@ void AndroidTaptic::AndroidVibrate(int64_t milliseconds, int amplitude) {
     }
     if (LoadEffectClass()) {
       LocalFrame frame(_env);
-      jmethodID createOneShot = _env->GetStaticMethodID(VibrationEffectClass, "createOneShot",
-                                                        "(JI)Landroid/os/VibrationEffect;");
-      Check(_env);
-      jobject effect = _env->CallStaticObjectMethod(VibrationEffectClass, createOneShot,
-                                                    static_cast<jlong>(milliseconds),
-                                                    static_cast<jint>(amplitude));
-      Check(_env);
+      jobject effect = CreateEffect("createOneShot", "(JI)Landroid/os/VibrationEffect;",
+                                    static_cast<jlong>(milliseconds), static_cast<jint>(amplitude));
       if (VibrateEffect(effect)) {
         return;
       }
@@ -363,17 +367,11 @@ void AndroidTaptic::AndroidVibrate(std::span<const int64_t> pattern,
       VibratePattern(pattern, repeat);
       return;
     }
-    if (!LoadEffectClass()) {
-      return;
+    if (LoadEffectClass()) {
+      VibrateEffect(CreateEffect("createWaveform", "([J[II)Landroid/os/VibrationEffect;",
+                                 LongArray(_env, pattern), IntArray(_env, amplitudes),
+                                 static_cast<jint>(repeat)));
     }
-    jmethodID createWaveform = _env->GetStaticMethodID(VibrationEffectClass, "createWaveform",
-                                                       "([J[II)Landroid/os/VibrationEffect;");
-    Check(_env);
-    jobject effect =
-        _env->CallStaticObjectMethod(VibrationEffectClass, createWaveform, LongArray(_env, pattern),
-                                     IntArray(_env, amplitudes), static_cast<jint>(repeat));
-    Check(_env);
-    VibrateEffect(effect);
     return;
   }
 #endif
@@ -393,16 +391,10 @@ void AndroidTaptic::AndroidVibrate(std::span<const int64_t> pattern, int repeat)
       VibratePattern(pattern, repeat);
       return;
     }
-    if (!LoadEffectClass()) {
-      return;
+    if (LoadEffectClass()) {
+      VibrateEffect(CreateEffect("createWaveform", "([JI)Landroid/os/VibrationEffect;",
+                                 LongArray(_env, pattern), static_cast<jint>(repeat)));
     }
-    jmethodID createWaveform = _env->GetStaticMethodID(VibrationEffectClass, "createWaveform",
-                                                       "([JI)Landroid/os/VibrationEffect;");
-    Check(_env);
-    jobject effect = _env->CallStaticObjectMethod(
-        VibrationEffectClass, createWaveform, LongArray(_env, pattern), static_cast<jint>(repeat));
-    Check(_env);
-    VibrateEffect(effect);
     return;
   }
 #endif

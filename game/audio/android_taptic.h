@@ -94,6 +94,10 @@ class AndroidTaptic {
   static void Initialise();
   static bool LoadEffectClass();
   static void SetEffect(jobject effect);
+  // Calls one of VibrationEffect's static factories ("createOneShot", "createWaveform"); the
+  // class must be loaded.
+  template <typename... Args>
+  static jobject CreateEffect(const char* factory, const char* signature, Args... args);
   // Keeps `effect` as the current one and plays it; false when there is none or no vibrator.
   static bool VibrateEffect(jobject effect);
   // The legacy call, API level 25 and below: a pattern with a repeat index.

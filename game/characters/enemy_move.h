@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/core/game_object.h"
 #include "engine/core/object.h"
-#include "engine/core/transform.h"
 #include "engine/math/math.h"
 #include "game/characters/move_ctrl.h"
 
@@ -53,8 +53,8 @@ class EnemyMove : public MoveCtrl {
   void ClimbEnd() override;
 
   // The tower this rival delivers to; claimed once, when its stack first holds ten pieces.
-  TowerCtrl* TargetTower() const { return _targetTower.Get(); }
-  void SetTargetTower(TowerCtrl* tower) { _targetTower = tower; }
+  TowerCtrl* TargetTower() const;
+  void SetTargetTower(TowerCtrl* tower);
 
   // Appends every own tree that stands within `radius` and is not known yet, in the order the
   // physics query returns them.
@@ -76,8 +76,9 @@ class EnemyMove : public MoveCtrl {
   bool IsToTower() const { return isToTower; }
   bool IsObstacle() const { return isObstacle; }
   bool IsCutTree() const { return isCutTree; }
-  TreeCtrl* TargetTree() const { return _targetTree.Get(); }
-  sw::Transform* TargetTrans() const { return _targetTrans.Get(); }
+  TreeCtrl* TargetTree() const;
+  // The object steered to and measured against: a tree or the tower.
+  sw::GameObject* TargetTrans() const { return _targetTrans.Get(); }
   const sw::Vec3& MoveDir() const { return _moveDir; }
   const std::vector<sw::Ref<TreeCtrl>>& TreeList() const { return _treeList; }
 
@@ -90,7 +91,7 @@ class EnemyMove : public MoveCtrl {
   float attackDis = 1.3f;
   float _animSpeed = 0.0f;
   sw::Vec3 _moveDir{0.0f};
-  sw::Ref<sw::Transform> _targetTrans;
+  sw::Ref<sw::GameObject> _targetTrans;
   sw::Ref<TowerCtrl> _targetTower;
   sw::Ref<TreeCtrl> _targetTree;
   std::vector<sw::Ref<TreeCtrl>> _treeList;

@@ -87,6 +87,9 @@ class EnemyMove : public MoveCtrl {
   // Ends a cut whose tree is gone or no longer stands, and chooses again.
   void DropTargetTree();
   static bool IsStanding(const TreeCtrl* tree);
+  // The match statistics' watch on a rival that walks but gets nowhere.
+  void WatchStill();
+  void EndStill();
 
   float attackDis = 1.3f;
   float _animSpeed = 0.0f;
@@ -100,6 +103,13 @@ class EnemyMove : public MoveCtrl {
   bool isToTower = false;
   bool isObstacle = false;
   bool isCutTree = false;
+
+  // Until when the rival presses against a tower, or gets up from a fall: it is meant to stay
+  // in place then.
+  double _pressUntil = 0.0;
+  double _recoverUntil = 0.0;
+  sw::Vec3 _stillFrom{0.0f};
+  double _stillSince = -1.0;
 
   // Reused by the tree search, so that steady play does not allocate.
   std::vector<sw::Collider*> _hits;

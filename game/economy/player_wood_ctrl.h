@@ -27,7 +27,8 @@ class PlayerWoodCtrl : public sw::Component {
   void Awake() override;
   // The pick-up pass.
   void Update() override;
-  void OnDestroy() override;
+  // Hands the carried pieces back to the pool when the stack is destroyed with its level.
+  void OnDisable() override;
 
   int Id() const { return _id; }
   void Id(int id) { _id = id; }

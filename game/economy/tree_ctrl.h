@@ -7,6 +7,7 @@
 #include "engine/fx/particle_system.h"
 #include "engine/math/math.h"
 #include "engine/physics/collider.h"
+#include "engine/tween/tweens.h"
 
 #include <cstdint>
 #include <vector>
@@ -64,4 +65,6 @@ class TreeCtrl : public sw::Component {
   float _recoverTime = 30.0f;
   float timer = 0.0f;
   bool isStartTimer = false;
+  sw::TweenHandle _punch;
+  sw::Vec3 _punchFrom{1.0f};
 };

@@ -15,6 +15,11 @@ const bool kRegistered = [] {
 
 }  // namespace
 
+WoodPool* WoodPool::Existing() {
+  sw::Scene* scene = sw::Scene::Current();
+  return scene != nullptr ? scene->FindObjectOfType<WoodPool>() : nullptr;
+}
+
 WoodCtrl* WoodPool::GetWood() {
   WoodCtrl* piece = nullptr;
   while (piece == nullptr && !_woodStack.empty()) {

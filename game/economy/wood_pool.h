@@ -24,6 +24,9 @@ class WoodPool : public ManagerBase<WoodPool> {
   // Takes a piece back: cleaned under the pool, deactivated, on top of the idle pieces.
   void RecycleWood(WoodCtrl& woodCtrl);
 
+  // The scene's pool if it has one; unlike instance(), never makes one (the end of the run).
+  static WoodPool* Existing();
+
   // Idle pieces waiting in the pool.
   int IdleCount() const { return static_cast<int>(_woodStack.size()); }
 

@@ -105,6 +105,7 @@ TEST_F(StackTest, APieceInFlightCountsOnlyWhenItLandsEvenOnAStackThatFellMeanwhi
 
 TEST_F(StackTest, TakesGreyPiecesAndItsOwnButLeavesAnotherOwnersAlone) {
   PlayerWoodCtrl* stack = MakeCarrier(1, {0, 0, 0});
+  PlayerWoodCtrl* other = MakeCarrier(3, {-2, 0, 0});
   WoodCtrl* theirs = LooseWood(4, {1, 0.4f, 1});
   WoodCtrl* grey = LooseWood(0, {-1, 0.4f, 1});
   WoodCtrl* far = LooseWood(0, {0, 0.4f, 4.5f});
@@ -112,6 +113,7 @@ TEST_F(StackTest, TakesGreyPiecesAndItsOwnButLeavesAnotherOwnersAlone) {
   RunFor(0.3f);
   ASSERT_EQ(stack->WoodNum(), 1);
   EXPECT_EQ(stack->PieceAt(0), grey);
+  EXPECT_EQ(other->WoodNum(), 0) << "the first stack to find the grey piece has it alone";
   EXPECT_EQ(grey->id, 1) << "it takes the carrier's colour";
   EXPECT_EQ(grey->meshRenderer()->sharedMaterial, Colour(1));
   EXPECT_EQ(theirs->id, 4);

@@ -141,6 +141,16 @@ TEST_F(StackTest, AGateMultipliesTheStackAtOnceAndDoesNothingToAnEmptyOne) {
   }
   stack->MultWood(1);
   EXPECT_EQ(stack->WoodNum(), 12);
+
+  // A piece the gate made a moment ago and the carrier drops waits the full 2 s of a drop.
+  WoodCtrl* made = stack->PieceAt(11);
+  RunFor(0.2f);
+  stack->ToFall();
+  stack->transform().parent()->SetPosition({20, 0, 0});
+  RunFor(1.0f);
+  EXPECT_EQ(made->gameObject().layer, WoodCtrl::kIdleLayer);
+  RunFor(1.1f);
+  EXPECT_EQ(made->gameObject().layer, WoodCtrl::kPickLayer);
 }
 
 TEST_F(StackTest, ARivalsStackCallsForItsTowerFromTheTenthPieceOn) {

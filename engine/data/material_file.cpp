@@ -1,6 +1,6 @@
 #include "engine/data/material_file.h"
 
-#include "engine/data/json_parser.h"
+#include "engine/fields/json_parser.h"
 #include "engine/data/scene_loader.h"
 
 #include <SDL.h>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/data/field_codec.h"
+#include "engine/fields/field_codec.h"
+#include "engine/render/render_fields.h"
 #include "engine/render/material.h"
 
 #include <memory>

@@ -2,9 +2,10 @@
 
 #include "engine/anim/animation_clip.h"
 #include "engine/anim/animator_controller.h"
-#include "engine/data/component_fields.h"
-#include "engine/data/field_codec.h"
-#include "engine/data/json_parser.h"
+#include "engine/fields/component_fields.h"
+#include "engine/render/render_fields.h"
+#include "engine/fields/field_codec.h"
+#include "engine/fields/json_parser.h"
 #include "engine/data/material_file.h"
 #include "engine/data/scene_settings.h"
 #include "engine/fx/particle_effect.h"
@@ -33,22 +34,8 @@ constexpr std::string_view kOverrideKeys =
     "one of \"name\", \"tag\", \"layer\", \"active\", \"position\", \"rotation\", \"scale\", "
     "\"components\"";
 
-std::string& TheDataFolder() {
-  static std::string folder = SW_DATA_DIR;
-  return folder;
-}
-
 std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
-}
-
-// Template paths in data stay inside the data folder.
-bool IsDataRelative(std::string_view path) {
-  const std::filesystem::path p(path);
-  if (path.empty() || p.is_absolute()) {
-    return false;
-  }
-  return std::none_of(p.begin(), p.end(), [](const auto& part) { return part == ".."; });
 }
 
 // A path given to the loader: relative ones start at the data folder.
@@ -899,14 +886,6 @@ int CheckDataFolder(const std::string& folder) {
 
 void AddDataFileCheck(const std::string& suffix, DataFileCheck check) {
   TheChecks().emplace_back(suffix, std::move(check));
-}
-
-const std::string& DataFolder() {
-  return TheDataFolder();
-}
-
-void SetDataFolder(const std::string& folder) {
-  TheDataFolder() = folder;
 }
 
 }  // namespace sw

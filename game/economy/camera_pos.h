@@ -66,4 +66,6 @@ class CameraPos : public sw::Component {
   int32_t num = 0;
   bool isShoot = false;
   bool isWait = false;
+  // The scene data lacks a part of the finale: it never starts.
+  bool _broken = false;
 };

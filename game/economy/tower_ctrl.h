@@ -74,7 +74,9 @@ class TowerCtrl : public sw::Component {
   void MoveWood();
   void BlockReached(WoodCtrl& wood, int block);
   void Completion(WoodCtrl& wood);
+  // A delivery repaints the base and marks the tower as taken.
   void ChangBottomColor(const std::shared_ptr<sw::Material>& material);
+  void PaintBottom(const std::shared_ptr<sw::Material>& material);
   void ToEndGameState();
   void EndGame();
 

@@ -1,8 +1,11 @@
 #include "game/economy/tower_manager.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/random.h"
 #include "engine/data/component_fields.h"
 #include "game/economy/tower_ctrl.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -16,7 +19,9 @@ const bool kRegistered = [] {
 void TowerManager::Awake() {
   towerCtrls.clear();
   for (TowerCtrl* tower : gameObject().GetComponentsInChildren<TowerCtrl>()) {
-    towerCtrls.emplace_back(tower);
+    if (tower->enabled()) {
+      towerCtrls.emplace_back(tower);
+    }
   }
 }
 

@@ -138,6 +138,19 @@ class LoadSession {
                     std::vector<SceneSettings::Apply>& changes);
   int FindLayer(std::string_view name) const;
 
+ public:
+  // The innermost template file that failed to build during this session, if one did: a file
+  // that fails only because of it has no problem of its own.
+  const std::string& failedTemplate() const { return _failedTemplate; }
+
+ private:
+  void NoteFailedTemplate(const std::string& resolved) {
+    if (_failedTemplate.empty()) {
+      _failedTemplate = resolved;
+    }
+  }
+
+  std::string _failedTemplate;
   Scene& _scene;
   bool _attach = true;
   int _objects = 0;
@@ -255,6 +268,7 @@ GameObject* LoadSession::StoredTemplateFor(std::string_view path, FileReader& re
   std::string error;
   GameObject* root = LoadTemplateFile(resolved, &error);
   if (root == nullptr) {
+    NoteFailedTemplate(resolved);
     reader.FailWith("a usable template file", Quoted(path) + " (" + error + ")");
   }
   return root;
@@ -449,6 +463,7 @@ bool LoadSession::BuildInstance(GameObject& object, const Json& path, FileReader
   std::shared_ptr<const Json> document;
   std::string error;
   if (!ReadTemplateDocument(resolved, document, error)) {
+    NoteFailedTemplate(resolved);
     return reader.FailWith("a usable template file", Quoted(given) + " (" + error + ")");
   }
   // The instance is built from the template's file exactly as the stored template is, so that
@@ -466,6 +481,7 @@ bool LoadSession::BuildInstance(GameObject& object, const Json& path, FileReader
   _openTemplates.pop_back();
   ok = ok && ReadPending(templateReader);
   if (!ok) {
+    NoteFailedTemplate(resolved);
     return reader.FailWith("a usable template file",
                            Quoted(given) + " (" + templateReader.Message() + ")");
   }
@@ -815,27 +831,68 @@ GameObject* LoadTemplate(Scene& scene, const std::string& path, std::string* err
 }
 
 int CheckDataFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
   const std::string previous = DataFolder();
-  SetDataFolder(folder.empty() ? previous : folder);
   std::error_code ec;
-  if (!std::filesystem::is_directory(DataFolder(), ec)) {
-    std::fprintf(stderr, "%s: expected a data folder, found none\n", DataFolder().c_str());
-    SetDataFolder(previous);
+  const std::string given = folder.empty() ? previous : folder;
+  if (!fs::is_directory(given, ec)) {
+    std::fprintf(stderr,
+                 "%s: expected a data folder (one with materials.json) or a folder of level "
+                 "files, found no folder\n",
+                 given.c_str());
     return 1;
   }
-  const std::vector<std::string> files = DataFiles(DataFolder());
+  // A data folder has its material table at the top; any other folder is taken as a folder of
+  // level files, checked against the game's own data folder (its templates and layers).
+  const bool levelFolder = !fs::exists(fs::path(given) / "materials.json", ec);
+  const std::vector<std::string> files = DataFiles(given);
+  if (levelFolder && files.empty()) {
+    std::fprintf(stderr,
+                 "%s: expected a data folder (one with materials.json) or a folder of level "
+                 "files, found neither\n",
+                 given.c_str());
+    return 1;
+  }
+  if (!levelFolder) {
+    SetDataFolder(given);
+  }
   int bad = 0;
   auto report = [&bad](const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     ++bad;
+  };
+  // A file that fails only because a template it uses fails is not counted again when that
+  // template is one of the files checked: the template's own line says what is wrong.
+  auto reportUnlessCaused = [&](const std::string& message, const LoadSession& session,
+                                const std::string& file) {
+    const std::string& cause = session.failedTemplate();
+    if (!cause.empty() && cause != file &&
+        std::find(files.begin(), files.end(), cause) != files.end()) {
+      return;
+    }
+    report(message);
   };
   // The material table first: scenes and templates name its materials.
   std::string error;
   if (!MaterialFile::EnsureLoaded(&error)) {
     report(error);
   }
+  if (levelFolder) {
+    // The game's scenes name the layers that levels use; their own problems are not this
+    // check's.
+    for (const std::string& file : DataFiles(DataFolder())) {
+      Json document;
+      std::string ignored;
+      if (JsonParser::ParseFile(file, document, &ignored) && document.is_object() &&
+          document.contains("objects")) {
+        Scene scene;
+        LoadSession session(scene, /*attach=*/false);
+        session.LoadSceneDocument(document, file, &ignored);
+      }
+    }
+  }
   const std::string mainTable =
-      (std::filesystem::path(DataFolder()) / "materials.json").lexically_normal().string();
+      (fs::path(DataFolder()) / "materials.json").lexically_normal().string();
   // Scenes come before templates: a scene's settings name the layers its templates use.
   std::vector<std::string> templates;
   for (const std::string& file : files) {
@@ -850,7 +907,10 @@ int CheckDataFolder(const std::string& folder) {
       }
       continue;
     }
-    if (document.is_object() && document.contains("materials")) {
+    if (levelFolder && !(document.is_object() && document.contains("object"))) {
+      report(file + ": at /: expected a level (a template file: \"object\"), found " +
+             DescribeJson(document));
+    } else if (document.is_object() && document.contains("materials")) {
       std::vector<std::shared_ptr<Material>> materials;
       // The data folder's own table was reported when it was loaded.
       if (!MaterialFile::Read(document, file, materials, &error) && file != mainTable) {
@@ -863,7 +923,7 @@ int CheckDataFolder(const std::string& folder) {
       Scene scene;
       LoadSession session(scene, /*attach=*/false);
       if (!session.LoadSceneDocument(document, file, &error)) {
-        report(error);
+        reportUnlessCaused(error, session, file);
       }
     } else {
       report(file +
@@ -876,10 +936,11 @@ int CheckDataFolder(const std::string& folder) {
     Scene scene;
     LoadSession session(scene, /*attach=*/false);
     if (session.LoadTemplateFile(file, &error) == nullptr) {
-      report(error);
+      reportUnlessCaused(error, session, file);
     }
   }
-  std::printf("%zu data files checked, %d with problems\n", files.size(), bad);
+  std::printf("%zu %s checked, %d with problems\n", files.size(),
+              levelFolder ? "level files" : "data files", bad);
   SetDataFolder(previous);
   return bad == 0 ? 0 : 1;
 }

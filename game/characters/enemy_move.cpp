@@ -35,15 +35,23 @@ const bool kRegistered = [] {
 constexpr float kStillDistance = 0.5f;
 constexpr float kStillTime = 3.0f;
 
-sw::Vec3 Flat(const sw::Vec3& v) { return {v.x, 0.0f, v.z}; }
+sw::Vec3 Flat(const sw::Vec3& v) {
+  return {v.x, 0.0f, v.z};
+}
 
 }  // namespace
 
-TowerCtrl* EnemyMove::TargetTower() const { return _targetTower.Get(); }
+TowerCtrl* EnemyMove::TargetTower() const {
+  return _targetTower.Get();
+}
 
-void EnemyMove::SetTargetTower(TowerCtrl* tower) { _targetTower = tower; }
+void EnemyMove::SetTargetTower(TowerCtrl* tower) {
+  _targetTower = tower;
+}
 
-TreeCtrl* EnemyMove::TargetTree() const { return _targetTree.Get(); }
+TreeCtrl* EnemyMove::TargetTree() const {
+  return _targetTree.Get();
+}
 
 void EnemyMove::Awake() {
   MoveCtrl::Awake();

@@ -774,12 +774,16 @@ const DataFileCheck* FindCheck(const std::string& file) {
   return nullptr;
 }
 
-// Every .json file under a folder, sorted, so that check runs print in a stable order.
-std::vector<std::string> DataFiles(const std::string& folder) {
+// Every .json file under a folder (or, not `recursive`, in it, as --level-dir reads levels),
+// sorted, so that check runs print in a stable order.
+std::vector<std::string> DataFiles(const std::string& folder, bool recursive = true) {
   std::vector<std::string> files;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!recursive) {
+      it.disable_recursion_pending();
+    }
     if (it->is_regular_file(ec) && it->path().extension() == ".json") {
       files.push_back(it->path().lexically_normal().string());
     }
@@ -845,7 +849,7 @@ int CheckDataFolder(const std::string& folder) {
   // A data folder has its material table at the top; any other folder is taken as a folder of
   // level files, checked against the game's own data folder (its templates and layers).
   const bool levelFolder = !fs::exists(fs::path(given) / "materials.json", ec);
-  const std::vector<std::string> files = DataFiles(given);
+  const std::vector<std::string> files = DataFiles(given, /*recursive=*/!levelFolder);
   if (levelFolder && files.empty()) {
     std::fprintf(stderr,
                  "%s: expected a data folder (one with materials.json) or a folder of level "

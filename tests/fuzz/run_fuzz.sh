@@ -100,9 +100,13 @@ esac
 
 TARGET=data_files_fuzz
 [ "$KIND" = scene ] && TARGET=scene_loader_fuzz
-cd "$BUILD"
+# Each kind runs in a folder of its own, so that kinds run side by side keep their logs
+# (fuzz-N.log) apart.
+RUN="$BUILD/run-$KIND"
+mkdir -p "$RUN"
+cd "$RUN"
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SW_FUZZ_KIND="$KIND" \
   ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
-  "./$TARGET" -max_total_time="$SECONDS_TO_RUN" -max_len=65536 -rss_limit_mb=2048 \
-  -timeout=10 -jobs="$JOBS" -workers="$JOBS" -artifact_prefix="$ARTIFACTS/" \
+  "$BUILD/$TARGET" -max_total_time="$SECONDS_TO_RUN" -max_len=65536 -rss_limit_mb=2048 \
+  -timeout=10 -print_final_stats=1 -jobs="$JOBS" -workers="$JOBS" -artifact_prefix="$ARTIFACTS/" \
   -dict="$ROOT/tests/fuzz/scene.dict" "$CORPUS"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/support/allocation_counter.h"
+#include "engine/core/action.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
@@ -114,6 +115,10 @@ World Build() {
     stack->width = 0.4f;
     stackObject->SetActive(true);
     stack->Id(owner);
+    if (owner != 1) {
+      // A rival listens for a full stack; the stack raises it every frame from ten pieces on.
+      stack->moveAction.Add(sw::Action(stack, [] {}));
+    }
     world.stacks.push_back(stack);
   }
   Run(world, 0.1f);

@@ -117,6 +117,7 @@ TEST_F(KnockdownRunTest, ThePlayerCutsCarriesMultipliesAndIsKnockedDownByMore) {
   int afterGate = -1;
   int dropped = -1;
   int fixtureCarried = 0;
+  int gates = 0;
   for (const auto& line : Trace()) {
     const std::string event = line["event"];
     if (event == "cut" && line["owner"] == 1) {
@@ -128,6 +129,7 @@ TEST_F(KnockdownRunTest, ThePlayerCutsCarriesMultipliesAndIsKnockedDownByMore) {
     } else if (event == "mult") {
       EXPECT_EQ(line["count"], carried * line["factor"].get<int>());
       afterGate = line["count"];
+      ++gates;
     } else if (event == "knockdown") {
       EXPECT_EQ(line["id"], 1) << "only the one carrying fewer falls";
       EXPECT_EQ(dropped, -1) << "once";
@@ -137,6 +139,7 @@ TEST_F(KnockdownRunTest, ThePlayerCutsCarriesMultipliesAndIsKnockedDownByMore) {
   EXPECT_GE(cuts, 2);
   EXPECT_GE(carried, 8);
   ASSERT_GT(afterGate, carried) << "the gate multiplied the stack";
+  EXPECT_EQ(gates, 1) << "once per gate";
   EXPECT_EQ(dropped, afterGate) << "the whole stack fell";
   EXPECT_GT(fixtureCarried, dropped);
 }

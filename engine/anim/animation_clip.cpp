@@ -15,9 +15,8 @@ constexpr size_t kMaxKeys = 100000;    // per track
 bool ReadKeys(const nlohmann::json& j, float length, std::vector<AnimationClip::Key>& keys,
               DocumentReader& reader) {
   if (!j.is_array() || j.empty() || j.size() > kMaxKeys) {
-    return reader.Fail("a non-empty array of at most " + std::to_string(kMaxKeys) +
-                           " [time, x, y, z] keys",
-                       j);
+    return reader.Fail(
+        "a non-empty array of at most " + std::to_string(kMaxKeys) + " [time, x, y, z] keys", j);
   }
   float last = -1.0f;
   for (size_t i = 0; i < j.size(); ++i) {
@@ -30,7 +29,8 @@ bool ReadKeys(const nlohmann::json& j, float length, std::vector<AnimationClip::
     const float time = key[0];
     if (time <= last || time < 0.0f || time > length + 1e-4f) {
       auto timePlace = reader.At(size_t{0});
-      return reader.Fail("a key time above the one before, from 0 up to the clip's length", j[i][0]);
+      return reader.Fail("a key time above the one before, from 0 up to the clip's length",
+                         j[i][0]);
     }
     last = time;
     keys.push_back({time, Vec3(key[1], key[2], key[3])});

@@ -177,8 +177,8 @@ bool AnimatorController::Read(const nlohmann::json& j, const std::string& folder
           return reader.Report(error);
         }
         auto clipPlace = reader.At("clip");
-        blendPoint.clip = AddClip(folder, point.contains("clip") ? point["clip"] : nlohmann::json(),
-                                  reader);
+        blendPoint.clip =
+            AddClip(folder, point.contains("clip") ? point["clip"] : nlohmann::json(), reader);
         if (blendPoint.clip < 0) {
           return reader.Report(error);
         }
@@ -270,7 +270,8 @@ bool AnimatorController::Read(const nlohmann::json& j, const std::string& folder
       return reader.Report(error);
     }
     std::vector<std::string> notFrom;
-    if (!reader.Optional(t, "notFrom", notFrom) || !reader.Optional(t, "toSelf", transition.toSelf) ||
+    if (!reader.Optional(t, "notFrom", notFrom) ||
+        !reader.Optional(t, "toSelf", transition.toSelf) ||
         !reader.Optional(t, "exitTime", transition.exitTime, {-1.0, 1.0e3}) ||
         !reader.Optional(t, "duration", transition.duration, kSeconds)) {
       return reader.Report(error);

@@ -2,14 +2,14 @@
 
 #include "engine/anim/animation_clip.h"
 #include "engine/anim/animator_controller.h"
-#include "engine/fields/component_fields.h"
-#include "engine/render/render_fields.h"
-#include "engine/fields/field_codec.h"
-#include "engine/fields/json_parser.h"
 #include "engine/data/material_file.h"
 #include "engine/data/scene_settings.h"
+#include "engine/fields/component_fields.h"
+#include "engine/fields/field_codec.h"
+#include "engine/fields/json_parser.h"
 #include "engine/fx/particle_effect.h"
 #include "engine/physics/layer_mask.h"
+#include "engine/render/render_fields.h"
 
 #include <algorithm>
 #include <cstdio>

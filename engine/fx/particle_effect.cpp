@@ -75,8 +75,8 @@ bool ReadEmitter(const nlohmann::json& e, ParticleEffect::Emitter& out, Document
       !reader.Optional(e, "duration", out.duration, kSeconds) ||
       !reader.Optional(e, "delay", out.delay, kSeconds) ||
       !reader.Optional(e, "spread", out.spread, {-1.0e4, 1.0e4}) ||
-      !reader.Optional(e, "radius", out.radius, kScalar) ||
-      !reader.Optional(e, "ring", out.ring) || !reader.Optional(e, "radial", out.radial) ||
+      !reader.Optional(e, "radius", out.radius, kScalar) || !reader.Optional(e, "ring", out.ring) ||
+      !reader.Optional(e, "radial", out.radial) ||
       !reader.Optional(e, "gravity", out.gravity, kDistance) ||
       !reader.Optional(e, "drag", out.drag, kScalar) ||
       !reader.Optional(e, "faceCamera", out.faceCamera) ||

@@ -12,8 +12,8 @@ namespace sw {
 //   {"t": 4.0, "key": "P"}                 (any key the game reacts to; held until released:)
 //   {"t": 4.5, "key": "Left", "release": true}
 //   {"t": 2.0, "text": "Ann"}
-// Blank lines are skipped. The file is a regular file of at most kMaxFileBytes. Events are fed to Input in the first frame whose start time has
-// reached their t.
+// Blank lines are skipped. The file is a regular file of at most kMaxFileBytes. Events are fed to
+// Input in the first frame whose start time has reached their t.
 class InputScript {
  public:
   struct Event {

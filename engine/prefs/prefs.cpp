@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <vector>
@@ -219,8 +219,8 @@ bool Prefs::Open(const std::string& folder, std::string* error) {
   if (::rename(s.path.c_str(), aside.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     s.keepFile = true;
-    Log::Warning("the settings file '" + s.path + "' " + what + "; it could not be kept aside as '" +
-                 aside + "' (" + reason +
+    Log::Warning("the settings file '" + s.path + "' " + what +
+                 "; it could not be kept aside as '" + aside + "' (" + reason +
                  "), so it stays as it is and is not written over; the game starts with " +
                  (readable ? "the usable values and defaults" : "default settings") +
                  " and keeps changes in memory only");

@@ -153,8 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!sw::Prefs::Open(settingsFolder, &error)) {
         __builtin_trap();
       }
-      if (!sw::Prefs::keptAsidePath().empty() &&
-          ReadAll(sw::Prefs::keptAsidePath()) != text) {
+      if (!sw::Prefs::keptAsidePath().empty() && ReadAll(sw::Prefs::keptAsidePath()) != text) {
         __builtin_trap();
       }
       (void)sw::Prefs::GetInt("savedLevelNum", 1);

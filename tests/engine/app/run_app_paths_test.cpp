@@ -50,10 +50,9 @@ class RunAppPathsTest : public ::testing::Test {
 // command line, exit 2 with the usage.
 TEST_F(RunAppPathsTest, EmptyValuesAndOddNumbersAreABadCommandLine) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--data-dir", ""},     {"--input", ""},         {"--trace", ""},
-      {"--level-dir", ""},    {"--screenshot", ""},    {"--check-data", ""},
-      {"--size", " 540x960"}, {"--size", "+540x+960"}, {"--size", "540x 960"},
-      {"--seed", "+5"},       {"--frames", " 5"},      {"--frames", "5 "},
+      {"--data-dir", ""},     {"--input", ""},      {"--trace", ""},        {"--level-dir", ""},
+      {"--screenshot", ""},   {"--check-data", ""}, {"--size", " 540x960"}, {"--size", "+540x+960"},
+      {"--size", "540x 960"}, {"--seed", "+5"},     {"--frames", " 5"},     {"--frames", "5 "},
   };
   for (const auto& args : bad) {
     testing::internal::CaptureStderr();
@@ -82,9 +81,8 @@ TEST_F(RunAppPathsTest, EveryWayOutClosesTheTraceTheSettingsAndTheAudio) {
     return false;
   };
   testing::internal::CaptureStderr();
-  EXPECT_EQ(Run({"--headless", "--trace", trace, "--data-dir", (folder / "data").string()},
-                badScene),
-            1);
+  EXPECT_EQ(
+      Run({"--headless", "--trace", trace, "--data-dir", (folder / "data").string()}, badScene), 1);
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(Trace::enabled());
   EXPECT_FALSE(AudioDevice::isOpen());

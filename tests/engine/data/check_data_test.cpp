@@ -56,7 +56,8 @@ TEST_F(CheckDataTest, EveryKindOfFileIsReadThroughTheCheckedReader) {
   fs::copy_file(kFixtures + "/materials.json", folder / "materials.json");
   const std::string clip = R"({"length": 1, "tracks": {"A": {"rot": [[0, 0, 0, 0]]}}})";
   Write("anim/clips/good.clip.json", clip);
-  Write("anim/good.controller.json", R"({"states": [{"name": "A", "clip": "clips/good.clip.json"}]})");
+  Write("anim/good.controller.json",
+        R"({"states": [{"name": "A", "clip": "clips/good.clip.json"}]})");
   ASSERT_EQ(::mkfifo((folder / "anim/clips/pipe.clip.json").c_str(), 0600), 0);
   struct Case {
     const char* file;
@@ -70,10 +71,10 @@ TEST_F(CheckDataTest, EveryKindOfFileIsReadThroughTheCheckedReader) {
        ": at /states/0/speed: expected a number"},
       {"anim/outside.controller.json", R"({"states": [{"name": "A", "clip": "/etc/passwd"}]})",
        ": at /states/0/clip: expected the path of a clip file beneath"},
-      {"anim/up.controller.json",
-       R"({"states": [{"name": "A", "clip": "../../../etc/passwd"}]})",
+      {"anim/up.controller.json", R"({"states": [{"name": "A", "clip": "../../../etc/passwd"}]})",
        ": at /states/0/clip: expected the path of a clip file beneath"},
-      {"anim/fifo.controller.json", R"({"states": [{"name": "A", "clip": "clips/pipe.clip.json"}]})",
+      {"anim/fifo.controller.json",
+       R"({"states": [{"name": "A", "clip": "clips/pipe.clip.json"}]})",
        ": at /states/0/clip: expected a usable clip file"},
       {"anim/syntax.controller.json", "{\"states\": [\n  {\"name\" \"A\"}]}",
        ": at line 2, column 13: "},

@@ -3,9 +3,9 @@
 // scene loader (engine/data) is on top. A cycle would make every module depend on every other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>

@@ -38,9 +38,7 @@ class InputScriptFileTest : public ::testing::Test {
 TEST_F(InputScriptFileTest, OnlyARegularFileOfBoundedSizeIsRead) {
   ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
   fs::create_directories(folder / "dir");
-  {
-    std::ofstream big(folder / "big.jsonl");
-  }
+  { std::ofstream big(folder / "big.jsonl"); }
   fs::resize_file(folder / "big.jsonl", InputScript::kMaxFileBytes + 1);
   for (const fs::path& path : std::vector<fs::path>{folder / "fifo", "/dev/zero", folder / "dir",
                                                     folder / "big.jsonl", folder / "missing"}) {
@@ -59,20 +57,21 @@ TEST_F(InputScriptFileTest, OnlyARegularFileOfBoundedSizeIsRead) {
 TEST(InputScriptText, ASyntaxErrorNamesItsLineAndColumn) {
   InputScript script;
   std::string error;
-  EXPECT_FALSE(script.LoadText("{\"t\": 0, \"key\": \"P\"}\n{\"t\": 1, \"key\" \"P\"}\n", "in.jsonl",
-                               &error));
+  EXPECT_FALSE(script.LoadText("{\"t\": 0, \"key\": \"P\"}\n{\"t\": 1, \"key\" \"P\"}\n",
+                               "in.jsonl", &error));
   // The column of the last character read: the end of the string that came without a colon.
   EXPECT_EQ(error.rfind("in.jsonl:2:18: ", 0), 0u) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
 
 TEST(InputScriptText, EveryKeyTheGameReactsToCanBePressedAndReleased) {
-  for (const char* key : {"Return", "KP Enter", "Escape", "P", "F11", "Backspace", "Left",
-                          "Right", "Up", "Down", "A", "D", "W", "S"}) {
+  for (const char* key : {"Return", "KP Enter", "Escape", "P", "F11", "Backspace", "Left", "Right",
+                          "Up", "Down", "A", "D", "W", "S"}) {
     InputScript script;
     std::string error;
     ASSERT_TRUE(script.LoadText(std::string("{\"t\": 0, \"key\": \"") + key +
-                                    "\"}\n{\"t\": 1, \"key\": \"" + key + "\", \"release\": true}\n",
+                                    "\"}\n{\"t\": 1, \"key\": \"" + key +
+                                    "\", \"release\": true}\n",
                                 "in.jsonl", &error))
         << key << ": " << error;
     Input::Reset();
@@ -91,8 +90,7 @@ TEST(InputScriptText, EveryKeyTheGameReactsToCanBePressedAndReleased) {
   EXPECT_FALSE(script.LoadText("{\"t\": 0, \"key\": \"Enter\"}\n", "in.jsonl", &error));
   EXPECT_EQ(error.rfind("in.jsonl:1: ", 0), 0u) << error;
   EXPECT_NE(error.find("\"Return\""), std::string::npos) << error;
-  EXPECT_FALSE(
-      script.LoadText("{\"t\": 0, \"key\": \"P\", \"release\": 1}\n", "in.jsonl", &error));
+  EXPECT_FALSE(script.LoadText("{\"t\": 0, \"key\": \"P\", \"release\": 1}\n", "in.jsonl", &error));
 }
 
 }  // namespace

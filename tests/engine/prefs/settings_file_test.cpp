@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <climits>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,7 +36,8 @@ class SettingsFileTest : public ::testing::Test {
     Prefs::ExpectInt("savedLevelNum", 1, INT_MAX);
     Prefs::ExpectInt("coinNum", 0, INT_MAX);
     Prefs::ExpectString("player");
-    _previousSink = Log::SetSink([this](Log::Level, std::string_view line) { log.emplace_back(line); });
+    _previousSink =
+        Log::SetSink([this](Log::Level, std::string_view line) { log.emplace_back(line); });
   }
   void TearDown() override {
     Log::SetSink(_previousSink);

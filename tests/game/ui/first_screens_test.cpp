@@ -34,9 +34,9 @@ class FirstScreensTest : public sw::test::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    folder = fs::temp_directory_path() /
-             ("stackwood-screens-" + std::to_string(::getpid()) + "-" +
-              testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder =
+        fs::temp_directory_path() / ("stackwood-screens-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
     PosChange::ResetCache();

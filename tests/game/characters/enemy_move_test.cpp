@@ -289,7 +289,9 @@ TEST_F(EnemyMoveTest, TenPiecesClaimOneTowerOnceAndTheRunWaitsForTheNextChoice) 
 
 TEST_F(EnemyMoveTest, ATowerContactSendsItBackToItsTreesFourSecondsLater) {
   EnemyMove* rival = MakeRival(2, {0, 0, 0});
-  MakeTree(2, {0, 0, 6});
+  for (float x : {-8.0f, 0.0f, 8.0f}) {
+    MakeTree(2, {x, 0, 12});
+  }
   Start();
   rival->MoveToTower();
   TowerCtrl* own = rival->TargetTower();
@@ -384,6 +386,12 @@ TEST_F(EnemyMoveTest, CutsOnAStumpOrOnNoTreeNeverFailAndTheTreeGrowsBackForIt) {
   Start();
   ASSERT_TRUE(RunUntil([&] { return !tree->IsStanding(); }, 8.0f));
   EXPECT_EQ(rival->TargetTree(), tree) << "nothing else to choose: the target stays";
+  // It waits by the stump instead of circling it.
+  RunFor(0.5f);
+  EXPECT_TRUE(rival->IsWaiting());
+  const sw::Vec3 waitingAt = rival->transform().position();
+  RunFor(5.0f);
+  EXPECT_LT(glm::distance(rival->transform().position(), waitingAt), 0.05f);
 
   // Asked for on the stump, by the timer or by the distance test, a cut changes nothing and
   // does not keep the rival cutting.

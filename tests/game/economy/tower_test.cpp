@@ -18,6 +18,7 @@
 #include "game/characters/animator_ctrl.h"
 #include "game/characters/enemy_move.h"
 #include "game/economy/camera_pos.h"
+#include "game/economy/close_bounce.h"
 #include "game/economy/tower_ctrl.h"
 #include "game/economy/tower_manager.h"
 
@@ -378,6 +379,41 @@ TEST_F(TowerTest, EndingTheMatchAfterTheLevelWentCallsNoTower) {
   RunFrames(1);
   EXPECT_EQ(end.enterEvent.size(), hooks - 4);
   GameStateManager::GotoState<EndGameState>();
+}
+
+}  // namespace
+}  // namespace economy_test
+
+namespace economy_test {
+namespace {
+
+// Bodies under CloseBounce, 5 units up with gravity on, far apart and with no ground.
+class CloseBounceTest : public sw::test::SceneTest {
+ protected:
+  sw::Rigidbody* Body(float x, const sw::Vec3& velocity) {
+    sw::GameObject* object = scene->CreateGameObject("Body");
+    object->SetActive(false);
+    object->transform().SetPosition({x, 5, 0});
+    object->AddComponent<sw::SphereCollider>();
+    sw::Rigidbody* body = object->AddComponent<sw::Rigidbody>();
+    object->AddComponent<CloseBounce>();
+    object->SetActive(true);
+    RunFrames(1);
+    body->SetVelocity(velocity);
+    return body;
+  }
+};
+
+TEST_F(CloseBounceTest, AnyUpwardMotionStopsTheWholeBodyAndNothingElseIsTouched) {
+  sw::Rigidbody* rising = Body(0, {3, 4, 0});
+  RunFrames(1);
+  EXPECT_NEAR(rising->velocity().x, 0.0f, 1e-4f) << "sideways motion goes too";
+  EXPECT_LE(rising->velocity().y, 0.0f);
+
+  sw::Rigidbody* falling = Body(20, {3, -4, 0});
+  RunFrames(1);
+  EXPECT_NEAR(falling->velocity().x, 3.0f, 1e-3f);
+  EXPECT_LT(falling->velocity().y, -4.0f) << "gravity goes on";
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "engine/audio/audio_clip_codec.h"
 #include "engine/core/time.h"
-#include "engine/data/component_fields.h"
+#include "engine/fields/component_fields.h"
 
 namespace sw {
 namespace {

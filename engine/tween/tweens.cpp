@@ -263,7 +263,7 @@ void TweenSystem::Apply(Tween& tween, float fraction) {
     case Tween::Kind::Rotate:
     case Tween::Kind::LookAt:
       TransformOf(target).SetRotation(
-          fraction >= 1.0f ? tween._toRot : glm::slerp(tween._fromRot, tween._toRot, e));
+          fraction >= 1.0f ? tween._toRot : math::Slerp(tween._fromRot, tween._toRot, e));
       break;
     case Tween::Kind::Scale:
       TransformOf(target).SetLocalScale(tween._fromVec + (tween._toVec - tween._fromVec) * e);

@@ -11,12 +11,16 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/trace.h"
+#include "engine/data/scene_loader.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "game/characters/animator_ctrl.h"
 #include "game/characters/enemy_move.h"
 #include "game/characters/player_move.h"
@@ -28,6 +32,9 @@
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
 #include "game/framework/timer.h"
+#include "game/framework/ui_manager_base.h"
+#include "game/ui/game_panel.h"
+#include "game/ui/pos_change.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -494,6 +501,51 @@ TEST_F(EnemyMoveTest, TheRivalThatFilledItsTowerClimbsAndShootsThePlayerAndTheMa
   EXPECT_TRUE(arrowRef);
   RunFor(0.3f);
   EXPECT_FALSE(arrowRef) << "gone 1.8 s after it left the bow";
+}
+
+// The shipped scene and its first level: the three rivals wear the names drawn for the level and
+// their labels follow their heads.
+class EnemyMoveLevelTest : public sw::test::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    folder = fs::temp_directory_path() / ("stackwood-rival-level-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ASSERT_TRUE(sw::Prefs::Open(folder.string(), nullptr));
+    ASSERT_TRUE(sw::Trace::Open((folder / "trace.jsonl").string(), nullptr));
+    PosChange::ResetCache();
+    std::string error;
+    ASSERT_TRUE(sw::LoadScene(*scene, "scenes/main.json", &error)) << error;
+    RunFrames(1);
+  }
+  void TearDown() override {
+    sw::Trace::Close();
+    sw::Prefs::Close();
+    SceneTest::TearDown();
+    fs::remove_all(folder);
+  }
+
+  fs::path folder;
+};
+
+TEST_F(EnemyMoveLevelTest, EachRivalWearsItsDrawnNameOverItsHead) {
+  GamePanel* panel = UIManager::GetPanel<GamePanel>();
+  ASSERT_NE(panel, nullptr);
+  std::vector<EnemyMove*> rivals = scene->FindObjectsOfType<EnemyMove>();
+  ASSERT_EQ(rivals.size(), 3u);
+  GameStateManager::GotoState<StartGameState>();
+  RunFor(2.0f);
+  for (EnemyMove* rival : rivals) {
+    const std::string label = "UI/GamePanel/Names/Name" + std::to_string(rival->id);
+    sw::GameObject* name = scene->Find(label);
+    ASSERT_NE(name, nullptr) << label;
+    EXPECT_EQ(name->GetComponent<sw::Text>()->text, panel->RivalName(rival->id - 2));
+    const sw::Vec2 over = PosChange::WorldToUguiInRect(rival->nameTrans->transform().position());
+    const sw::Vec2 at = name->GetComponent<sw::RectTransform>()->anchoredPosition;
+    EXPECT_LT(glm::distance(at, over), 1.0f) << "the label follows rival " << rival->id;
+    EXPECT_NE(rival->TargetTree(), nullptr) << "rival " << rival->id << " found its trees";
+  }
 }
 
 }  // namespace

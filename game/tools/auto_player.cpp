@@ -39,6 +39,8 @@ constexpr float kReach = DragCtrl::Radius - 0.1f;
 // collider), where a tower takes wood (4 of its centre), where the stack pulls wood in (3).
 constexpr float kTreeStand = 1.6f;
 constexpr float kTowerStand = 2.6f;
+// How far in front of a tower its lane is joined, out of reach of the neighbouring towers.
+constexpr float kTowerLane = 7.0f;
 constexpr float kWoodReach = 1.5f;
 // A gate this near, with wood to multiply, is worth the detour.
 constexpr float kGateDetour = 7.0f;
@@ -282,7 +284,11 @@ int AutoPlayer::Needed(const TowerCtrl& tower) {
 }
 
 TowerCtrl* AutoPlayer::ChooseTower(const sw::Vec3& at) const {
-  // Ours if we have one; else the nearest tower nobody has delivered to; else the nearest.
+  // The one we are filling, even when a rival has just taken it over: our blocks still count
+  // there. Else ours if we have one; else the nearest tower nobody has delivered to.
+  if (_tower && !_tower->IsEnd()) {
+    return _tower.Get();
+  }
   TowerCtrl* best = nullptr;
   float bestScore = 1e9f;
   for (const auto& ref : _towers) {
@@ -351,6 +357,25 @@ bool AutoPlayer::GoalAlive() const {
   return false;
 }
 
+bool AutoPlayer::NearOtherTower(const sw::Vec3& point, const TowerCtrl* mine) const {
+  for (const auto& tower : _towers) {
+    if (tower && tower.Get() != mine &&
+        Flat(tower->transform().position() - point) < TowerCtrl::kCheckRadius + 0.5f) {
+      return true;
+    }
+  }
+  return false;
+}
+
+sw::Vec3 AutoPlayer::TowerApproach(const sw::Vec3& at, bool& waypoint) const {
+  // Every tower takes wood from whoever stands within its reach, so a careless path hands wood
+  // to the neighbours: walk up the tower's own lane and stand right in front of it.
+  const sw::Vec3 t = _tower->transform().position();
+  const float side = at.z > t.z ? 1.0f : -1.0f;
+  waypoint = std::abs(at.x - t.x) > 0.8f && std::abs(at.z - t.z) < kTowerLane - 0.5f;
+  return sw::Vec3(t.x, at.y, t.z + side * (waypoint ? kTowerLane : kTowerStand));
+}
+
 sw::Vec3 AutoPlayer::GoalPoint() const {
   switch (_goal) {
     case Goal::Tree:
@@ -388,6 +413,7 @@ void AutoPlayer::Decide(const sw::Vec3& at, int carried) {
     for (const auto& gate : _gates) {
       if (gate && gate->gameObject().activeInHierarchy() &&
           Flat(gate->transform().position() - at) < kGateDetour &&
+          !NearOtherTower(gate->transform().position(), tower) &&
           (tower == nullptr || Flat(gate->transform().position() - tower->transform().position()) <
                                    Flat(at - tower->transform().position()) + 1.0f)) {
         _goal = Goal::Gate;
@@ -483,7 +509,8 @@ void AutoPlayer::PlayMatch(sw::Scene& scene) {
   sw::Vec3 dir(0.0f);
   bool stand = now < _standUntil;
   if (GoalAlive()) {
-    const sw::Vec3 goal = GoalPoint();
+    bool waypoint = false;
+    const sw::Vec3 goal = _goal == Goal::Tower ? TowerApproach(at, waypoint) : GoalPoint();
     const float distance = Flat(goal - at);
     float stop = 0.0f;
     switch (_goal) {
@@ -491,7 +518,7 @@ void AutoPlayer::PlayMatch(sw::Scene& scene) {
         stop = kTreeStand;
         break;
       case Goal::Tower:
-        stop = kTowerStand;
+        stop = waypoint ? 0.0f : 0.4f;
         break;
       case Goal::Wood:
         stop = kWoodReach * 0.5f;

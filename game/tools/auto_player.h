@@ -77,6 +77,9 @@ class AutoPlayer {
   // joystick turns with the camera's heading.
   sw::Vec2 DragFor(const sw::Vec3& dir) const;
   TowerCtrl* ChooseTower(const sw::Vec3& at) const;
+  // Where to walk to hand wood to the chosen tower: its lane first (`waypoint`), then its front.
+  sw::Vec3 TowerApproach(const sw::Vec3& at, bool& waypoint) const;
+  bool NearOtherTower(const sw::Vec3& point, const TowerCtrl* mine) const;
   // Pieces this tower still needs from us before it is full: blocks not ours, and the last one.
   static int Needed(const TowerCtrl& tower);
   int WoodOf(const sw::GameObject& character) const;

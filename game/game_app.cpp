@@ -1,12 +1,16 @@
 #include "game/game_app.h"
 
+#include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/data/scene_loader.h"
+#include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
+#include "game/tools/auto_player.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -40,6 +44,32 @@ bool UseLevelFolder(sw::Scene& scene, const std::string& folder, std::string* er
   return true;
 }
 
+// --matches N: a match is over once its result screen's button has built the next level, that is
+// when the game comes back to CreateLevelState from a result state.
+struct MatchCounter {
+  const IState* last = nullptr;
+  const IState* create = nullptr;
+  const IState* success = nullptr;
+  const IState* fail = nullptr;
+  long done = 0;
+
+  void AfterFrame(long wanted) {
+    if (create == nullptr) {
+      // The states live for the whole run; looked up once.
+      create = GameStateManager::GetState<CreateLevelState>();
+      success = GameStateManager::GetState<SuccessState>();
+      fail = GameStateManager::GetState<FailState>();
+    }
+    const IState* now = GameStateManager::gameState().CurrentState();
+    if (now != last && now == create && (last == success || last == fail)) {
+      if (++done >= wanted) {
+        sw::Application::Quit(0);
+      }
+    }
+    last = now;
+  }
+};
+
 }  // namespace
 
 sw::GameHooks GameAppHooks() {
@@ -54,5 +84,23 @@ sw::GameHooks GameAppHooks() {
     return sw::LoadScene(scene, kMainScene, error);
   };
   hooks.checkData = [](const std::string& folder) { return sw::CheckDataFolder(folder); };
+  // The built-in player feeds the pointer like one more input source, after the window's and
+  // the script's events; it is made with the run's seed, so its play repeats with it.
+  auto player = std::make_shared<std::unique_ptr<AutoPlayer>>();
+  hooks.beforeFrame = [player](sw::Scene& scene, const sw::AppOptions& options) {
+    if (!options.autoplay) {
+      return;
+    }
+    if (*player == nullptr) {
+      *player = std::make_unique<AutoPlayer>(options.seed.value_or(0));
+    }
+    (*player)->Feed(scene);
+  };
+  auto counter = std::make_shared<MatchCounter>();
+  hooks.afterFrame = [counter](sw::Scene&, const sw::AppOptions& options) {
+    if (options.matches) {
+      counter->AfterFrame(*options.matches);
+    }
+  };
   return hooks;
 }

@@ -1,8 +1,10 @@
 #include "engine/app/app.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "engine/audio/audio_device.h"
@@ -26,6 +28,15 @@ namespace {
 constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
 // While the window has lost the focus, the loop only looks for events this often.
 constexpr auto kPausedPoll = std::chrono::milliseconds(50);
+
+// A seed from the system's entropy, so that players do not see the same gates every run. Kept
+// within 53 bits: it reads back exactly from the trace by any JSON reader.
+uint64_t EntropySeed() {
+  std::random_device device;
+  const uint64_t high = device();
+  const uint64_t low = device();
+  return ((high << 32) | low) & ((uint64_t{1} << 53) - 1);
+}
 
 }  // namespace
 
@@ -65,9 +76,11 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
   Application::ResetQuit();
   Time::Reset();
   Input::Reset();
-  if (options.seed) {
-    Random::InitState(*options.seed);
+  if (!options.seed) {
+    options.seed = EntropySeed();
   }
+  Random::InitState(*options.seed);
+  Trace::Event("seed", {{"seed", *options.seed}});
 
   // The window comes before the scene, so that the scene's components see the real screen size,
   // and goes after it, so that the renderer's GL objects go while their context still exists.
@@ -120,6 +133,9 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       // NOTE: the script runs on real frame time: a frozen game (time scale 0, as after the
       // screenshot key) still gets the rest of its input.
       script.FeedUpTo(Time::unscaledTime());
+      if (hooks.beforeFrame) {
+        hooks.beforeFrame(scene, options);
+      }
 
       // Run the frame: headless runs at a fixed frame time, so that a run can be repeated.
       float dt = kHeadlessFrameTime;

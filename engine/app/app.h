@@ -15,12 +15,18 @@ struct GameHooks {
   std::function<bool(Scene& scene, const AppOptions& options, std::string* error)> buildScene;
   // Validates the scene data under a folder (--check-data); returns the exit code.
   std::function<int(const std::string& folder)> checkData;
-  // Called once a frame after the frame ran (the built-in player, --matches counting).
+  // Called once a frame after the window's and the script's input arrived and before the frame
+  // runs: a further input source (the built-in player) feeds Input here, as a person would.
+  std::function<void(Scene& scene, const AppOptions& options)> beforeFrame;
+  // Called once a frame after the frame ran (--matches counting).
   std::function<void(Scene& scene, const AppOptions& options)> afterFrame;
 };
 
 // The whole program: parses the command line, opens the settings store and the trace, builds
 // the scene and runs the main loop until the frame count is reached or the player quits.
+// Every run is seeded: by --seed, else from the system's entropy. The seed in use is the
+// trace's first line, {"t": 0.0, "event": "seed", "seed": N}, and the hooks see it in
+// options.seed, so that any run can be replayed with --seed N.
 // Returns the process exit code: 0, 1 for bad data, 2 for a bad command line.
 int RunApp(int argc, const char* const* argv, const GameHooks& hooks);
 

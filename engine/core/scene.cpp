@@ -474,6 +474,11 @@ void Scene::DestroyNow(GameObject& object) {
   });
   DisableAll(all);
   for (Component* c : all) {
+    // OnDisable may have moved an object out of the dying subtree (a pool taking its pieces
+    // back): it lives on, and its components are not torn down.
+    if (!c->_gameObject->transform().IsChildOf(object.transform())) {
+      continue;
+    }
     if (c->_awoken) {
       c->_awoken = false;
       c->OnDestroy();

@@ -11,6 +11,8 @@ struct State {
   bool up = false;
   Vec2 position{0.0f};
   std::vector<std::string> keys;
+  std::vector<std::string> heldKeys;
+  Vec2 leftStick{0.0f};
   std::string text;
   bool textInput = false;
 };
@@ -38,6 +40,15 @@ Vec2 Input::mousePosition() {
 bool Input::GetKeyDown(std::string_view keyName) {
   const auto& keys = S().keys;
   return std::find(keys.begin(), keys.end(), keyName) != keys.end();
+}
+
+bool Input::GetKey(std::string_view keyName) {
+  const auto& keys = S().heldKeys;
+  return std::find(keys.begin(), keys.end(), keyName) != keys.end();
+}
+
+Vec2 Input::leftStick() {
+  return S().leftStick;
 }
 
 const std::string& Input::inputString() {
@@ -77,7 +88,11 @@ void Input::PointerUp(const Vec2& pixels) {
 }
 
 void Input::KeyDown(std::string_view keyName) {
-  S().keys.emplace_back(keyName);
+  State& s = S();
+  s.keys.emplace_back(keyName);
+  if (!GetKey(keyName)) {
+    s.heldKeys.emplace_back(keyName);
+  }
   KeyRepeat(keyName);
 }
 
@@ -85,6 +100,15 @@ void Input::KeyRepeat(std::string_view keyName) {
   if (keyName == "Backspace") {
     S().text.push_back('\b');
   }
+}
+
+void Input::KeyUp(std::string_view keyName) {
+  auto& keys = S().heldKeys;
+  keys.erase(std::remove(keys.begin(), keys.end(), keyName), keys.end());
+}
+
+void Input::SetLeftStick(const Vec2& axes) {
+  S().leftStick = axes;
 }
 
 void Input::Text(std::string_view utf8) {

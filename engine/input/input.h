@@ -20,6 +20,10 @@ class Input {
   static Vec2 mousePosition();
   // A key pressed this frame, by SDL's key name ("P", "Return", "Escape", "F11").
   static bool GetKeyDown(std::string_view keyName);
+  // A key held down now (pressed this frame or before, not yet released).
+  static bool GetKey(std::string_view keyName);
+  // The first gamepad's left stick: each axis -1 to 1, right and up positive; zero at rest.
+  static Vec2 leftStick();
   // The text typed this frame (UTF-8), in the order typed. Backspace, pressed or held down to
   // repeat, arrives in it as '\b' (the key itself still counts as pressed only once).
   static const std::string& inputString();
@@ -35,6 +39,8 @@ class Input {
   static void KeyDown(std::string_view keyName);
   // A key held down long enough for the system to repeat it.
   static void KeyRepeat(std::string_view keyName);
+  static void KeyUp(std::string_view keyName);
+  static void SetLeftStick(const Vec2& axes);
   static void Text(std::string_view utf8);
   // Forget everything (between tests and runs).
   static void Reset();

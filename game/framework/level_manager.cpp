@@ -3,11 +3,15 @@
 #include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
 #include "engine/prefs/prefs.h"
+#include "game/economy/camera_pos.h"
 #include "game/framework/delay_to_invoke.h"
+#include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/tag_ids.h"
 #include "game/framework/ui_manager_base.h"
+#include "game/ui/fail_panel.h"
 #include "game/ui/start_panel.h"
+#include "game/ui/success_panel.h"
 
 namespace {
 
@@ -47,7 +51,7 @@ void LevelManager::LevelCompleted() {
   GameStateManager::GotoState<SuccessState>();
   sw::Trace::Event("result", {{"won", true}});
   PlayEffect(confetti.Get());
-  StartRoutine(DelayToInvoke::DelayToInvokeDo([this] { OpenResultPanel("SuccessPanel"); },
+  StartRoutine(DelayToInvoke::DelayToInvokeDo([] { UIManagerBase::OpenPanel<SuccessPanel>(); },
                                               kResultScreenDelay));
 }
 
@@ -55,26 +59,28 @@ void LevelManager::LevelFailed() {
   GameStateManager::GotoState<FailState>();
   sw::Trace::Event("result", {{"won", false}});
   PlayEffect(emojiCry.Get());
-  StartRoutine(
-      DelayToInvoke::DelayToInvokeDo([this] { OpenResultPanel("FailPanel"); }, kResultScreenDelay));
+  StartRoutine(DelayToInvoke::DelayToInvokeDo([] { UIManagerBase::OpenPanel<FailPanel>(); },
+                                              kResultScreenDelay));
 }
 
 void LevelManager::RecoverFinaleCamera() {
-  // The finale camera's own reset comes with the finale; nothing to do until it is in the scene.
-}
-
-void LevelManager::OpenResultPanel(const std::string& panelName) {
-  auto it = UIManagerBase::panelMap.find(panelName);
-  if (it == UIManagerBase::panelMap.end() || !it->second) {
-    sw::Log::Error("no panel named '" + panelName + "' is registered under the UI canvas");
-    return;
+  sw::GameObject* holder = cameraPos.Get();
+  if (holder == nullptr && GameManager::instance()->mainCamera) {
+    holder = &GameManager::instance()->mainCamera->gameObject();
   }
-  it->second->Open();
+  if (CameraPos* finale = holder != nullptr ? holder->GetComponent<CameraPos>() : nullptr) {
+    finale->RecoverPos();
+  }
 }
 
 void LevelManager::PlayEffect(sw::ParticleSystem* effect) {
-  if (effect != nullptr) {
-    effect->gameObject().SetActive(true);
+  if (effect == nullptr) {
+    return;
+  }
+  // An effect that plays on activation would otherwise throw its burst twice the first time.
+  const bool playsOnActivation = !effect->gameObject().activeInHierarchy() && effect->playOnAwake;
+  effect->gameObject().SetActive(true);
+  if (!playsOnActivation || !effect->isActiveAndEnabled()) {
     effect->Play();
   }
 }

@@ -26,9 +26,6 @@ class LevelManager : public LevelManagerBase {
  private:
   // The finale camera returns to its play position.
   void RecoverFinaleCamera();
-  // Opens a result screen by its panel name; the screens register under "SuccessPanel" and
-  // "FailPanel".
-  void OpenResultPanel(const std::string& panelName);
   static void PlayEffect(sw::ParticleSystem* effect);
 
   bool _firstEnabled = false;

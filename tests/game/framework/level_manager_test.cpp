@@ -9,7 +9,9 @@
 #include "game/framework/level_manager.h"
 #include "game/framework/tag_ids.h"
 #include "game/framework/ui_manager_base.h"
+#include "game/ui/fail_panel.h"
 #include "game/ui/start_panel.h"
+#include "game/ui/success_panel.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -34,8 +36,10 @@ class LevelManagerTest : public sw::test::SceneTest {
       sw::GameObject* panel = scene->CreateGameObject(name, ui);
       if (std::string(name) == "StartPanel") {
         panel->AddComponent<StartPanel>();
+      } else if (std::string(name) == "SuccessPanel") {
+        panel->AddComponent<SuccessPanel>();
       } else {
-        panel->AddComponent<PanelBase>();
+        panel->AddComponent<FailPanel>();
       }
       panel->SetActive(false);
     }

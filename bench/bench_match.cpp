@@ -1,0 +1,138 @@
+// One whole match of level 1 as the shipped game runs it headless, played by the built-in player,
+// as fast as it goes:
+//   bench_match [--seed N] [--frames-out FILE]
+// prints one line:
+//   match level=1 sim=..s wall=..s ratio=..x frames=.. mean_ms=.. p99_ms=.. allocs=..
+// sim is the game time of the run, wall the time it took; mean_ms and p99_ms are the cost of a
+// frame (logic and physics: the scene's frame, without the built-in player's look at it); allocs
+// is the heap allocations per frame of play after its first 10 s (start screen, finale and result
+// screens, where levels are built, are not play). --frames-out writes each frame's cost, in
+// milliseconds, one a line, with the state it ran in.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bench/support/allocation_counter.h"
+#include "engine/app/app.h"
+#include "engine/core/time.h"
+#include "game/framework/game_state_manager.h"
+#include "game/game_app.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Frame {
+  double ms = 0.0;
+  long long allocs = 0;
+  bool play = false;  // a frame of the match's play after its first 10 s
+  const char* state = "";
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string seed = "1";
+  std::string framesOut;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--seed" && i + 1 < argc) {
+      seed = argv[++i];
+    } else if (arg == "--frames-out" && i + 1 < argc) {
+      framesOut = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: bench_match [--seed N] [--frames-out FILE]\n");
+      return 2;
+    }
+  }
+
+  // A fresh data folder: the run starts at level 1.
+  namespace fs = std::filesystem;
+  const fs::path data = fs::temp_directory_path() / ("stackwood-bench-" + std::to_string(getpid()));
+  fs::remove_all(data);
+
+  std::vector<Frame> frames;
+  frames.reserve(1 << 16);
+  const IState* play = nullptr;
+  double playSince = -1.0;
+  Clock::time_point frameStart;
+  long long allocStart = 0;
+
+  sw::GameHooks game = GameAppHooks();
+  sw::GameHooks hooks = game;
+  hooks.beforeFrame = [&](sw::Scene& scene, const sw::AppOptions& options) {
+    game.beforeFrame(scene, options);
+    allocStart = bench::AllocationCount();
+    frameStart = Clock::now();
+  };
+  hooks.afterFrame = [&](sw::Scene& scene, const sw::AppOptions& options) {
+    const auto end = Clock::now();
+    const long long allocs = bench::AllocationCount() - allocStart;
+    if (play == nullptr) {
+      play = GameStateManager::GetState<StartGameState>();
+    }
+    const IState* state = GameStateManager::gameState().CurrentState();
+    if (state == play && playSince < 0.0) {
+      playSince = sw::Time::timeAsDouble();
+    }
+    Frame frame;
+    frame.ms = std::chrono::duration<double, std::milli>(end - frameStart).count();
+    frame.allocs = allocs;
+    frame.play = state == play && sw::Time::timeAsDouble() - playSince >= 10.0;
+    frame.state = state != nullptr ? state->Name().c_str() : "";
+    frames.push_back(frame);
+    game.afterFrame(scene, options);
+  };
+
+  const std::string dataDir = data.string();
+  const char* args[] = {"stackwood", "--headless", "--autoplay", "--seed",       seed.c_str(),
+                        "--matches", "1",          "--data-dir", dataDir.c_str()};
+  const auto wallStart = Clock::now();
+  const int code = sw::RunApp(static_cast<int>(std::size(args)), args, hooks);
+  const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+  fs::remove_all(data);
+  if (code != 0 || frames.empty()) {
+    std::fprintf(stderr, "bench_match: the game ended with code %d after %zu frames\n", code,
+                 frames.size());
+    return 1;
+  }
+
+  std::vector<double> costs;
+  costs.reserve(frames.size());
+  double total = 0.0;
+  long long playAllocs = 0;
+  long playFrames = 0;
+  for (const Frame& f : frames) {
+    costs.push_back(f.ms);
+    total += f.ms;
+    if (f.play) {
+      playAllocs += f.allocs;
+      playFrames++;
+    }
+  }
+  std::sort(costs.begin(), costs.end());
+  const double p99 = costs[std::min(costs.size() - 1, costs.size() * 99 / 100)];
+  const double sim = static_cast<double>(frames.size()) / 60.0;
+  std::printf(
+      "match level=1 sim=%.1fs wall=%.3fs ratio=%.0fx frames=%zu mean_ms=%.4f p99_ms=%.4f "
+      "allocs=%.2f\n",
+      sim, wall, sim / wall, frames.size(), total / static_cast<double>(frames.size()), p99,
+      playFrames > 0 ? static_cast<double>(playAllocs) / static_cast<double>(playFrames) : 0.0);
+
+  if (!framesOut.empty()) {
+    if (std::FILE* out = std::fopen(framesOut.c_str(), "w")) {
+      for (const Frame& f : frames) {
+        std::fprintf(out, "%.4f %lld %s%s\n", f.ms, f.allocs, f.state, f.play ? " play" : "");
+      }
+      std::fclose(out);
+    }
+  }
+  return 0;
+}

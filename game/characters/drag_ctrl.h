@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/math/math.h"
+
+#include <functional>
+
+// The drag joystick. While the primary pointer is held, it reports every frame the finger's
+// offset from a drag anchor, at most `Radius` pixels long; when the finger goes farther the anchor
+// trails it at `FollowSpeed`. After the release it reports a zero offset for 120 frames, so that
+// the character glides to a stop. On the desktop the arrow keys, WASD and a gamepad's left stick
+// feed the same receiver (keys at full deflection, the stick at its own).
+class DragCtrl : public sw::Component {
+ public:
+  static constexpr float Radius = 30.0f;
+
+  void Update() override;
+
+  // A drag (or key / stick steering) is under way.
+  bool dragging() const { return isDown || _steering; }
+  // The drag anchor and the finger, in screen pixels (origin bottom-left).
+  const sw::Vec2& anchor() const { return startFingerPos; }
+  const sw::Vec2& finger() const { return nowFingerPos; }
+  // Zero reports still to come after the last release.
+  int zeroReportsLeft() const { return _temp; }
+
+  float FollowSpeed = 5.0f;
+  // The receiver of the offset; none until the match starts.
+  std::function<void(const sw::Vec2&)> onJoyStickInput;
+
+ private:
+  void DragStep();
+  // Key and stick deflection this frame, scaled to the joystick's pixels; zero when idle.
+  sw::Vec2 DeviceDeflection() const;
+  void Report(const sw::Vec2& offset);
+
+  sw::Vec2 startFingerPos{0.0f};
+  sw::Vec2 nowFingerPos{0.0f};
+  bool isDown = false;
+  int _smooth = 120;
+  int _temp = 0;
+  bool _steering = false;  // keys or stick deflected in the last frame
+};

@@ -1,0 +1,338 @@
+#include "game/characters/enemy_move.h"
+
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/core/trace.h"
+#include "engine/data/component_fields.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/tween/tweens.h"
+#include "game/characters/animator_ctrl.h"
+#include "game/characters/player_move.h"
+#include "game/economy/player_wood_ctrl.h"
+#include "game/economy/tower_ctrl.h"
+#include "game/economy/tower_manager.h"
+#include "game/economy/tree_ctrl.h"
+#include "game/framework/delay_to_invoke.h"
+#include "game/framework/game_manager.h"
+#include "game/framework/level_manager.h"
+#include "game/framework/timer.h"
+#include "game/ui/game_panel.h"
+
+#include <algorithm>
+
+namespace {
+
+const bool kRegistered = [] {
+  MoveCtrl::CharacterFields(sw::Fields<EnemyMove>("EnemyMove"));
+  return true;
+}();
+
+// How far a walking rival must get within kStillTime before it counts as standing still.
+constexpr float kStillDistance = 0.5f;
+constexpr float kStillTime = 3.0f;
+
+sw::Vec3 Flat(const sw::Vec3& v) { return {v.x, 0.0f, v.z}; }
+
+}  // namespace
+
+TowerCtrl* EnemyMove::TargetTower() const { return _targetTower.Get(); }
+
+void EnemyMove::SetTargetTower(TowerCtrl* tower) { _targetTower = tower; }
+
+TreeCtrl* EnemyMove::TargetTree() const { return _targetTree.Get(); }
+
+void EnemyMove::Awake() {
+  MoveCtrl::Awake();
+  _treeList.clear();
+  if (PlayerWoodCtrl* stack = _playerWoodCtrl.Get()) {
+    stack->moveAction.Add(sw::Action(this, &EnemyMove::MoveToTower));
+  }
+  if (GamePanel* panel = _gamePanel.Get(); panel != nullptr && nameTrans) {
+    panel->SetName(id - 2, nameTrans->transform().position());
+  }
+  _cutTimer = gameObject().AddComponent<Timer>();
+  _cutTimer->Set(kCutInterval, false, sw::Action(this, &EnemyMove::CutOne));
+  _fallAction = [this] { WhenFall(); };
+}
+
+void EnemyMove::OnStartGame() {
+  if (sw::GameObject* level = gameObject().parent()) {
+    _towerManager = level->GetComponentInChildren<TowerManager>();
+  }
+  MoveCtrl::OnStartGame();
+  SetTargetTrans();
+}
+
+void EnemyMove::SetTargetTrans() {
+  if (!isStart) {
+    return;
+  }
+  sw::GameObject* target = nullptr;
+  const char* kind = "tree";
+  if (isToTower && _targetTower) {
+    target = &_targetTower->gameObject();
+    kind = "tower";
+  } else {
+    // A tree that vanished while another was the target can still be listed: it is passed over,
+    // or the rival would walk to a stump it cannot touch.
+    while (!_treeList.empty() && !IsStanding(_treeList.back().Get())) {
+      _treeList.pop_back();
+    }
+    if (_treeList.empty()) {
+      RayForCircle(kSearchRadius);
+      if (_treeList.empty()) {
+        return;
+      }
+    }
+    _targetTree = _treeList.back();
+    _targetTree->disappearEvent.Add(sw::Action(this, &EnemyMove::ChangTarget));
+    target = &_targetTree->gameObject();
+  }
+  _targetTrans = target;
+  const sw::Vec3 at = target->transform().position();
+  _moveDir = {at.x, transform().position().y, at.z};
+  _animSpeed = 1.0f;
+  if (_animatorCtrl) {
+    _animatorCtrl->Run(1.0f);
+  }
+  sw::Trace::Event("target", {{"id", id}, {"kind", kind}});
+}
+
+void EnemyMove::RayForCircle(float radius) {
+  static const int kTreeMask = sw::LayerMask::GetMask("Tree");
+  sw::Physics::OverlapSphere(transform().position(), radius, kTreeMask, _hits);
+  for (sw::Collider* hit : _hits) {
+    TreeCtrl* tree = hit->gameObject().GetComponent<TreeCtrl>();
+    if (tree == nullptr || tree->id != id) {
+      continue;
+    }
+    const bool known = std::any_of(_treeList.begin(), _treeList.end(),
+                                   [tree](const sw::Ref<TreeCtrl>& t) { return t.Get() == tree; });
+    if (!known) {
+      _treeList.emplace_back(tree);
+    }
+  }
+}
+
+void EnemyMove::FixedUpdate() {
+  WatchStill();
+  if (!isStart || isCutTree) {
+    return;
+  }
+  const float step = sw::Time::fixedDeltaTime();
+  sw::Transform& self = transform();
+  if (_rigidbody) {
+    _rigidbody->SetVelocity(self.forward() * (step * MoveSpeed * 10.0f));
+  }
+  if (_animSpeed < 1.0f) {
+    _animSpeed = 1.0f;
+    if (_animatorCtrl) {
+      _animatorCtrl->Run(1.0f);
+    }
+  }
+  if (!isObstacle) {
+    const sw::Vec3 toTarget = _moveDir - self.position();
+    if (glm::dot(Flat(toTarget), Flat(toTarget)) > 1e-8f) {
+      self.SetRotation(sw::math::Nlerp(self.rotation(), sw::math::LookRotation(toTarget),
+                                       std::min(1.0f, step * 10.0f)));
+    }
+  }
+  if (!isToTower && _targetTrans &&
+      glm::distance(self.position(), _targetTrans->transform().position()) <= attackDis) {
+    StartCut();
+  }
+}
+
+void EnemyMove::StartCut() {
+  TreeCtrl* tree = _targetTree.Get();
+  if (tree == nullptr) {
+    // Nothing to cut: the rival carried only picked-up wood to its tower and was knocked down
+    // next to it.
+    return;
+  }
+  if (!IsStanding(tree)) {
+    // A stump raises no disappearEvent until it has grown back and been cut down again, so a
+    // rival cutting it would stand there for good.
+    DropTargetTree();
+    return;
+  }
+  isCutTree = true;
+  _cutTimer->Restart();
+  StartCutTree(*tree);
+}
+
+void EnemyMove::CutOne() {
+  TreeCtrl* tree = _targetTree.Get();
+  if (tree == nullptr || !IsStanding(tree)) {
+    DropTargetTree();
+    return;
+  }
+  StartCutTree(*tree);
+}
+
+void EnemyMove::ChangTarget() {
+  _cutTimer->Stop();
+  isCutTree = false;
+  std::erase_if(_treeList, [this](const sw::Ref<TreeCtrl>& t) { return t == _targetTree; });
+  SetTargetTrans();
+}
+
+void EnemyMove::DropTargetTree() {
+  // The same as the tree's own notice that it vanished.
+  ChangTarget();
+}
+
+bool EnemyMove::IsStanding(const TreeCtrl* tree) {
+  return tree != nullptr && tree->IsStanding();
+}
+
+void EnemyMove::MoveToTower() {
+  if (!_targetTower) {
+    if (!_towerManager) {
+      if (sw::GameObject* level = gameObject().parent()) {
+        _towerManager = level->GetComponentInChildren<TowerManager>();
+      }
+    }
+    if (TowerManager* manager = _towerManager.Get()) {
+      _targetTower = manager->GetTower();
+      if (_targetTower) {
+        sw::Trace::Event("claim", {{"id", id}, {"tower", manager->IndexOf(_targetTower.Get())}});
+      }
+    }
+    if (!_targetTower) {
+      // A level without towers: nowhere to deliver.
+      return;
+    }
+  }
+  isToTower = true;
+}
+
+void EnemyMove::OnCollisionEnter(const sw::Collision& collision) {
+  MoveCtrl::OnCollisionEnter(collision);
+  sw::GameObject* other =
+      collision.collider != nullptr ? &collision.collider->gameObject() : collision.gameObject;
+  if (other == nullptr) {
+    return;
+  }
+  if (other->CompareTag("Tower")) {
+    _pressUntil = sw::Time::timeAsDouble() + kTowerPressTime;
+    StartRoutine(DelayToInvoke::DelayToInvokeDo(
+        [this] {
+          isToTower = false;
+          SetTargetTrans();
+        },
+        kTowerPressTime));
+  } else if (other->CompareTag("Tree")) {
+    TreeCtrl* tree = other->GetComponent<TreeCtrl>();
+    if (tree == nullptr) {
+      return;
+    }
+    if (tree->id != id) {
+      isObstacle = true;
+    } else if (isCutTree) {
+      return;
+    } else {
+      _targetTree = tree;
+      StartCut();
+      tree->disappearEvent.Add(sw::Action(this, &EnemyMove::ChangTarget));
+    }
+  } else if (other->CompareTag("Player")) {
+    isObstacle = true;
+  }
+  if (isObstacle) {
+    const sw::Vec3 turned = transform().localEulerAngles() + sw::Vec3(0.0f, kObstacleTurn, 0.0f);
+    sw::Tweens::Rotate(transform(), turned, kObstacleTurnTime);
+    StartRoutine(DelayToInvoke::DelayToInvokeDo([this] { isObstacle = false; }, kObstacleTime));
+  }
+}
+
+void EnemyMove::WhenFall() {
+  if (isCutTree) {
+    _cutTimer->Stop();
+    isCutTree = false;
+  } else if (isToTower) {
+    isToTower = false;
+  }
+  _recoverUntil = sw::Time::timeAsDouble() + kFallRecoverTime;
+  Invoke([this] { SetTargetTrans(); }, kFallRecoverTime);
+}
+
+void EnemyMove::LateUpdate() {
+  if (GamePanel* panel = _gamePanel.Get(); panel != nullptr && nameTrans) {
+    panel->SetNamePos(id - 1, nameTrans->transform().position());
+  }
+}
+
+void EnemyMove::OnEnd() {
+  MoveCtrl::OnEnd();
+  EndStill();
+  isStart = false;
+  if (_animatorCtrl) {
+    _animatorCtrl->Run(0.0f);
+  }
+}
+
+void EnemyMove::ClimbEnd() {
+  sw::GameObject* level = gameObject().parent();
+  PlayerMove* player = level != nullptr ? level->GetComponentInChildren<PlayerMove>() : nullptr;
+  if (player != nullptr) {
+    const sw::Vec3 playerAt = player->transform().position();
+    GameManager* manager = GameManager::instance();
+    if (manager != nullptr && manager->mainCamera) {
+      sw::Tweens::LookAt(manager->mainCamera->transform(),
+                         (transform().position() + playerAt) * 0.5f, 0.1f);
+    }
+    if (_animatorCtrl) {
+      _animatorCtrl->Shoot();
+    }
+    transform().LookAt({playerAt.x, transform().position().y, playerAt.z});
+    const sw::Vec3 turned = transform().eulerAngles() + sw::Vec3(0.0f, 90.0f, 0.0f);
+    sw::Ref<PlayerMove> target = player;
+    sw::Tweens::Rotate(transform(), turned, 0.2f).OnComplete(*this, [this, target] {
+      sw::GameObject* bowObject = bow.Get();
+      if (bowObject == nullptr || bowObject->childCount() == 0 || !target) {
+        return;
+      }
+      sw::GameObject* arrow = bowObject->GetChild(0);
+      arrow->SetParent(nullptr, true);
+      scene().Destroy(arrow, 1.8f);
+      sw::Tweens::Move(arrow->transform(),
+                       target->transform().position() + sw::Vec3(0.0f, 0.5f, 0.0f), 0.2f);
+    });
+  }
+  if (LevelManager* levels = LevelManager::instance()) {
+    levels->LevelFailed();
+  }
+}
+
+void EnemyMove::WatchStill() {
+  // Counts spells in which a walking rival gets nowhere: not while it cuts, presses against a
+  // tower or gets up from a fall, which are meant to keep it in place.
+  const double now = sw::Time::timeAsDouble();
+  const bool walking = isStart && !isCutTree && now >= _pressUntil && now >= _recoverUntil;
+  const sw::Vec3 at = transform().position();
+  if (!walking) {
+    EndStill();
+    _stillFrom = at;
+    _stillSince = now;
+    return;
+  }
+  const sw::Vec3 moved = Flat(at - _stillFrom);
+  if (glm::dot(moved, moved) > kStillDistance * kStillDistance) {
+    EndStill();
+    _stillFrom = at;
+    _stillSince = now;
+  }
+}
+
+void EnemyMove::EndStill() {
+  const double spell = sw::Time::timeAsDouble() - _stillSince;
+  if (_stillSince >= 0.0 && spell > kStillTime) {
+    sw::Trace::Event("still", {{"id", id}, {"seconds", spell}});
+  }
+  _stillSince = sw::Time::timeAsDouble();
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/math/math.h"
+#include "game/characters/move_ctrl.h"
+
+#include <vector>
+
+class Timer;
+class TowerCtrl;
+class TowerManager;
+class TreeCtrl;
+
+// A rival: a character that races the player by a few fixed rules instead of a planner.
+//
+// - It knows only its own trees, found within 20 units; it walks to the last one found, cuts it
+//   once it touches it or comes within 1.3 units of it, and cuts it again every second until the
+//   tree vanishes; then it takes the next one.
+// - Once its stack holds ten pieces it claims a tower, once for the whole match, and walks there
+//   at its next choice of target; it presses against the tower for 4 s while the tower takes its
+//   wood, then goes back to its trees.
+// - Touching another character or another character's tree turns it away by 160 degrees over
+//   2 s, and it does not steer towards its target for 7 s.
+// - Knocked down, it drops what it was doing and chooses again 0.5 s later.
+// - When the match ends it stops; if it filled a tower it climbs it, turns to the player and
+//   shoots, and the match is lost.
+//
+// It always walks along its own facing and turns gradually towards its target point; it never
+// stops at a target by itself. Its display name is shown in a label over its head.
+class EnemyMove : public MoveCtrl {
+ public:
+  // Search radius for own trees.
+  static constexpr float kSearchRadius = 20.0f;
+  // Stack size (more than this) that sends the rival to its tower.
+  static constexpr int kTowerStack = 9;
+  static constexpr float kCutInterval = 1.0f;
+  static constexpr float kTowerPressTime = 4.0f;
+  static constexpr float kObstacleTurn = 160.0f;
+  static constexpr float kObstacleTurnTime = 2.0f;
+  static constexpr float kObstacleTime = 7.0f;
+  static constexpr float kFallRecoverTime = 0.5f;
+
+  // Creation set-up.
+  void Awake() override;
+  void OnStartGame() override;
+  void FixedUpdate() override;
+  // Label placement.
+  void LateUpdate() override;
+  void OnCollisionEnter(const sw::Collision& collision) override;
+  void OnEnd() override;
+  // The shot at the player once this rival has climbed its tower.
+  void ClimbEnd() override;
+
+  // The tower this rival delivers to; claimed once, when its stack first holds ten pieces.
+  TowerCtrl* TargetTower() const;
+  void SetTargetTower(TowerCtrl* tower);
+
+  // Appends every own tree that stands within `radius` and is not known yet, in the order the
+  // physics query returns them.
+  void RayForCircle(float radius);
+
+  // The stack's listener: every frame in which it holds ten pieces or more.
+  void MoveToTower();
+  // The cut timer, every second while the rival cuts.
+  void CutOne();
+  // A tree this rival listens to has vanished.
+  void ChangTarget();
+  // The knock-down reaction.
+  void WhenFall();
+  // The target choice: the claimed tower while the rival is to deliver, else the last own tree
+  // known (searching when none is known). With nothing to choose everything stays as it was.
+  void SetTargetTrans();
+
+  // Read by the tests and the match statistics.
+  bool IsToTower() const { return isToTower; }
+  bool IsObstacle() const { return isObstacle; }
+  bool IsCutTree() const { return isCutTree; }
+  TreeCtrl* TargetTree() const;
+  // The object steered to and measured against: a tree or the tower.
+  sw::GameObject* TargetTrans() const { return _targetTrans.Get(); }
+  const sw::Vec3& MoveDir() const { return _moveDir; }
+  const std::vector<sw::Ref<TreeCtrl>>& TreeList() const { return _treeList; }
+
+ private:
+  void StartCut();
+  // Ends a cut whose tree is gone or no longer stands, and chooses again.
+  void DropTargetTree();
+  static bool IsStanding(const TreeCtrl* tree);
+  // The match statistics' watch on a rival that walks but gets nowhere.
+  void WatchStill();
+  void EndStill();
+
+  float attackDis = 1.3f;
+  float _animSpeed = 0.0f;
+  sw::Vec3 _moveDir{0.0f};
+  sw::Ref<sw::GameObject> _targetTrans;
+  sw::Ref<TowerCtrl> _targetTower;
+  sw::Ref<TreeCtrl> _targetTree;
+  std::vector<sw::Ref<TreeCtrl>> _treeList;
+  sw::Ref<TowerManager> _towerManager;
+  sw::Ref<Timer> _cutTimer;
+  bool isToTower = false;
+  bool isObstacle = false;
+  bool isCutTree = false;
+
+  // Until when the rival presses against a tower, or gets up from a fall: it is meant to stay
+  // in place then.
+  double _pressUntil = 0.0;
+  double _recoverUntil = 0.0;
+  sw::Vec3 _stillFrom{0.0f};
+  double _stillSince = -1.0;
+
+  // Reused by the tree search, so that steady play does not allocate.
+  std::vector<sw::Collider*> _hits;
+};

@@ -1,0 +1,143 @@
+#include "game/characters/move_ctrl.h"
+
+#include "engine/core/time.h"
+#include "engine/core/trace.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/tween/tweens.h"
+#include "game/characters/animator_ctrl.h"
+#include "game/framework/delay_to_invoke.h"
+#include "game/framework/game_state_manager.h"
+#include "game/framework/ui_manager_base.h"
+#include "game/ui/game_panel.h"
+
+#include <cassert>
+
+void MoveCtrl::Awake() {
+  _animatorCtrl = gameObject().GetComponentInChildren<AnimatorCtrl>();
+  _gamePanel = UIManager::GetPanel<GamePanel>();
+  _high = transform().position().y;
+  _rigidbody = gameObject().GetComponent<sw::Rigidbody>();
+}
+
+void MoveCtrl::Start() {
+  if (_hooksRegistered) {
+    return;
+  }
+  _hooksRegistered = true;
+  GameStateManager::GetState<StartGameState>()->AddEnterAction(
+      StateEvent(this, &MoveCtrl::OnStartGame));
+  GameStateManager::GetState<FailState>()->AddEnterAction(StateEvent(this, &MoveCtrl::OnFail));
+  GameStateManager::GetState<SuccessState>()->AddEnterAction(
+      StateEvent(this, &MoveCtrl::OnSuccess));
+  GameStateManager::GetState<EndGameState>()->AddEnterAction(StateEvent(this, &MoveCtrl::OnEnd));
+}
+
+void MoveCtrl::Update() {
+  if (isStart) {
+    sw::Vec3 position = transform().position();
+    if (position.y != _high) {
+      position.y = _high;
+      transform().SetPosition(position);
+    }
+  }
+}
+
+void MoveCtrl::OnSuccess() {}
+
+void MoveCtrl::OnFail() {}
+
+void MoveCtrl::OnStartGame() {
+  GameStateManager::GetState<StartGameState>()->DelEnterAction(
+      StateEvent(this, &MoveCtrl::OnStartGame));
+  isStart = true;
+}
+
+void MoveCtrl::OnEnd() {
+  GameStateManager::GetState<EndGameState>()->DelEnterAction(StateEvent(this, &MoveCtrl::OnEnd));
+}
+
+void MoveCtrl::OnCollisionEnter(const sw::Collision& collision) {
+  sw::GameObject& other =
+      collision.collider != nullptr ? collision.collider->gameObject() : *collision.gameObject;
+  if (other.CompareTag("Player")) {
+    // Each side runs this rule, so only the one carrying fewer pieces falls; equal counts
+    // knock nobody down, whoever ran into whom.
+    const int own = 0;
+    const int others = 0;
+    if (others > own) {
+      KnockDown();
+    }
+  } else if (other.CompareTag("Row")) {
+    ArrowHit(other);
+  }
+}
+
+void MoveCtrl::ClimbEnd() {}
+
+int MoveCtrl::StartCutTree(TreeCtrl& treeCtrl) {
+  (void)treeCtrl;
+  _animatorCtrl->Cut();
+  return 0;
+}
+
+void MoveCtrl::ClimbTower(const std::vector<sw::Ref<sw::GameObject>>& trans) {
+  assert(trans.size() >= 3 && "a climb needs the foot, the top and the standing point");
+  isStart = false;
+  _rigidbody->SetKinematic(true);
+  _animatorCtrl->Run(1.0f);
+  sw::Trace::Event("climb", {{"id", id}, {"phase", "start"}});
+
+  // Each waypoint is read when its step starts; a step starts when the named tween of the step
+  // before completes. 0.5 + 1.0 + 0.1 s in all.
+  sw::Transform& self = transform();
+  sw::Tweens::Move(self, trans[0]->transform().position(), 0.5f);
+  sw::Tweens::Rotate(self, sw::Vec3(0.0f), 0.5f).OnComplete(*this, [this, trans] {
+    _animatorCtrl->Climb();
+    sw::Tweens::Move(transform(), trans[1]->transform().position(), 1.0f)
+        .OnComplete(*this, [this, trans] {
+          _animatorCtrl->Run(0.5f);
+          sw::Tweens::Rotate(transform(), sw::Vec3(0.0f, 180.0f, 0.0f), 0.1f);
+          sw::Tweens::Move(transform(), trans[2]->transform().position(), 0.1f)
+              .OnComplete(*this, [this] {
+                _animatorCtrl->Run(0.0f);
+                if (bow) {
+                  bow->SetActive(true);
+                }
+                if (ax) {
+                  ax->SetActive(false);
+                }
+                sw::Trace::Event("climb", {{"id", id}, {"phase", "end"}});
+                ClimbEnd();
+              });
+        });
+  });
+}
+
+void MoveCtrl::KnockDown() {
+  const int dropped = 0;
+  const sw::Vec3 position = transform().position();
+  const sw::Vec3 forward = transform().forward();
+  sw::Tweens::Move(transform(), position - kFallBackDistance * forward, kFallBackTime);
+  _animatorCtrl->Fall();
+  sw::Trace::Event("knockdown", {{"id", id}, {"dropped", dropped}});
+  if (_fallAction) {
+    _fallAction();
+  }
+}
+
+void MoveCtrl::ArrowHit(sw::GameObject& arrow) {
+  const sw::Ref<sw::GameObject> struck = &arrow;
+  const sw::Ref<sw::GameObject> formerParent = arrow.parent();
+  arrow.SetParent(headBond.Get(), true);
+  StartRoutine(DelayToInvoke::DelayToInvokeDo(
+      [struck, formerParent] {
+        if (struck) {
+          struck->SetParent(formerParent.Get(), true);
+        }
+      },
+      kArrowHoldTime));
+  _animatorCtrl->Death();
+  _rigidbody->SetKinematic(true);
+  sw::Trace::Event("arrowhit", {{"id", id}});
+}

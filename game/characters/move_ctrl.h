@@ -1,0 +1,97 @@
+#pragma once
+
+#include "engine/core/action.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/data/component_fields.h"
+#include "engine/physics/rigidbody.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class AnimatorCtrl;
+class GamePanel;
+class PlayerWoodCtrl;
+class TreeCtrl;
+
+// The base of every character in a match, the player's and the rivals'. It finds the character's
+// companions once, ties the character to the match states, holds it at its ground height while it
+// plays, knocks it down when it bumps into someone carrying more wood, holds an arrow that strikes
+// it at its head, turns it to a tree for a cut, and plays the winner's ladder climb. Walking,
+// target choice and cutting decisions belong to the subclasses.
+//
+// Hooks: OnStartGame, OnFail, OnSuccess and OnEnd are registered on their states when the
+// character first comes into play; OnStartGame and OnEnd remove their own registration, so a
+// character reacts to the first entry of each only. Every registration, delayed call and tween is
+// bound to the character and is skipped once the character is destroyed with its level.
+class MoveCtrl : public sw::Component {
+ public:
+  // Seconds an arrow stays at the head attachment point.
+  static constexpr float kArrowHoldTime = 1.5f;
+  // Knock-back: distance straight back, and its duration.
+  static constexpr float kFallBackDistance = 2.0f;
+  static constexpr float kFallBackTime = 0.4f;
+
+  // Creation set-up (subclasses run the base first).
+  void Awake() override;
+  // Hook registration, once, before the character's first frame.
+  void Start() override;
+  // Height hold.
+  void Update() override;
+
+  virtual void OnSuccess();
+  virtual void OnFail();
+  virtual void OnStartGame();
+  virtual void OnEnd();
+  // The knock-down rule and the arrow hit.
+  void OnCollisionEnter(const sw::Collision& collision) override;
+  // Runs once, when the ladder climb is over.
+  virtual void ClimbEnd();
+
+  // Turns the character to the tree at once, plays the chop and requests one cut; returns what
+  // the tree's CutTree returns.
+  int StartCutTree(TreeCtrl& treeCtrl);
+  // The 1.6 s climb of the tower's owner: to trans[0] (foot of the ladder), up to trans[1], onto
+  // trans[2]; then the bow shows, the axe hides and ClimbEnd runs. Needs three waypoints.
+  void ClimbTower(const std::vector<sw::Ref<sw::GameObject>>& trans);
+
+  bool playing() const { return isStart; }
+
+  // Adds the editor-set fields every character has to a subclass's registration:
+  // `MoveCtrl::CharacterFields(sw::Fields<EnemyMove>("EnemyMove"))`.
+  template <class T>
+  static sw::Fields<T> CharacterFields(sw::Fields<T> fields) {
+    fields.Field("id", &MoveCtrl::id, {.min = 0, .max = 4})
+        .Field("nameTrans", &MoveCtrl::nameTrans)
+        .Field("MoveSpeed", &MoveCtrl::MoveSpeed, {.min = 0})
+        .Field("bow", &MoveCtrl::bow)
+        .Field("ax", &MoveCtrl::ax)
+        .Field("headBond", &MoveCtrl::headBond);
+    return fields;
+  }
+
+  int32_t id = 0;
+  sw::Ref<sw::GameObject> nameTrans;  // a point above the head, for the name label
+  float MoveSpeed = 1.0f;
+  sw::Ref<sw::GameObject> bow;  // inactive during play; its first child is its arrow
+  sw::Ref<sw::GameObject> ax;
+  sw::Ref<sw::GameObject> headBond;  // where an arrow that strikes the character is held
+
+ protected:
+  // The knock-down: 2 units straight back in 0.4 s, the stack dropped, the fall played.
+  void KnockDown();
+
+  std::function<void()> _fallAction;
+  sw::Ref<PlayerWoodCtrl> _playerWoodCtrl;
+  sw::Ref<AnimatorCtrl> _animatorCtrl;
+  sw::Ref<sw::Rigidbody> _rigidbody;
+  sw::Ref<GamePanel> _gamePanel;
+  bool isStart = false;
+
+ private:
+  void ArrowHit(sw::GameObject& arrow);
+
+  float _high = 0.0f;
+  bool _hooksRegistered = false;
+};

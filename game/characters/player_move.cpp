@@ -1,0 +1,116 @@
+#include "game/characters/player_move.h"
+
+#include "engine/core/time.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "game/characters/animator_ctrl.h"
+#include "game/characters/camera_ctrl.h"
+#include "game/characters/drag_ctrl.h"
+#include "game/framework/delay_to_invoke.h"
+#include "game/framework/game_manager.h"
+#include "game/framework/mult_ctrl.h"
+#include "game/ui/game_panel.h"
+
+#include <algorithm>
+
+namespace {
+
+const bool kRegistered = [] {
+  MoveCtrl::CharacterFields(sw::Fields<PlayerMove>("PlayerMove"));
+  return true;
+}();
+
+}  // namespace
+
+void PlayerMove::Awake() {
+  MoveCtrl::Awake();
+  _dragCtrl = gameObject().GetComponent<DragCtrl>();
+  if (_gamePanel && nameTrans) {
+    _gamePanel->SetNamePos(id - 1, nameTrans->transform().position());
+  }
+}
+
+void PlayerMove::OnTriggerEnter(sw::Collider& other) {
+  if (!other.gameObject().CompareTag("Mult")) {
+    return;
+  }
+  if (const MultCtrl* gate = other.gameObject().GetComponent<MultCtrl>()) {
+    (void)gate;
+  }
+}
+
+void PlayerMove::OnStartGame() {
+  MoveCtrl::OnStartGame();
+  if (_dragCtrl) {
+    _dragCtrl->onJoyStickInput = [this](const sw::Vec2& inputDir) { OnJoyStickInput(inputDir); };
+  }
+}
+
+void PlayerMove::LateUpdate() {
+  if (_gamePanel && nameTrans) {
+    _gamePanel->SetNamePos(id - 1, nameTrans->transform().position());
+  }
+}
+
+void PlayerMove::FixedUpdate() {
+  const float step = sw::Time::fixedDeltaTime();
+  if (_animSpeed > kStandSpeed) {
+    transform().Translate(_moveDir * step * MoveSpeed);
+  } else if (_rigidbody && glm::length(_rigidbody->velocity()) > 0.0f) {
+    // Standing: whatever the collisions gave the body is cancelled.
+    _rigidbody->SetVelocity(sw::Vec3(0.0f));
+  }
+  if (!isCutTree) {
+    RayForCircle(_cutDis);
+  }
+}
+
+void PlayerMove::OnJoyStickInput(const sw::Vec2& inputDir) {
+  const float t = std::clamp(sw::Time::deltaTime() * 10.0f, 0.0f, 1.0f);
+  // The drag turns with the camera's heading: up on the screen is where the camera looks.
+  float yaw = 0.0f;
+  if (const sw::Camera* camera = sw::Camera::main()) {
+    yaw = camera->transform().localEulerAngles().y;
+  }
+  const sw::Vec3 d = sw::math::Euler(0.0f, yaw, 0.0f) * sw::Vec3(inputDir.x, 0.0f, inputDir.y);
+  _moveDir += (d - _moveDir) * t;
+  _moveDir.y = 0.0f;
+  const float length = glm::length(_moveDir);
+  _animSpeed = length / kFullDeflection;
+  _animatorCtrl->Run(_animSpeed);
+  if (length > 0.01f) {
+    transform().SetRotation(
+        sw::math::Nlerp(transform().rotation(), sw::math::LookRotation(_moveDir), t));
+  }
+}
+
+bool PlayerMove::RayForCircle(float radius) {
+  sw::Physics::OverlapSphere(transform().position(), radius, sw::LayerMask::GetMask("Tree"), _hits);
+  for (sw::Collider* hit : _hits) {
+    (void)hit;
+    continue;
+    isCutTree = true;
+    StartRoutine(DelayToInvoke::DelayToInvokeDo([this] { isCutTree = false; }, kCutInterval));
+    return true;
+  }
+  return false;
+}
+
+void PlayerMove::OnEnd() {
+  MoveCtrl::OnEnd();
+  if (_dragCtrl) {
+    _dragCtrl->onJoyStickInput = nullptr;
+  }
+  isStart = false;
+  _animSpeed = 0.0f;
+}
+
+void PlayerMove::ClimbEnd() {
+  if (CameraCtrl* follow = gameObject().GetComponent<CameraCtrl>()) {
+    follow->SetEnabled(false);
+  }
+  if (sw::GameObject* first = gameObject().GetChild(0)) {
+    first->SetActive(false);
+  }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/core/transform.h"
+#include "engine/math/math.h"
+#include "engine/render/camera.h"
+
+#include <cstdint>
+#include <vector>
+
+class GamePanel;
+
+// The finale camera. During play the camera hangs from its play mount; when a tower is full the
+// finale rig moves along x to it, and after the player's climb the camera flies onto the rig's
+// viewpoint: the bow and its three arrows show, a drag turns the rig and a release shoots the
+// next arrow at whatever lies under the centre of the screen. The third hit completes the level.
+// Each new level puts camera, rig, bow and arrows back.
+class CameraPos : public sw::Component {
+ public:
+  static constexpr float kFlyTime = 0.5f;
+  static constexpr float kArrowTime = 0.3f;
+  static constexpr float kTurnRate = 3.0f;  // degrees a second for every pixel of offset
+  static constexpr float kShotRange = 10000.0f;
+  static constexpr int kShotLayerMask = (1 << 3) | (1 << 10);
+  static constexpr int kArrowCount = 3;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+  // Puts camera, rig, bow and arrows back for a new level.
+  void RecoverPos();
+  // Moves the rig to world x.
+  void SetCameraParentPos(float x);
+  // Flies the camera to the finale viewpoint and starts the finale.
+  void ChangPosToOne();
+  // Flies the camera to mount `i` in 0.5 s.
+  void ChangPos(int i);
+
+  // Editor-set.
+  sw::Ref<sw::GameObject> bow;
+  std::vector<sw::Ref<sw::GameObject>> allRow;
+
+  // Read by the tests and the trace.
+  int32_t ShotCount() const { return num; }
+  bool IsAiming() const { return isShoot; }
+  bool IsArrowFlying() const { return isWait; }
+  sw::GameObject* CameraParent() const { return _cameraParent.Get(); }
+  sw::GameObject* Mount(int i) const { return _trans[static_cast<size_t>(i)].Get(); }
+
+ private:
+  static const bool kRegistered;
+
+  void AimStep();
+  void ShootRow();
+
+  sw::Ref<sw::Camera> _camera;
+  sw::Vec3 _rowPos{0.0f};
+  sw::Vec3 _rowRota{0.0f};
+  sw::Ref<sw::GameObject> _cameraParent;
+  std::vector<sw::Ref<sw::GameObject>> _trans;
+  sw::Ref<GamePanel> _gamePanel;
+  sw::Vec2 _startPos{0.0f};
+  int32_t num = 0;
+  bool isShoot = false;
+  bool isWait = false;
+  // The scene data lacks a part of the finale: it never starts.
+  bool _broken = false;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/transform.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+
+#include <cstdint>
+#include <memory>
+
+// One wood piece. It names its owner by character id (0: a free, grey piece anyone may take) and
+// shows the owner's colour. Whether a stack can pick it up at all is its physics layer: a piece
+// is put on layer 0 whenever it is cleaned and moves to layer 6, the layer the stacks' pick-up
+// query looks at, by a delayed call: 0.5 s after it leaves the pool, 2 s after it is dropped.
+// The game never destroys a piece; the pool takes it back.
+class WoodCtrl : public sw::Component {
+ public:
+  static constexpr int kIdleLayer = 0;
+  static constexpr int kPickLayer = 6;
+  static constexpr int kPickLayerMask = 1 << kPickLayer;
+  static constexpr float kPoolOpenDelay = 0.5f;
+  static constexpr float kDropOpenDelay = 2.0f;
+
+  // Finds the renderer, body and collider on the piece or below it, and the grey material.
+  void Awake() override;
+
+  // Takes owner `id` and shows its colour (entry `id` of the match controller's materials).
+  void SetWood(int id);
+  // Drops the piece: a free piece under `parent`, pickable 2 s later.
+  void SetWood(sw::Transform& parent);
+  // Makes the piece free under `parent` (world pose kept): scale 1, layer 0, id 0, grey, collider
+  // on. `selfMaterial` keeps the last owner's colour.
+  void CleanWoodDate(sw::Transform& parent);
+  // After `time` seconds of game time the piece moves to layer 6. The wait dies with the piece's
+  // deactivation.
+  void Open(float time);
+  // Collider off, body kinematic.
+  void CloseCollider();
+  // Collider on, body dynamic.
+  void OpenCollider();
+
+  sw::Collider* collider() const { return _collider.Get(); }
+  sw::Rigidbody* rigidbody() const { return _rigidbody.Get(); }
+  sw::MeshRenderer* meshRenderer() const { return _renderer.Get(); }
+
+  int32_t id = 0;
+  std::shared_ptr<sw::Material> selfMaterial;
+
+ private:
+  void Find();
+
+  std::shared_ptr<sw::Material> _grayMaterial;
+  sw::Ref<sw::MeshRenderer> _renderer;
+  sw::Ref<sw::Rigidbody> _rigidbody;
+  sw::Ref<sw::Collider> _collider;
+  bool _found = false;
+  // The pending layer switch: the game time it is due at, and a serial so that a switch asked
+  // for before the piece was cleaned again never lands.
+  double _openAt = 0.0;
+  uint32_t _openSerial = 0;
+};

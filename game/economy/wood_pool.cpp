@@ -1,0 +1,63 @@
+#include "game/economy/wood_pool.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/data/component_fields.h"
+#include "game/economy/wood_ctrl.h"
+
+namespace {
+
+const bool kRegistered = [] {
+  sw::Fields<WoodPool>("WoodPool").Field("wood", &WoodPool::wood);
+  return true;
+}();
+
+}  // namespace
+
+WoodPool* WoodPool::Existing() {
+  sw::Scene* scene = sw::Scene::Current();
+  return scene != nullptr ? scene->FindObjectOfType<WoodPool>() : nullptr;
+}
+
+WoodCtrl* WoodPool::GetWood() {
+  WoodCtrl* piece = nullptr;
+  while (piece == nullptr && !_woodStack.empty()) {
+    // A piece destroyed behind the pool's back is skipped.
+    piece = _woodStack.back().Get();
+    _woodStack.pop_back();
+  }
+  if (piece == nullptr) {
+    sw::GameObject* made = wood ? scene().Instantiate(*wood.Get()) : nullptr;
+    if (made == nullptr) {
+      sw::Log::Error("the wood pool has no piece template");
+      made = scene().CreateGameObject("Wood");
+    }
+    piece = made->GetComponent<WoodCtrl>();
+    if (piece == nullptr) {
+      piece = made->AddComponent<WoodCtrl>();
+    }
+  }
+  piece->gameObject().SetActive(true);
+  piece->Open(WoodCtrl::kPoolOpenDelay);
+  return piece;
+}
+
+WoodCtrl* WoodPool::GetWood(sw::Transform& parent) {
+  WoodCtrl* piece = GetWood();
+  piece->gameObject().SetParent(&parent.gameObject(), true);
+  return piece;
+}
+
+WoodCtrl* WoodPool::GetWood(sw::Transform& parent, const sw::Vec3& pos, const sw::Vec3& angle) {
+  WoodCtrl* piece = GetWood(parent);
+  piece->transform().SetPosition(pos);
+  piece->transform().SetEulerAngles(angle);
+  return piece;
+}
+
+void WoodPool::RecycleWood(WoodCtrl& woodCtrl) {
+  woodCtrl.CleanWoodDate(transform());
+  woodCtrl.gameObject().SetActive(false);
+  _woodStack.emplace_back(&woodCtrl);
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "engine/core/object.h"
+#include "engine/math/math.h"
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace sw {
+class Button;
+class Camera;
+class Collider;
+class GameObject;
+class Scene;
+}  // namespace sw
+class CameraPos;
+class DragCtrl;
+class LevelManager;
+class MoveCtrl;
+class MultCtrl;
+class PanelBase;
+class PlayerWoodCtrl;
+class TowerCtrl;
+class TreeCtrl;
+class WoodCtrl;
+
+// The built-in player of --autoplay. It plays as a person does: it looks at the screen (where its
+// character, its trees, loose wood, the gates and the towers stand, which screen is open) and
+// answers with the pointer alone. It taps the start button and the result screens' buttons, drags
+// the joystick towards its trees, stands by them while they are cut and its stack pulls the wood
+// in, runs through a gate when one is near, carries the wood to a tower and stands there while it
+// is taken, and in the finale drags the sight onto a target and lets go. It never calls the game's
+// code: every move reaches the game through Input, exactly like a finger or an --input script.
+//
+// It plays well but not perfectly: its reactions take a moment, its steering wavers a little, it
+// sometimes lets go of an arrow before the sight is on the target, and it does not always pick the
+// best moment to deliver. All of it is drawn from its own generator, seeded by the run's seed, so a
+// run with the same seed is the same run.
+class AutoPlayer {
+ public:
+  explicit AutoPlayer(uint64_t seed);
+
+  // Looks at the scene as the last frame left it and feeds this frame's pointer input.
+  void Feed(sw::Scene& scene);
+
+ private:
+  enum class Goal { None, Tree, Wood, Gate, Tower, Avoid };
+
+  // The finger. The joystick never sees an offset past its radius, so its anchor stays where the
+  // finger first came down and a direction maps to one finger position.
+  void Press(const sw::Vec2& at);
+  void MoveFinger(const sw::Vec2& to);
+  void Lift();
+  // A tap on a button: down now, up a few frames later. Returns true while a tap is under way.
+  bool TapStep();
+  void StartTap(sw::Button& button);
+  // Lifts the finger and waits a person's reaction time before the next action.
+  void Pause(double minSeconds, double maxSeconds);
+  bool Waiting() const;
+
+  void OnStartScreen();
+  void OnResultScreen(const char* panelName);
+  void PlayMatch(sw::Scene& scene);
+  void PlayFinale(sw::Scene& scene, CameraPos& cameraPos);
+
+  // What the screen shows of the level in play; refreshed when a new level is built.
+  void FindLevel(sw::Scene& scene);
+  // Chooses where to go next; keeps a goal until it is reached or gone.
+  void Decide(const sw::Vec3& at, int carried);
+  bool GoalAlive() const;
+  bool Pickable(const WoodCtrl& wood) const;
+  // The nearest loose piece we may pick up within `within`, beyond the stack's own pull.
+  WoodCtrl* NearestLooseWood(const sw::Vec3& at, float within) const;
+  sw::Vec3 GoalPoint() const;
+  // The joystick offset that walks the character along the world direction `dir` (x, z): the
+  // joystick turns with the camera's heading.
+  sw::Vec2 DragFor(const sw::Vec3& dir) const;
+  TowerCtrl* ChooseTower(const sw::Vec3& at) const;
+  // Pieces this tower still needs from us before it is full: blocks not ours, and the last one.
+  static int Needed(const TowerCtrl& tower);
+  int WoodOf(const sw::GameObject& character) const;
+
+  float Uniform(float lo, float hi);
+  bool Chance(float p);
+
+  std::mt19937_64 _rng;
+
+  // The finger.
+  bool _held = false;
+  sw::Vec2 _anchor{0.0f};
+  sw::Vec2 _finger{0.0f};
+  int _tapFrames = 0;  // frames until a tap lifts; 0 when no tap is under way
+  double _waitUntil = 0.0;
+  // Last state seen: a change of state resets the plans.
+  const void* _state = nullptr;
+
+  // The level in play.
+  sw::Scene* _scene = nullptr;
+  sw::Ref<LevelManager> _levelManager;
+  sw::Ref<CameraPos> _cameraPos;
+  sw::Ref<sw::GameObject> _level;
+  sw::Ref<DragCtrl> _drag;
+  sw::Ref<MoveCtrl> _me;
+  sw::Ref<PlayerWoodCtrl> _myWood;
+  sw::Ref<sw::Camera> _camera;
+  std::vector<sw::Ref<TreeCtrl>> _trees;
+  std::vector<sw::Ref<TowerCtrl>> _towers;
+  std::vector<sw::Ref<MoveCtrl>> _rivals;
+  std::vector<sw::Ref<MultCtrl>> _gates;
+
+  // The plan.
+  Goal _goal = Goal::None;
+  sw::Ref<TreeCtrl> _tree;
+  sw::Ref<WoodCtrl> _wood;
+  sw::Ref<MultCtrl> _gate;
+  sw::Ref<TowerCtrl> _tower;  // the tower being filled
+  sw::Vec3 _avoidFrom{0.0f};
+  double _goalSince = 0.0;
+  double _nextThink = 0.0;
+  int _deliverAt = 0;    // stack size that sends it to the tower
+  float _wobble = 0.0f;  // steering error, degrees
+  double _nextWobble = 0.0;
+  double _standUntil = 0.0;  // a short hesitation
+
+  // The finale.
+  sw::Ref<sw::Collider> _target;
+  sw::Vec2 _aimRef{0.0f};  // the sight's drag reference, as the finale keeps it
+  sw::Vec2 _aimError{0.0f};
+  int _shotsSeen = 0;
+  int _aimFrames = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/core/game_object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+#include "game/framework/panel_base.h"
+
+class CoinTweenPanel;
+
+// The success screen, shown 3 s after a won match: it draws a reward of 50 to 149 coins and
+// shows it as "+" and the amount. Its next button flies the coins to the counter, which counts
+// up as they land; once the last has landed the new total is stored, the next level is built
+// and the screen closes. Enter presses the button on the desktop.
+class SuccessPanel : public PanelBase {
+ public:
+  static constexpr int kMinReward = 50;
+  static constexpr int kRewardLimit = 150;  // excluded
+  static constexpr int kPathType = 1;
+  static constexpr float kFlightTime = 1.0f;
+
+  void Awake() override;
+  void Update() override;
+  // Shows the screen with a newly drawn reward and the stored total.
+  void Open() override;
+
+  // The next button: the coin flight, once; then the total is stored and the next level built.
+  void OnNextBtnClick();
+
+  sw::Ref<sw::Text> coinText;
+  sw::Ref<sw::Text> addCoinText;
+  sw::Ref<CoinTweenPanel> coinTweenPanel;
+  sw::Ref<sw::GameObject> coinEndTransform;
+  sw::Ref<sw::GameObject> coinBeginTransform;
+  sw::Ref<sw::Button> nextBtn;
+  int addCoin = 0;
+  int curCoin = 0;
+
+ private:
+  void OnReceivedCoin(int coin);
+  void OnCoinsLanded();
+  void ShowTotal();
+};

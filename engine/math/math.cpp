@@ -46,7 +46,9 @@ Quat LookRotation(const Vec3& forward, const Vec3& up) {
   }
   const Vec3 z = glm::normalize(forward);
   Vec3 x = glm::cross(up, z);
-  if (glm::dot(x, x) < 1e-12f) {
+  // NOTE: relative to up's length, and never an exact zero test: with fused multiply-adds the
+  // cross product of parallel vectors is a rounding error, not zero.
+  if (glm::dot(x, x) < 1e-12f * glm::dot(up, up)) {
     // Forward parallel to up: any right vector will do; take one that is stable.
     x = glm::cross(std::abs(z.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0), z);
   }

@@ -32,10 +32,19 @@ class MeshBuilder {
 
   // Adds a triangle wound so that cross(b - a, c - a) points along its vertices' normals; a
   // triangle of no area (the tip of a cone) is left out.
+  // NOTE: the area test is relative to the edges and coincident corners are caught exactly:
+  // with fused multiply-adds, the cross product of a vector with itself is a rounding error
+  // rather than zero, and a fixed threshold let such slivers through with a random winding.
   void Triangle(uint32_t a, uint32_t b, uint32_t c) {
     const auto& v = _mesh.vertices;
-    const Vec3 face = glm::cross(v[b].position - v[a].position, v[c].position - v[a].position);
-    if (glm::length(face) < 1e-9f) {
+    const Vec3 ab = v[b].position - v[a].position;
+    const Vec3 ac = v[c].position - v[a].position;
+    if (v[a].position == v[b].position || v[b].position == v[c].position ||
+        v[a].position == v[c].position) {
+      return;
+    }
+    const Vec3 face = glm::cross(ab, ac);
+    if (glm::length(face) <= 1e-5f * glm::length(ab) * glm::length(ac)) {
       return;
     }
     if (glm::dot(face, v[a].normal + v[b].normal + v[c].normal) < 0.0f) {

@@ -6,6 +6,8 @@
 #include "engine/physics/collision.h"
 #include "engine/tween/tweens.h"
 #include "game/characters/animator_ctrl.h"
+#include "game/economy/player_wood_ctrl.h"
+#include "game/economy/tree_ctrl.h"
 #include "game/framework/delay_to_invoke.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/ui_manager_base.h"
@@ -15,6 +17,10 @@
 
 void MoveCtrl::Awake() {
   _animatorCtrl = gameObject().GetComponentInChildren<AnimatorCtrl>();
+  _playerWoodCtrl = gameObject().GetComponentInChildren<PlayerWoodCtrl>();
+  if (_playerWoodCtrl) {
+    _playerWoodCtrl->Id(id);
+  }
   _gamePanel = UIManager::GetPanel<GamePanel>();
   _high = transform().position().y;
   _rigidbody = gameObject().GetComponent<sw::Rigidbody>();
@@ -63,8 +69,9 @@ void MoveCtrl::OnCollisionEnter(const sw::Collision& collision) {
   if (other.CompareTag("Player")) {
     // Each side runs this rule, so only the one carrying fewer pieces falls; equal counts
     // knock nobody down, whoever ran into whom.
-    const int own = 0;
-    const int others = 0;
+    const int own = _playerWoodCtrl ? _playerWoodCtrl->WoodNum() : 0;
+    const PlayerWoodCtrl* theirs = other.GetComponentInChildren<PlayerWoodCtrl>();
+    const int others = theirs != nullptr ? theirs->WoodNum() : 0;
     if (others > own) {
       KnockDown();
     }
@@ -76,9 +83,10 @@ void MoveCtrl::OnCollisionEnter(const sw::Collision& collision) {
 void MoveCtrl::ClimbEnd() {}
 
 int MoveCtrl::StartCutTree(TreeCtrl& treeCtrl) {
-  (void)treeCtrl;
+  const sw::Vec3 tree = treeCtrl.transform().position();
+  transform().LookAt(sw::Vec3(tree.x, transform().position().y, tree.z));
   _animatorCtrl->Cut();
-  return 0;
+  return treeCtrl.CutTree();
 }
 
 void MoveCtrl::ClimbTower(const std::vector<sw::Ref<sw::GameObject>>& trans) {
@@ -115,10 +123,13 @@ void MoveCtrl::ClimbTower(const std::vector<sw::Ref<sw::GameObject>>& trans) {
 }
 
 void MoveCtrl::KnockDown() {
-  const int dropped = 0;
+  const int dropped = _playerWoodCtrl ? _playerWoodCtrl->WoodNum() : 0;
   const sw::Vec3 position = transform().position();
   const sw::Vec3 forward = transform().forward();
   sw::Tweens::Move(transform(), position - kFallBackDistance * forward, kFallBackTime);
+  if (_playerWoodCtrl) {
+    _playerWoodCtrl->ToFall();
+  }
   _animatorCtrl->Fall();
   sw::Trace::Event("knockdown", {{"id", id}, {"dropped", dropped}});
   if (_fallAction) {
@@ -127,6 +138,11 @@ void MoveCtrl::KnockDown() {
 }
 
 void MoveCtrl::ArrowHit(sw::GameObject& arrow) {
+  // An arrow already held here touches the character again when it is parented to the head;
+  // taking that for a new hit would remember the head as the parent to return it to.
+  if (headBond && arrow.parent() == headBond.Get()) {
+    return;
+  }
   const sw::Ref<sw::GameObject> struck = &arrow;
   const sw::Ref<sw::GameObject> formerParent = arrow.parent();
   arrow.SetParent(headBond.Get(), true);

@@ -7,6 +7,9 @@
 #include "game/characters/animator_ctrl.h"
 #include "game/characters/camera_ctrl.h"
 #include "game/characters/drag_ctrl.h"
+#include "game/economy/camera_pos.h"
+#include "game/economy/player_wood_ctrl.h"
+#include "game/economy/tree_ctrl.h"
 #include "game/framework/delay_to_invoke.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/mult_ctrl.h"
@@ -36,7 +39,7 @@ void PlayerMove::OnTriggerEnter(sw::Collider& other) {
     return;
   }
   if (const MultCtrl* gate = other.gameObject().GetComponent<MultCtrl>()) {
-    (void)gate;
+    _playerWoodCtrl->MultWood(gate->multiple);
   }
 }
 
@@ -88,9 +91,12 @@ void PlayerMove::OnJoyStickInput(const sw::Vec2& inputDir) {
 bool PlayerMove::RayForCircle(float radius) {
   sw::Physics::OverlapSphere(transform().position(), radius, sw::LayerMask::GetMask("Tree"), _hits);
   for (sw::Collider* hit : _hits) {
-    (void)hit;
-    continue;
+    TreeCtrl* tree = hit->gameObject().GetComponent<TreeCtrl>();
+    if (tree == nullptr || tree->id != id) {
+      continue;
+    }
     isCutTree = true;
+    StartCutTree(*tree);
     StartRoutine(DelayToInvoke::DelayToInvokeDo([this] { isCutTree = false; }, kCutInterval));
     return true;
   }
@@ -109,6 +115,10 @@ void PlayerMove::OnEnd() {
 void PlayerMove::ClimbEnd() {
   if (CameraCtrl* follow = gameObject().GetComponent<CameraCtrl>()) {
     follow->SetEnabled(false);
+  }
+  if (CameraPos* finale =
+          GameManager::instance()->mainCamera->gameObject().GetComponent<CameraPos>()) {
+    finale->ChangPosToOne();
   }
   if (sw::GameObject* first = gameObject().GetChild(0)) {
     first->SetActive(false);

@@ -578,10 +578,16 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
     _aimFrames = 0;
   }
 
-  const sw::Vec2 centre(static_cast<float>(sw::Screen::width()) * 0.5f,
-                        static_cast<float>(sw::Screen::height()) * 0.5f);
-  const sw::Vec3 seen = camera->WorldToScreenPoint(_target->transform().position());
-  const sw::Vec2 error = sw::Vec2(seen.x, seen.y) + _aimError * 18.0f - centre;
+  // Where the target is seen from the sight, in degrees: right of it and above it.
+  const sw::Transform& eye = camera->transform();
+  const sw::Vec3 local =
+      glm::inverse(eye.rotation()) * (_target->transform().position() - eye.position());
+  const float degreesPerPixel = camera->fieldOfView / static_cast<float>(sw::Screen::height());
+  const sw::Vec2 error =
+      sw::Vec2(
+          glm::degrees(std::atan2(local.x, local.z)),
+          glm::degrees(std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)))) +
+      _aimError * (12.0f * degreesPerPixel);
 
   if (!_held) {
     Press(sw::Vec2(Uniform(0.35f, 0.65f), Uniform(0.3f, 0.5f)) *
@@ -592,14 +598,10 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
     return;
   }
   _aimFrames++;
-  const float pixelsPerDegree =
-      static_cast<float>(sw::Screen::height()) / std::max(1.0f, camera->fieldOfView);
   const float dt = std::max(sw::Time::deltaTime(), 1.0f / 240.0f);
   // Turn a fifth of the way each frame: the drag's offset d turns the rig by d * dt * 3 degrees
-  // (x to the right, y tilting down), and the finale halves the offset every frame.
-  const sw::Vec2 turn = error / pixelsPerDegree * 0.2f;
-  const sw::Vec2 offset(turn.x / (dt * CameraPos::kTurnRate),
-                        -turn.y / (dt * CameraPos::kTurnRate));
+  // (right, and up), and the finale halves the offset every frame the finger rests.
+  const sw::Vec2 offset = error * 0.2f / (dt * CameraPos::kTurnRate);
   MoveFinger(_aimRef + offset);
   _aimRef += 0.5f * offset;
 
@@ -609,8 +611,9 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
                            CameraPos::kShotLayerMask, hit) &&
       hit.collider != nullptr && hit.collider->gameObject().layer == 10;
   // Lets go once the sight sits still on something, or out of impatience.
-  if ((glm::length(error) < 6.0f && onTarget) || _aimFrames > 240 ||
-      (_aimFrames > 30 && glm::length(error) < 25.0f && Chance(0.04f))) {
+  const float off = glm::length(error) / degreesPerPixel;  // pixels on the screen
+  if ((off < 6.0f && onTarget) || _aimFrames > 240 ||
+      (_aimFrames > 30 && off < 25.0f && Chance(0.04f))) {
     Lift();
     _target = sw::Ref<sw::Collider>();
     Pause(0.35, 0.7);

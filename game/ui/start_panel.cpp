@@ -1,5 +1,6 @@
 #include "game/ui/start_panel.h"
 
+#include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/data/component_fields.h"
 #include "engine/input/input.h"
@@ -45,6 +46,10 @@ void StartPanel::Update() {
   // On the desktop, Enter presses the start button.
   if (sw::Input::GetKeyDown("Return")) {
     OnStartBtnClick();
+  }
+  // On a phone, Back on the start screen leaves the game, as players expect of a home screen.
+  if (sw::Input::GetKeyDown("AC Back")) {
+    sw::Application::Quit();
   }
 }
 

@@ -32,9 +32,12 @@ if(JNI_INCLUDE_DIRS AND JAVA_JVM_LIBRARY)
                                                "${JAVA_JVM_LIBRARY}")
   # NOTE: the tests' environment goes through `env`: a list given to gtest_discover_tests'
   # ENVIRONMENT property keeps only its first entry.
+  # A cross build keeps its toolchain's emulator after `env`, or the arm64 program would be
+  # started directly.
   set_target_properties(test_audio_jni PROPERTIES
     BUILD_RPATH "${jvm_dir}"
-    CROSSCOMPILING_EMULATOR "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+    CROSSCOMPILING_EMULATOR
+      "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${CMAKE_CROSSCOMPILING_EMULATOR}")
   # The sanitizer settings the JVM needs are built into the program (see test_jvm.cpp), so that
   # they hold however it is started.
   gtest_discover_tests(test_audio_jni DISCOVERY_MODE PRE_TEST

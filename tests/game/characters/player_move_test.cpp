@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "character_fixture.h"
+#include "engine/anim/animator.h"
+#include "engine/input/input.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/render/camera.h"
+#include "game/characters/camera_ctrl.h"
+#include "game/characters/drag_ctrl.h"
+#include "game/characters/player_move.h"
+#include "game/economy/tree_ctrl.h"
+
+namespace {
+
+class PlayerMoveTest : public sw::test::CharacterTest {
+ protected:
+  void Press(const sw::Vec2& p) {
+    sw::Input::BeginFrame();
+    sw::Input::PointerDown(p);
+    scene->RunFrame(1.0f / 60.0f);
+  }
+  void Move(const sw::Vec2& p) {
+    sw::Input::BeginFrame();
+    sw::Input::PointerMove(p);
+    scene->RunFrame(1.0f / 60.0f);
+  }
+  void Release(const sw::Vec2& p) {
+    sw::Input::BeginFrame();
+    sw::Input::PointerUp(p);
+    scene->RunFrame(1.0f / 60.0f);
+  }
+};
+
+// Each step of a drag and what the joystick reports in its frame.
+struct DragStep {
+  enum Kind { Down, MoveTo, Up, Idle } kind;
+  sw::Vec2 at;
+  std::optional<sw::Vec2> reported;  // none: nothing reported
+  float anchorX;                     // the anchor after the frame
+};
+
+TEST_F(PlayerMoveTest, TheJoystickReportsTheClampedOffsetAndTrailsTheFinger) {
+  sw::GameObject* player = SpawnPlayer({0, 0, 0});
+  auto* drag = player->GetComponent<DragCtrl>();
+  ASSERT_FLOAT_EQ(drag->FollowSpeed, 5.0f);
+  std::vector<sw::Vec2> reports;
+  drag->onJoyStickInput = [&](const sw::Vec2& d) { reports.push_back(d); };
+  const float trail = 40.0f * (5.0f / 60.0f);  // min(1, frame time x FollowSpeed) of 40 pixels
+  const std::vector<DragStep> steps = {
+      {DragStep::Down, {100, 100}, std::nullopt, 100},
+      {DragStep::MoveTo, {110, 100}, sw::Vec2(10, 0), 100},
+      {DragStep::MoveTo, {100, 93}, sw::Vec2(0, -7), 100},
+      {DragStep::MoveTo, {140, 100}, sw::Vec2(30, 0), 100 + trail},
+      {DragStep::Up, {140, 100}, sw::Vec2(0, 0), 100 + trail},
+      {DragStep::Idle, {}, sw::Vec2(0, 0), 100 + trail},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const DragStep& s = steps[i];
+    reports.clear();
+    switch (s.kind) {
+      case DragStep::Down:
+        Press(s.at);
+        break;
+      case DragStep::MoveTo:
+        Move(s.at);
+        break;
+      case DragStep::Up:
+        Release(s.at);
+        break;
+      case DragStep::Idle:
+        RunFrames(1);
+        break;
+    }
+    if (s.reported) {
+      ASSERT_EQ(reports.size(), 1u) << "step " << i;
+      EXPECT_NEAR(reports[0].x, s.reported->x, 1e-4f) << "step " << i;
+      EXPECT_NEAR(reports[0].y, s.reported->y, 1e-4f) << "step " << i;
+    } else {
+      EXPECT_TRUE(reports.empty()) << "step " << i;
+    }
+    EXPECT_NEAR(drag->anchor().x, s.anchorX, 1e-3f) << "step " << i;
+  }
+
+  // The release frame and the Idle frame were zero reports 1 and 2 of 120.
+  reports.clear();
+  RunFrames(117);
+  EXPECT_EQ(reports.size(), 117u);
+  RunFrames(5);
+  EXPECT_EQ(reports.size(), 118u) << "120 zero reports in all";
+
+  // A new press during the zero reports stops them; its release starts a fresh run of 120.
+  Press({50, 50});
+  Release({50, 50});
+  RunFrames(40);
+  Press({50, 50});
+  reports.clear();
+  for (int i = 0; i < 10; ++i) {
+    Move({60, 50});
+  }
+  EXPECT_EQ(reports, std::vector<sw::Vec2>(10, sw::Vec2(10, 0))) << "the offset, no zeros";
+  reports.clear();
+  Release({60, 50});
+  RunFrames(200);
+  EXPECT_EQ(reports, std::vector<sw::Vec2>(120, sw::Vec2(0, 0)));
+}
+
+TEST_F(PlayerMoveTest, KeysSteerAtFullDeflectionAndLetGoLikeAFinger) {
+  sw::GameObject* player = SpawnPlayer({0, 0, 0});
+  auto* drag = player->GetComponent<DragCtrl>();
+  std::vector<sw::Vec2> reports;
+  drag->onJoyStickInput = [&](const sw::Vec2& d) { reports.push_back(d); };
+  sw::Input::BeginFrame();
+  sw::Input::KeyDown("Up");
+  sw::Input::KeyDown("D");
+  scene->RunFrame(1.0f / 60.0f);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NEAR(glm::length(reports[0]), 30.0f, 1e-4f);
+  EXPECT_NEAR(reports[0].x, reports[0].y, 1e-4f);
+  sw::Input::KeyUp("Up");
+  sw::Input::KeyUp("D");
+  sw::Input::SetLeftStick({0.0f, -0.5f});
+  reports.clear();
+  RunFrames(1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NEAR(reports[0].y, -15.0f, 1e-4f) << "the stick at its own deflection";
+  sw::Input::SetLeftStick({0.0f, 0.0f});
+  reports.clear();
+  RunFrames(130);
+  EXPECT_EQ(reports.size(), 120u);
+  EXPECT_EQ(reports.back(), sw::Vec2(0.0f));
+}
+
+TEST_F(PlayerMoveTest, UpOnTheScreenFollowsTheCameraHeading) {
+  scene->Find("Main Camera")->transform().SetLocalEulerAngles({42.0f, 90.0f, 0.0f});
+  sw::GameObject* player = SpawnPlayer({0, 0, 0});
+  GameStateManager::GotoState<StartGameState>();
+  Press({270, 300});
+  for (int i = 0; i < 60; ++i) {
+    Move({270, 330});
+  }
+  const sw::Vec3 dir = glm::normalize(player->GetComponent<PlayerMove>()->moveDir());
+  EXPECT_NEAR(dir.x, 1.0f, 1e-3f);
+  EXPECT_NEAR(dir.z, 0.0f, 1e-3f);
+  EXPECT_GT(player->transform().position().x, 3.0f);
+  EXPECT_NEAR(player->transform().position().z, 0.0f, 0.05f);
+  EXPECT_NEAR(player->transform().eulerAngles().y, 90.0f, 1.0f) << "turned to where it walks";
+}
+
+TEST_F(PlayerMoveTest, ReleasedItGlidesToAStopInSeventeenFrames) {
+  sw::GameObject* player = SpawnPlayer({0, 0, -10});
+  auto* move = player->GetComponent<PlayerMove>();
+  GameStateManager::GotoState<StartGameState>();
+  Press({270, 300});
+  for (int i = 0; i < 150; ++i) {
+    Move({270, 330});
+  }
+  ASSERT_NEAR(move->animSpeed(), 1.0f, 1e-4f);
+  Release({270, 330});
+  int frames = 1;
+  while (move->animSpeed() > PlayerMove::kStandSpeed && frames < 100) {
+    RunFrames(1);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 17);
+  RunFrames(1);
+  const sw::Vec3 stopped = player->transform().position();
+  RunFrames(30);
+  EXPECT_EQ(player->transform().position(), stopped);
+  EXPECT_NEAR(
+      player->GetComponentInChildren<sw::Animator>()->GetFloat(sw::Animator::StringToHash("Speed")),
+      move->animSpeed(), 1e-6f);
+}
+
+struct Reach {
+  int treeId;
+  float distance;  // between the tree's axis and the player's
+  bool cut;
+};
+
+class TreeReachTest : public PlayerMoveTest, public ::testing::WithParamInterface<Reach> {};
+
+// A tree with no segment standing: each cut is asked for and lands on nothing.
+TEST_P(TreeReachTest, OnlyOwnTreesWithinReachAreCutEverySevenTenths) {
+  const Reach reach = GetParam();
+  sw::GameObject* tree = scene->CreateGameObject("Tree", level);
+  tree->tag = "Tree";
+  tree->layer = 7;
+  tree->transform().SetPosition({reach.distance, 0, 0});
+  auto* trunk = tree->AddComponent<sw::CapsuleCollider>();
+  trunk->radius = 0.45f;
+  trunk->height = 2.4f;
+  trunk->center = {0, 1.2f, 0};
+  tree->AddComponent<TreeCtrl>()->id = reach.treeId;
+  RunFrames(1);
+
+  sw::GameObject* player = SpawnPlayer({0, 0, 0});
+  const auto* animator = player->GetComponentInChildren<sw::Animator>();
+  std::vector<double> cuts;
+  bool wasCutting = false;
+  while (sw::Time::timeAsDouble() < 2.5) {
+    RunFrames(1);
+    const bool cutting = animator->IsInState("Cut");
+    if (cutting && !wasCutting) {
+      cuts.push_back(sw::Time::timeAsDouble());
+    }
+    wasCutting = cutting;
+  }
+  if (!reach.cut) {
+    EXPECT_TRUE(cuts.empty());
+    return;
+  }
+  ASSERT_EQ(cuts.size(), 4u);
+  for (size_t i = 1; i < cuts.size(); ++i) {
+    EXPECT_GE(cuts[i] - cuts[i - 1], 0.7 - 1e-4);
+    // The next physics step after the wait: up to a frame and a step later.
+    EXPECT_LE(cuts[i] - cuts[i - 1], 0.7 + 3.0 / 60.0);
+  }
+  EXPECT_NEAR(player->transform().eulerAngles().y, 90.0f, 0.5f) << "it faces the tree";
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, TreeReachTest,
+                         ::testing::Values(Reach{1, 1.8f, true}, Reach{1, 2.1f, false},
+                                           Reach{2, 1.0f, false}));
+
+TEST_F(PlayerMoveTest, TheFollowCameraClosesItsGapAtFivePerSecond) {
+  sw::GameObject* player = SpawnPlayer({0, 0, 0});
+  sw::Transform& camera = scene->Find("Main Camera")->transform();
+  const sw::Vec3 offset = camera.position();
+  const sw::Quat turn = camera.rotation();
+  struct Case {
+    float step;
+    float expectedK;
+  };
+  for (const Case c : {Case{0.02f, 0.1f}, Case{0.2f, 1.0f}, Case{0.25f, 1.0f}}) {
+    sw::Time::SetFixedDeltaTime(c.step);
+    player->transform().SetPosition({0, 0, 0});
+    camera.SetPosition(offset);
+    // 10 units short of its target on x, and lifted: the height stays.
+    camera.SetPosition(offset + sw::Vec3(-10.0f, 1.0f, 0.0f));
+    RunFrames(1, c.step);
+    ASSERT_EQ(scene->stepsLastFrame(), 1);
+    EXPECT_NEAR(camera.position().x, offset.x - 10.0f + 10.0f * c.expectedK, 1e-4f) << c.step;
+    EXPECT_FLOAT_EQ(camera.position().y, offset.y + 1.0f);
+    EXPECT_NEAR(camera.position().z, offset.z, 1e-4f);
+    EXPECT_EQ(camera.rotation(), turn);
+  }
+  sw::Time::SetFixedDeltaTime(sw::Time::kDefaultFixedDeltaTime);
+
+  // Switched off, it follows no more.
+  player->GetComponent<CameraCtrl>()->SetEnabled(false);
+  const sw::Vec3 before = camera.position();
+  player->transform().SetPosition({5, 0, 5});
+  RunFrames(10);
+  EXPECT_EQ(camera.position(), before);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "economy_fixture.h"
+#include "engine/physics/collider.h"
+
+namespace economy_test {
+namespace {
+
+using WoodPoolTest = EconomyTest;
+
+// What a piece shows when it is free: grey, nobody's, full size, collider on, body dynamic.
+void ExpectFree(WoodCtrl& wood, const std::shared_ptr<sw::Material>& grey) {
+  EXPECT_EQ(wood.id, 0);
+  EXPECT_EQ(wood.meshRenderer()->sharedMaterial, grey);
+  EXPECT_EQ(wood.transform().localScale(), sw::Vec3(1.0f));
+  EXPECT_TRUE(wood.collider()->enabled());
+  EXPECT_FALSE(wood.rigidbody()->isKinematic);
+}
+
+TEST_F(WoodPoolTest, HandsBackThePieceTakenBackLastAndMakesItPickableHalfASecondLater) {
+  WoodCtrl* first = pool->GetWood();
+  WoodCtrl* second = pool->GetWood();
+  ASSERT_NE(first, second) << "an empty pool makes a new piece each time";
+  EXPECT_EQ(scene->FindObjectsOfType<WoodCtrl>(true).size(), 2u);
+
+  second->SetWood(3);
+  pool->RecycleWood(*first);
+  pool->RecycleWood(*second);
+  EXPECT_FALSE(second->gameObject().activeSelf());
+  EXPECT_EQ(second->gameObject().parent(), &pool->gameObject());
+  EXPECT_EQ(pool->IdleCount(), 2);
+
+  WoodCtrl* again = pool->GetWood();
+  EXPECT_EQ(again, second) << "last in, first out";
+  EXPECT_TRUE(again->gameObject().activeSelf());
+  ExpectFree(*again, Colour(0));
+  EXPECT_EQ(again->selfMaterial, Colour(3)) << "cleaning keeps the last owner's colour";
+  EXPECT_EQ(again->gameObject().layer, WoodCtrl::kIdleLayer);
+  RunFor(0.45f);
+  EXPECT_EQ(again->gameObject().layer, WoodCtrl::kIdleLayer);
+  RunFor(0.1f);
+  EXPECT_EQ(again->gameObject().layer, WoodCtrl::kPickLayer);
+  EXPECT_EQ(scene->FindObjectsOfType<WoodCtrl>(true).size(), 2u) << "nothing made while idle";
+}
+
+TEST_F(WoodPoolTest, ALayerSwitchPendingWhenThePieceWentBackNeverLands) {
+  WoodCtrl* wood = pool->GetWood();
+  RunFor(0.3f);
+  pool->RecycleWood(*wood);
+  RunFor(1.0f);
+  EXPECT_EQ(wood->gameObject().layer, WoodCtrl::kIdleLayer) << "in the pool";
+  ASSERT_EQ(pool->GetWood(), wood);
+  RunFor(0.3f);
+  EXPECT_EQ(wood->gameObject().layer, WoodCtrl::kIdleLayer) << "a new wait of its own";
+  RunFor(0.25f);
+  EXPECT_EQ(wood->gameObject().layer, WoodCtrl::kPickLayer);
+}
+
+TEST_F(WoodPoolTest, ADroppedPieceIsFreeAtOnceAndPickableTwoSecondsLater) {
+  WoodCtrl* wood = pool->GetWood(level->transform(), {1, 2, 3}, {0, 30, 0});
+  RunFor(0.6f);
+  wood->SetWood(2);
+  wood->CloseCollider();
+  wood->transform().SetLocalScale(sw::Vec3(0.8f));
+  wood->transform().SetPosition({1, 2, 3});
+  EXPECT_EQ(wood->meshRenderer()->sharedMaterial, Colour(2));
+  EXPECT_FALSE(wood->collider()->enabled());
+  EXPECT_TRUE(wood->rigidbody()->isKinematic);
+
+  sw::GameObject* ground = scene->CreateGameObject("Drop");
+  const sw::Vec3 before = wood->transform().position();
+  wood->SetWood(ground->transform());
+  ExpectFree(*wood, Colour(0));
+  EXPECT_EQ(wood->selfMaterial, Colour(2));
+  EXPECT_EQ(wood->gameObject().parent(), ground);
+  EXPECT_EQ(wood->transform().position(), before) << "dropped where it was";
+  EXPECT_EQ(wood->gameObject().layer, WoodCtrl::kIdleLayer);
+  RunFor(1.9f);
+  EXPECT_EQ(wood->gameObject().layer, WoodCtrl::kIdleLayer);
+  EXPECT_LT(wood->transform().position().y, before.y) << "it falls";
+  RunFor(0.15f);
+  EXPECT_EQ(wood->gameObject().layer, WoodCtrl::kPickLayer);
+}
+
+}  // namespace
+}  // namespace economy_test

@@ -3,11 +3,12 @@
 //   bench_match [--seed N] [--frames-out FILE]
 // prints one line:
 //   match level=1 sim=..s wall=..s ratio=..x frames=.. mean_ms=.. p99_ms=.. allocs=..
-// sim is the game time of the run, wall the time it took; mean_ms and p99_ms are the cost of a
-// frame (logic and physics: the scene's frame, without the built-in player's look at it); allocs
-// is the heap allocations per frame of play after its first 10 s (start screen, finale and result
-// screens, where levels are built, are not play). --frames-out writes each frame's cost, in
-// milliseconds, one a line, with the state it ran in.
+// sim is the game time of the run, wall the time its frames took (the scene's loading before the
+// first frame is left out); mean_ms and p99_ms are the cost of a frame (logic and physics: the
+// scene's frame, without the built-in player's look at it); allocs is the heap allocations per
+// frame after the first 10 s of the run, leaving out the frame in which the result screen's button
+// builds the next level (building a level makes its objects). --frames-out writes each frame's
+// cost in milliseconds, its allocations and the state it ended in, one frame a line.
 
 #include <algorithm>
 #include <chrono>
@@ -32,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 struct Frame {
   double ms = 0.0;
   long long allocs = 0;
-  bool play = false;  // a frame of the match's play after its first 10 s
+  bool counted = false;  // after the first 10 s, and building no level
   const char* state = "";
 };
 
@@ -60,9 +61,10 @@ int main(int argc, char** argv) {
 
   std::vector<Frame> frames;
   frames.reserve(1 << 16);
-  const IState* play = nullptr;
-  double playSince = -1.0;
+  const IState* create = nullptr;
+  const IState* last = nullptr;
   Clock::time_point frameStart;
+  Clock::time_point loopStart;
   long long allocStart = 0;
 
   sw::GameHooks game = GameAppHooks();
@@ -71,21 +73,22 @@ int main(int argc, char** argv) {
     game.beforeFrame(scene, options);
     allocStart = bench::AllocationCount();
     frameStart = Clock::now();
+    if (frames.empty()) {
+      loopStart = frameStart;
+    }
   };
   hooks.afterFrame = [&](sw::Scene& scene, const sw::AppOptions& options) {
     const auto end = Clock::now();
     const long long allocs = bench::AllocationCount() - allocStart;
-    if (play == nullptr) {
-      play = GameStateManager::GetState<StartGameState>();
+    if (create == nullptr) {
+      create = GameStateManager::GetState<CreateLevelState>();
     }
     const IState* state = GameStateManager::gameState().CurrentState();
-    if (state == play && playSince < 0.0) {
-      playSince = sw::Time::timeAsDouble();
-    }
     Frame frame;
     frame.ms = std::chrono::duration<double, std::milli>(end - frameStart).count();
     frame.allocs = allocs;
-    frame.play = state == play && sw::Time::timeAsDouble() - playSince >= 10.0;
+    frame.counted = sw::Time::timeAsDouble() >= 10.0 && !(state == create && last != create);
+    last = state;
     frame.state = state != nullptr ? state->Name().c_str() : "";
     frames.push_back(frame);
     game.afterFrame(scene, options);
@@ -94,9 +97,14 @@ int main(int argc, char** argv) {
   const std::string dataDir = data.string();
   const char* args[] = {"stackwood", "--headless", "--autoplay", "--seed",       seed.c_str(),
                         "--matches", "1",          "--data-dir", dataDir.c_str()};
-  const auto wallStart = Clock::now();
-  const int code = sw::RunApp(static_cast<int>(std::size(args)), args, hooks);
-  const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+  Clock::time_point loopEnd;
+  sw::GameHooks timed = hooks;
+  timed.afterFrame = [&](sw::Scene& scene, const sw::AppOptions& options) {
+    hooks.afterFrame(scene, options);
+    loopEnd = Clock::now();
+  };
+  const int code = sw::RunApp(static_cast<int>(std::size(args)), args, timed);
+  const double wall = std::chrono::duration<double>(loopEnd - loopStart).count();
   fs::remove_all(data);
   if (code != 0 || frames.empty()) {
     std::fprintf(stderr, "bench_match: the game ended with code %d after %zu frames\n", code,
@@ -112,7 +120,7 @@ int main(int argc, char** argv) {
   for (const Frame& f : frames) {
     costs.push_back(f.ms);
     total += f.ms;
-    if (f.play) {
+    if (f.counted) {
       playAllocs += f.allocs;
       playFrames++;
     }
@@ -129,7 +137,8 @@ int main(int argc, char** argv) {
   if (!framesOut.empty()) {
     if (std::FILE* out = std::fopen(framesOut.c_str(), "w")) {
       for (const Frame& f : frames) {
-        std::fprintf(out, "%.4f %lld %s%s\n", f.ms, f.allocs, f.state, f.play ? " play" : "");
+        std::fprintf(out, "%.4f %lld %s%s\n", f.ms, f.allocs, f.state,
+                     f.counted ? "" : " uncounted");
       }
       std::fclose(out);
     }

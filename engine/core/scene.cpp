@@ -352,12 +352,14 @@ void Scene::RunFixedSteps() {
   if (step <= 0.0f) {
     return;
   }
+  // Systems are walked by index in every pass: one may be made during the pass (a contact
+  // reaction starts the scene's first tween), and the list then grows under the walk.
   while (Time::_fixedTime + step <= Time::_time + kTimeEpsilon) {
     Time::_fixedTime += step;
     Time::_inFixedStep = true;
     ForEachRunnable(_fixedUpdateOrder, [](Component& c) { c.FixedUpdate(); });
-    for (auto& entry : _systems) {
-      entry.system->FixedStep(step);
+    for (size_t i = 0; i < _systems.size(); ++i) {
+      _systems[i].system->FixedStep(step);
     }
     Time::_inFixedStep = false;
     _stepsLastFrame++;
@@ -527,32 +529,32 @@ void Scene::RunFrame(float unscaledDelta) {
   RunRoutines();
 
   // 6. Tweens.
-  for (auto& entry : _systems) {
-    entry.system->UpdateTweens(Time::_deltaTime);
+  for (size_t i = 0; i < _systems.size(); ++i) {
+    _systems[i].system->UpdateTweens(Time::_deltaTime);
   }
 
   // 7. LateUpdate.
   ForEachRunnable(_lateUpdateOrder, [](Component& c) { c.LateUpdate(); });
 
   // 8. Animation and particles.
-  for (auto& entry : _systems) {
-    entry.system->Animate(Time::_deltaTime);
+  for (size_t i = 0; i < _systems.size(); ++i) {
+    _systems[i].system->Animate(Time::_deltaTime);
   }
 
   // 9. Render the 3D scene, then the UI.
   if (_renderEnabled) {
-    for (auto& entry : _systems) {
-      entry.system->Render();
+    for (size_t i = 0; i < _systems.size(); ++i) {
+      _systems[i].system->Render();
     }
-    for (auto& entry : _systems) {
-      entry.system->RenderUI();
+    for (size_t i = 0; i < _systems.size(); ++i) {
+      _systems[i].system->RenderUI();
     }
   }
 
   // 10. Destroy what was marked.
   FlushDestroyed();
-  for (auto& entry : _systems) {
-    entry.system->EndFrame();
+  for (size_t i = 0; i < _systems.size(); ++i) {
+    _systems[i].system->EndFrame();
   }
 }
 

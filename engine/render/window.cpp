@@ -17,6 +17,18 @@ namespace sw {
 namespace {
 
 Window* gCurrent = nullptr;
+// The gamepad whose left stick steers, if one is plugged in (desktop windows only).
+SDL_GameController* gPad = nullptr;
+bool gPadSubsystem = false;
+
+// The left stick, right and up positive; zero inside the rest zone every stick has.
+Vec2 LeftStick(SDL_GameController* pad) {
+  constexpr float kFull = 32767.0f;
+  constexpr float kRest = 0.25f;
+  const Vec2 v{SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX) / kFull,
+               -SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY) / kFull};
+  return v.x * v.x + v.y * v.y < kRest * kRest ? Vec2(0.0f) : v;
+}
 
 void SetError(std::string* error, const std::string& message) {
   if (error != nullptr) {
@@ -33,6 +45,14 @@ Window::~Window() {
   }
   if (_window != nullptr) {
     SDL_DestroyWindow(_window);
+  }
+  if (gPad != nullptr) {
+    SDL_GameControllerClose(gPad);
+    gPad = nullptr;
+  }
+  if (gPadSubsystem) {
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    gPadSubsystem = false;
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (gCurrent == this) {
@@ -71,6 +91,10 @@ std::unique_ptr<Window> Window::Open(int w, int h, const std::string& title, std
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SetError(error, "no display (SDL found no video device)");
     return nullptr;
+  }
+  // A gamepad steers on the desktop; a window nobody sees (tests, screenshots) does without.
+  if (!gPadSubsystem && std::string_view(SDL_GetCurrentVideoDriver()) != "offscreen") {
+    gPadSubsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   }
   std::unique_ptr<Window> window(new Window());
   if (api == GlApi::Es) {
@@ -186,6 +210,28 @@ bool Window::PumpEvents() {
             SetFullscreen(!_fullscreen);
           }
           Input::KeyDown(SDL_GetKeyName(event.key.keysym.sym));
+        }
+        break;
+      case SDL_KEYUP:
+        Input::KeyUp(SDL_GetKeyName(event.key.keysym.sym));
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        if (gPad == nullptr) {
+          gPad = SDL_GameControllerOpen(event.cdevice.which);
+        }
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (gPad != nullptr &&
+            SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gPad)) == event.cdevice.which) {
+          SDL_GameControllerClose(gPad);
+          gPad = nullptr;
+          Input::SetLeftStick(Vec2(0.0f));
+        }
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        if (gPad != nullptr &&
+            SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gPad)) == event.caxis.which) {
+          Input::SetLeftStick(LeftStick(gPad));
         }
         break;
       case SDL_TEXTINPUT:

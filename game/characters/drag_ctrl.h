@@ -18,6 +18,8 @@ class DragCtrl : public sw::Component {
 
   // A drag (or key / stick steering) is under way.
   bool dragging() const { return isDown || _steering; }
+  // A finger (or the mouse) is down and steering.
+  bool fingerDown() const { return isDown; }
   // The drag anchor and the finger, in screen pixels (origin bottom-left).
   const sw::Vec2& anchor() const { return startFingerPos; }
   const sw::Vec2& finger() const { return nowFingerPos; }

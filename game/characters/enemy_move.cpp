@@ -35,15 +35,23 @@ const bool kRegistered = [] {
 constexpr float kStillDistance = 0.5f;
 constexpr float kStillTime = 3.0f;
 
-sw::Vec3 Flat(const sw::Vec3& v) { return {v.x, 0.0f, v.z}; }
+sw::Vec3 Flat(const sw::Vec3& v) {
+  return {v.x, 0.0f, v.z};
+}
 
 }  // namespace
 
-TowerCtrl* EnemyMove::TargetTower() const { return _targetTower.Get(); }
+TowerCtrl* EnemyMove::TargetTower() const {
+  return _targetTower.Get();
+}
 
-void EnemyMove::SetTargetTower(TowerCtrl* tower) { _targetTower = tower; }
+void EnemyMove::SetTargetTower(TowerCtrl* tower) {
+  _targetTower = tower;
+}
 
-TreeCtrl* EnemyMove::TargetTree() const { return _targetTree.Get(); }
+TreeCtrl* EnemyMove::TargetTree() const {
+  return _targetTree.Get();
+}
 
 void EnemyMove::Awake() {
   MoveCtrl::Awake();
@@ -85,6 +93,7 @@ void EnemyMove::SetTargetTrans() {
     if (_treeList.empty()) {
       RayForCircle(kSearchRadius);
       if (_treeList.empty()) {
+        WaitForTrees();
         return;
       }
     }
@@ -92,6 +101,7 @@ void EnemyMove::SetTargetTrans() {
     _targetTree->disappearEvent.Add(sw::Action(this, &EnemyMove::ChangTarget));
     target = &_targetTree->gameObject();
   }
+  _isWaiting = false;
   _targetTrans = target;
   const sw::Vec3 at = target->transform().position();
   _moveDir = {at.x, transform().position().y, at.z};
@@ -100,6 +110,29 @@ void EnemyMove::SetTargetTrans() {
     _animatorCtrl->Run(1.0f);
   }
   sw::Trace::Event("target", {{"id", id}, {"kind", kind}});
+}
+
+void EnemyMove::WaitForTrees() {
+  // Every own tree is down or growing back. Walking on towards the old target would press the
+  // rival against its tower, or circle a stump, for as long as the regrowth takes: it stands and
+  // looks again every second instead.
+  if (!_isWaiting) {
+    _isWaiting = true;
+    if (_animatorCtrl) {
+      _animatorCtrl->Run(0.0f);
+    }
+  }
+  if (!_isRetryPending) {
+    _isRetryPending = true;
+    Invoke(
+        [this] {
+          _isRetryPending = false;
+          if (_isWaiting) {
+            SetTargetTrans();
+          }
+        },
+        kTreeRetryTime);
+  }
 }
 
 void EnemyMove::RayForCircle(float radius) {
@@ -121,6 +154,12 @@ void EnemyMove::RayForCircle(float radius) {
 void EnemyMove::FixedUpdate() {
   WatchStill();
   if (!isStart || isCutTree) {
+    return;
+  }
+  if (_isWaiting) {
+    if (_rigidbody) {
+      _rigidbody->SetVelocity(sw::Vec3(0.0f));
+    }
     return;
   }
   const float step = sw::Time::fixedDeltaTime();
@@ -313,6 +352,7 @@ void EnemyMove::WatchStill() {
   // Counts spells in which a walking rival gets nowhere: not while it cuts, presses against a
   // tower or gets up from a fall, which are meant to keep it in place.
   const double now = sw::Time::timeAsDouble();
+  // A rival waiting for its trees to grow back counts: it has nothing to do.
   const bool walking = isStart && !isCutTree && now >= _pressUntil && now >= _recoverUntil;
   const sw::Vec3 at = transform().position();
   if (!walking) {

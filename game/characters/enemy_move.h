@@ -40,6 +40,8 @@ class EnemyMove : public MoveCtrl {
   static constexpr float kObstacleTurnTime = 2.0f;
   static constexpr float kObstacleTime = 7.0f;
   static constexpr float kFallRecoverTime = 0.5f;
+  // How often a rival without a standing tree looks again.
+  static constexpr float kTreeRetryTime = 1.0f;
 
   // Creation set-up.
   void Awake() override;
@@ -73,6 +75,7 @@ class EnemyMove : public MoveCtrl {
   void SetTargetTrans();
 
   // Read by the tests and the match statistics.
+  bool IsWaiting() const { return _isWaiting; }
   bool IsToTower() const { return isToTower; }
   bool IsObstacle() const { return isObstacle; }
   bool IsCutTree() const { return isCutTree; }
@@ -87,6 +90,8 @@ class EnemyMove : public MoveCtrl {
   // Ends a cut whose tree is gone or no longer stands, and chooses again.
   void DropTargetTree();
   static bool IsStanding(const TreeCtrl* tree);
+  // No own tree stands within reach: stand and search again shortly.
+  void WaitForTrees();
   // The match statistics' watch on a rival that walks but gets nowhere.
   void WatchStill();
   void EndStill();
@@ -103,6 +108,8 @@ class EnemyMove : public MoveCtrl {
   bool isToTower = false;
   bool isObstacle = false;
   bool isCutTree = false;
+  bool _isWaiting = false;
+  bool _isRetryPending = false;
 
   // Until when the rival presses against a tower, or gets up from a fall: it is meant to stay
   // in place then.

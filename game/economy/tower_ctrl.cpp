@@ -185,11 +185,16 @@ void TowerCtrl::MoveWood() {
 
   sw::Trace::Event("deliver",
                    {{"tower", TowerIndex()}, {"carrier", carrier->Id()}, {"block", block}});
-  sw::Ref<WoodCtrl> piece = wood;
+  // The flight remembers its piece and block in a slot of the tower, so that the callback stays
+  // small enough to need no allocation.
+  const int slot = _nextFlight;
+  _nextFlight = (_nextFlight + 1) % kFlightSlots;
+  _flights[static_cast<size_t>(slot)] = Flight{wood, block};
   sw::Tweens::Move(wood->transform(), BlockTransform(block).position(), kFlyTime)
-      .OnComplete(*this, [this, piece, block] {
-        if (WoodCtrl* arrived = piece.Get()) {
-          BlockReached(*arrived, block);
+      .OnComplete(*this, [this, slot] {
+        const Flight& flight = _flights[static_cast<size_t>(slot)];
+        if (WoodCtrl* arrived = flight.wood.Get()) {
+          BlockReached(*arrived, flight.block);
         }
       });
   _nowBlockIndex += 1;

@@ -9,6 +9,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -96,4 +97,14 @@ class TowerCtrl : public sw::Component {
 
   // Reused by every check, so that steady play does not allocate.
   std::vector<sw::Collider*> _hits;
+
+  // Pieces in the air. One leaves per tick, at most every 0.05 s, and each flies 0.1 s, so a
+  // handful of slots never wraps onto a piece still flying.
+  struct Flight {
+    sw::Ref<WoodCtrl> wood;
+    int block = 0;
+  };
+  static constexpr int kFlightSlots = 8;
+  std::array<Flight, kFlightSlots> _flights{};
+  int _nextFlight = 0;
 };

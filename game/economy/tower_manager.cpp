@@ -26,7 +26,19 @@ void TowerManager::Awake() {
 }
 
 TowerCtrl* TowerManager::GetTower() {
-  return nullptr;
+  const int count = std::min(kTowerCount, static_cast<int>(towerCtrls.size()));
+  if (count == 0) {
+    return nullptr;
+  }
+  // A tower nobody has delivered to goes first; once none is left, rivals may share.
+  for (int i = 0; i < count; ++i) {
+    TowerCtrl* tower = towerCtrls[static_cast<size_t>(i)].Get();
+    if (tower != nullptr && tower->isEmpty) {
+      tower->isEmpty = false;
+      return tower;
+    }
+  }
+  return towerCtrls[static_cast<size_t>(sw::Random::Range(0, count))].Get();
 }
 
 int TowerManager::IndexOf(const TowerCtrl* tower) const {

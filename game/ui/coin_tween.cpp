@@ -76,7 +76,10 @@ void CoinTween::Update() {
 }
 
 void CoinTween::Arrive() {
-  // The position set above stays: the coin grows and fades one step short of the end point.
+  // NOTE: the position was drawn before the timer advanced, a whole step short of the end;
+  // on a slow frame that is far from the counter (the fastest coin covers half its path in
+  // one frame at 6 fps), so the coin lands on the end point before it grows and fades there.
+  transform().SetPosition(_endPos);
   if (onComplete) {
     onComplete();
   }

@@ -7,8 +7,9 @@
 #include "engine/ui/image.h"
 
 // One coin of the coin flight: flies along a quadratic Bezier curve from its start to a target
-// that it follows while it moves, reports its arrival, then grows to twice its size and fades
-// out, and deactivates itself, which hands it back to its panel's pool.
+// that it follows while it moves, lands on the target and reports its arrival, then grows to
+// twice its size and fades out there, and deactivates itself, which hands it back to its
+// panel's pool.
 //
 // A coin is free while its object is inactive, flying while tweenTimer is below tweenDuration,
 // and fading (timer equal to the duration, object still active) for 0.3 s after it arrives.

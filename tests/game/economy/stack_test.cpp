@@ -105,6 +105,7 @@ TEST_F(StackTest, APieceInFlightCountsOnlyWhenItLandsEvenOnAStackThatFellMeanwhi
 
 TEST_F(StackTest, TakesGreyPiecesAndItsOwnButLeavesAnotherOwnersAlone) {
   PlayerWoodCtrl* stack = MakeCarrier(1, {0, 0, 0});
+  PlayerWoodCtrl* other = MakeCarrier(3, {-2, 0, 0});
   WoodCtrl* theirs = LooseWood(4, {1, 0.4f, 1});
   WoodCtrl* grey = LooseWood(0, {-1, 0.4f, 1});
   WoodCtrl* far = LooseWood(0, {0, 0.4f, 4.5f});
@@ -112,6 +113,7 @@ TEST_F(StackTest, TakesGreyPiecesAndItsOwnButLeavesAnotherOwnersAlone) {
   RunFor(0.3f);
   ASSERT_EQ(stack->WoodNum(), 1);
   EXPECT_EQ(stack->PieceAt(0), grey);
+  EXPECT_EQ(other->WoodNum(), 0) << "the first stack to find the grey piece has it alone";
   EXPECT_EQ(grey->id, 1) << "it takes the carrier's colour";
   EXPECT_EQ(grey->meshRenderer()->sharedMaterial, Colour(1));
   EXPECT_EQ(theirs->id, 4);
@@ -139,6 +141,16 @@ TEST_F(StackTest, AGateMultipliesTheStackAtOnceAndDoesNothingToAnEmptyOne) {
   }
   stack->MultWood(1);
   EXPECT_EQ(stack->WoodNum(), 12);
+
+  // A piece the gate made a moment ago and the carrier drops waits the full 2 s of a drop.
+  WoodCtrl* made = stack->PieceAt(11);
+  RunFor(0.2f);
+  stack->ToFall();
+  stack->transform().parent()->SetPosition({20, 0, 0});
+  RunFor(1.0f);
+  EXPECT_EQ(made->gameObject().layer, WoodCtrl::kIdleLayer);
+  RunFor(1.1f);
+  EXPECT_EQ(made->gameObject().layer, WoodCtrl::kPickLayer);
 }
 
 TEST_F(StackTest, ARivalsStackCallsForItsTowerFromTheTenthPieceOn) {

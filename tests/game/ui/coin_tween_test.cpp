@@ -98,6 +98,9 @@ TEST_F(CoinTweenTest, ABatchCreditsTheWholeAmountInTwentyPartsAndCallsBackOnceAf
     EXPECT_EQ(batchCalls, 1) << c.amount << " at " << c.dt;
     EXPECT_EQ(creditsAtCallback, 20u) << "the callback comes after every credit";
     EXPECT_EQ(BusyCoins(), 0) << "every coin has faded out and is free again";
+    for (const sw::Ref<CoinTween>& coin : panel->coinTweens) {
+      EXPECT_EQ(coin->transform().position(), kCounter) << "landed on the counter, at " << c.dt;
+    }
   }
   EXPECT_EQ(coins->childCount(), 20) << "later batches reuse the first batch's coins";
 }
@@ -191,10 +194,9 @@ TEST_F(CoinTweenTest, CoinsFollowAMovingTargetThenGrowFadeAndFreeThemselves) {
   for (int frame = 0; frame < 60 && slowest->flying(); ++frame) {
     RunFrames(1);
   }
-  // Landed one step short of the new end point, then grows and fades there.
+  // Landed on the new end point, where it grows and fades.
   EXPECT_FALSE(slowest->flying());
-  EXPECT_NEAR(slowest->transform().position().x, moved.x, 6.0f);
-  EXPECT_NEAR(slowest->transform().position().y, moved.y, 6.0f);
+  EXPECT_EQ(slowest->transform().position(), moved);
   RunFor(0.15f);
   EXPECT_NEAR(slowest->transform().localScale().x, 1.5f, 0.06f);
   EXPECT_NEAR(slowest->image->color.a, 0.5f, 0.06f);

@@ -1,0 +1,479 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/animator.h"
+#include "engine/core/trace.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/characters/animator_ctrl.h"
+#include "game/characters/enemy_move.h"
+#include "game/characters/player_move.h"
+#include "game/economy/player_wood_ctrl.h"
+#include "game/economy/tower_ctrl.h"
+#include "game/economy/tower_manager.h"
+#include "game/economy/tree_ctrl.h"
+#include "game/framework/game_manager.h"
+#include "game/framework/game_state_manager.h"
+#include "game/framework/level_manager.h"
+#include "game/framework/timer.h"
+#include "support/scene_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A level in code: ground, a tower list of four towers far ahead, and whatever rivals, trees and
+// other characters a case needs. Rivals face +z and walk at 5 units a second.
+class EnemyMoveTest : public sw::test::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    tracePath = fs::temp_directory_path() /
+                ("stackwood-rival-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl");
+    ASSERT_TRUE(sw::Trace::Open(tracePath.string(), nullptr));
+    scene->CreateGameObject("GameStateManager")->AddComponent<GameStateManager>();
+    sw::GameObject* managerObject = scene->CreateGameObject("GameManager");
+    managerObject->SetActive(false);
+    GameManager* manager = managerObject->AddComponent<GameManager>();
+    for (const char* name : {"Grey", "Blue", "Red", "Green", "Yellow"}) {
+      auto material = std::make_shared<sw::Material>();
+      material->name = name;
+      manager->materials.push_back(material);
+    }
+    managerObject->SetActive(true);
+    // Builds no level (it has none); the lost match goes through it.
+    scene->CreateGameObject("LevelManager")->AddComponent<LevelManager>();
+
+    sw::GameObject* ground = scene->CreateGameObject("Ground");
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<sw::BoxCollider>()->size = {200, 1, 200};
+
+    level = scene->CreateGameObject("Level");
+    towerManagerObject = scene->CreateGameObject("TowerManager", level);
+    towerManagerObject->SetActive(false);
+    for (int i = 0; i < 4; ++i) {
+      MakeTower({-30.0f + 20.0f * i, 0, 60});
+    }
+    towerManager = towerManagerObject->AddComponent<TowerManager>();
+    towerManagerObject->SetActive(true);
+    GameStateManager::GotoState<CreateLevelState>();
+  }
+  void TearDown() override {
+    sw::Trace::Close();
+    SceneTest::TearDown();
+    fs::remove(tracePath);
+  }
+
+  TowerCtrl* MakeTower(const sw::Vec3& at) {
+    sw::GameObject* tower = scene->CreateGameObject("Tower", towerManagerObject);
+    tower->tag = "Tower";
+    tower->layer = 8;
+    tower->transform().SetPosition(at);
+    tower->AddComponent<sw::BoxCollider>()->size = {3, 4, 3};
+    for (const char* part : {"Base", "Ladder", "Block0", "Block1", "Block2"}) {
+      scene->CreateGameObject(part, tower)->AddComponent<sw::MeshRenderer>();
+    }
+    TowerCtrl* ctrl = tower->AddComponent<TowerCtrl>();
+    for (const char* point : {"Foot", "Top", "Stand"}) {
+      ctrl->startPos.emplace_back(scene->CreateGameObject(point, tower));
+    }
+    ctrl->startPos[0]->transform().SetPosition(at + sw::Vec3(0, 0, -2));
+    ctrl->startPos[1]->transform().SetPosition(at + sw::Vec3(0, 4, -2));
+    ctrl->startPos[2]->transform().SetPosition(at + sw::Vec3(0, 4, 0));
+    return ctrl;
+  }
+
+  // A tree of `segments` logs owned by `owner`.
+  TreeCtrl* MakeTree(int owner, const sw::Vec3& at, int segments = 4) {
+    sw::GameObject* tree = scene->CreateGameObject("Tree", level);
+    tree->SetActive(false);
+    tree->tag = "Tree";
+    tree->layer = 7;
+    tree->transform().SetPosition(at);
+    sw::CapsuleCollider* collider = tree->AddComponent<sw::CapsuleCollider>();
+    collider->center = {0, 1.2f, 0};
+    collider->radius = 0.45f;
+    collider->height = 2.4f;
+    for (int i = 0; i < segments; ++i) {
+      scene->CreateGameObject("Log" + std::to_string(i), tree)
+          ->transform()
+          .SetLocalPosition({0, 0.3f + 0.6f * i, 0});
+    }
+    TreeCtrl* ctrl = tree->AddComponent<TreeCtrl>();
+    ctrl->id = owner;
+    tree->SetActive(true);
+    return ctrl;
+  }
+
+  // A character body: tag "Player", the characters' layer, a capsule, an upright body and a
+  // wood stack.
+  sw::GameObject* MakeBody(const char* name, const sw::Vec3& at, float yaw) {
+    sw::GameObject* body = scene->CreateGameObject(name, level);
+    body->SetActive(false);
+    body->tag = "Player";
+    body->layer = 3;
+    body->transform().SetPosition(at);
+    body->transform().SetEulerAngles({0, yaw, 0});
+    sw::CapsuleCollider* capsule = body->AddComponent<sw::CapsuleCollider>();
+    capsule->center = {0, 0.9f, 0};
+    capsule->radius = 0.4f;
+    capsule->height = 1.8f;
+    sw::Rigidbody* rigidbody = body->AddComponent<sw::Rigidbody>();
+    rigidbody->freezeRotation = true;
+    body->AddComponent<sw::Animator>();
+    body->AddComponent<AnimatorCtrl>();
+    sw::GameObject* wood = scene->CreateGameObject("Wood", body);
+    wood->transform().SetLocalPosition({0, 1.0f, -0.4f});
+    body->AddComponent<PlayerWoodCtrl>()->woodParent = wood;
+    return body;
+  }
+
+  EnemyMove* MakeRival(int id, const sw::Vec3& at, float yaw = 0.0f) {
+    sw::GameObject* body = MakeBody(("Rival" + std::to_string(id)).c_str(), at, yaw);
+    sw::GameObject* bow = scene->CreateGameObject("Bow", body);
+    bow->SetActive(false);
+    scene->CreateGameObject("Arrow", bow)->transform().SetLocalPosition({0, 1.2f, 0.3f});
+    EnemyMove* rival = body->AddComponent<EnemyMove>();
+    rival->id = id;
+    rival->MoveSpeed = 25.0f;  // 0.02 s x 25 x 10 = 5 units a second
+    rival->bow = bow;
+    rival->ax = scene->CreateGameObject("Ax", body);
+    rival->nameTrans = scene->CreateGameObject("NameAnchor", body);
+    body->SetActive(true);
+    return rival;
+  }
+
+  PlayerMove* MakePlayer(const sw::Vec3& at) {
+    sw::GameObject* body = MakeBody("Player", at, 0.0f);
+    PlayerMove* player = body->AddComponent<PlayerMove>();
+    player->id = 1;
+    body->SetActive(true);
+    return player;
+  }
+
+  // What the engine hands over when the rival's body begins to touch `other`.
+  static void Touch(EnemyMove& rival, sw::GameObject& other) {
+    sw::Collision collision;
+    collision.gameObject = &other;
+    collision.transform = &other.transform();
+    collision.collider = other.GetComponent<sw::Collider>();
+    rival.OnCollisionEnter(collision);
+  }
+
+  static float Yaw(const sw::Component& c) { return c.transform().eulerAngles().y; }
+  // Signed difference of two headings, in (-180, 180].
+  static float TurnBetween(float from, float to) {
+    float d = std::fmod(to - from + 540.0f, 360.0f) - 180.0f;
+    return d == -180.0f ? 180.0f : d;
+  }
+
+  std::vector<nlohmann::json> Events(const std::string& name) {
+    std::vector<nlohmann::json> found;
+    std::ifstream in(tracePath);
+    for (std::string line; std::getline(in, line);) {
+      nlohmann::json e = nlohmann::json::parse(line);
+      if (e["event"] == name) {
+        found.push_back(e);
+      }
+    }
+    return found;
+  }
+  // Runs until `done` holds or `seconds` pass; false on a timeout.
+  template <class F>
+  bool RunUntil(F done, float seconds) {
+    const double end = sw::Time::timeAsDouble() + seconds;
+    while (!done()) {
+      if (sw::Time::timeAsDouble() >= end) {
+        return false;
+      }
+      RunFrames(1);
+    }
+    return true;
+  }
+  void Start() {
+    RunFrames(1);
+    GameStateManager::GotoState<StartGameState>();
+  }
+
+  fs::path tracePath;
+  sw::GameObject* level = nullptr;
+  sw::GameObject* towerManagerObject = nullptr;
+  TowerManager* towerManager = nullptr;
+};
+
+TEST_F(EnemyMoveTest, TakesTheLastTreeFoundAndCutsItEverySecondUntilItVanishes) {
+  EnemyMove* rival = MakeRival(2, {0, 0, 0});
+  TreeCtrl* a = MakeTree(2, {-3, 0, 8});
+  TreeCtrl* b = MakeTree(2, {3, 0, 8});
+  MakeTree(3, {0, 0, 5});   // another rival's
+  MakeTree(2, {0, 0, 25});  // beyond the search
+  Start();
+
+  ASSERT_EQ(rival->TreeList().size(), 2u) << "only own trees within 20";
+  TreeCtrl* first = rival->TreeList().back().Get();
+  TreeCtrl* second = rival->TreeList().front().Get();
+  EXPECT_TRUE((first == a && second == b) || (first == b && second == a));
+  EXPECT_EQ(rival->TargetTree(), first) << "the last one found, not the nearest";
+  EXPECT_EQ(rival->TargetTrans(), &first->gameObject());
+  const sw::Vec3 aim = first->transform().position();
+  EXPECT_EQ(rival->MoveDir(), sw::Vec3(aim.x, rival->transform().position().y, aim.z));
+
+  ASSERT_TRUE(RunUntil([&] { return rival->IsCutTree(); }, 5.0f)) << "never reached its tree";
+  EXPECT_LE(glm::distance(rival->transform().position(), aim), 1.3f + 0.11f);
+  const double cutFrom = sw::Time::timeAsDouble();
+  // One cut at once, then one a second: the fourth lands 3.2 s after the first was asked.
+  ASSERT_TRUE(RunUntil([&] { return !first->IsStanding(); }, 5.0f));
+  EXPECT_NEAR(sw::Time::timeAsDouble() - cutFrom, 3.2, 0.05);
+  EXPECT_FALSE(rival->IsCutTree());
+  EXPECT_EQ(rival->TargetTree(), second);
+  ASSERT_EQ(rival->TreeList().size(), 1u);
+  EXPECT_FALSE(rival->IsCutTree());
+
+  // The cut timer stopped with the tree: no more cuts go to the stump.
+  RunFor(0.5f);
+  EXPECT_EQ(first->NowQ(), 0);
+  const std::vector<nlohmann::json> targets = Events("target");
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_EQ(
+      targets[0].dump(),
+      nlohmann::json({{"t", targets[0]["t"]}, {"event", "target"}, {"id", 2}, {"kind", "tree"}})
+          .dump());
+}
+
+TEST_F(EnemyMoveTest, TenPiecesClaimOneTowerOnceAndTheRunWaitsForTheNextChoice) {
+  EnemyMove* rival = MakeRival(2, {0, 0, 0});
+  TreeCtrl* tree = MakeTree(2, {0, 0, 6});
+  Start();
+  ASSERT_EQ(rival->TargetTree(), tree);
+
+  // The stack holds ten pieces while the rival walks to its tree: the stack calls every frame.
+  for (int frame = 0; frame < 5; ++frame) {
+    rival->MoveToTower();
+    RunFrames(1);
+  }
+  ASSERT_EQ(Events("claim").size(), 1u) << "a tower is asked for once";
+  TowerCtrl* tower = rival->TargetTower();
+  ASSERT_NE(tower, nullptr);
+  EXPECT_EQ(Events("claim")[0]["tower"], towerManager->IndexOf(tower));
+  EXPECT_EQ(rival->TargetTree(), tree) << "the target stays the tree";
+
+  // No cut by distance any more: the rival walks on into the tree, and the touch starts the cut.
+  ASSERT_TRUE(RunUntil([&] { return rival->IsCutTree(); }, 5.0f));
+  EXPECT_LT(glm::distance(rival->transform().position(), tree->transform().position()), 1.0f)
+      << "the cut began at the touch, not at 1.3";
+  ASSERT_TRUE(RunUntil([&] { return !tree->IsStanding(); }, 5.0f));
+  EXPECT_EQ(rival->TargetTrans(), &tower->gameObject()) << "turns to its tower when it vanishes";
+  EXPECT_EQ(Events("target").back()["kind"], "tower");
+
+  // A knock-down on the way clears the run; the next run goes to the same tower.
+  rival->WhenFall();
+  EXPECT_FALSE(rival->IsToTower());
+  RunFor(0.6f);
+  rival->MoveToTower();
+  EXPECT_EQ(rival->TargetTower(), tower);
+  EXPECT_EQ(Events("claim").size(), 1u);
+}
+
+TEST_F(EnemyMoveTest, ATowerContactSendsItBackToItsTreesFourSecondsLater) {
+  EnemyMove* rival = MakeRival(2, {0, 0, 0});
+  for (float x : {-8.0f, 0.0f, 8.0f}) {
+    MakeTree(2, {x, 0, 12});
+  }
+  Start();
+  rival->MoveToTower();
+  TowerCtrl* own = rival->TargetTower();
+  TowerCtrl* other = towerManager->Towers()[towerManager->IndexOf(own) == 0 ? 1 : 0].Get();
+
+  // Any tower: its own, or one that will not take its wood.
+  for (TowerCtrl* tower : {own, other}) {
+    rival->MoveToTower();
+    ASSERT_TRUE(rival->IsToTower());
+    Touch(*rival, tower->gameObject());
+    RunFor(3.9f);
+    EXPECT_TRUE(rival->IsToTower());
+    RunFor(0.2f);
+    EXPECT_FALSE(rival->IsToTower());
+    EXPECT_NE(rival->TargetTree(), nullptr);
+    EXPECT_EQ(rival->TargetTrans(), &rival->TargetTree()->gameObject()) << "back to its trees";
+    EXPECT_FALSE(rival->IsObstacle()) << "a tower is no obstacle";
+  }
+}
+
+TEST_F(EnemyMoveTest, TouchingAnotherCharacterTurnsItAwayAndStopsTheSteeringForSevenSeconds) {
+  EnemyMove* rival = MakeRival(2, {0, 0, 0});
+  MakeTree(2, {0, 0, 15});
+  sw::GameObject* stranger = MakeBody("Stranger", {-100, 0, -100}, 0);
+  stranger->SetActive(true);
+  Start();
+  RunFor(0.5f);
+  const float before = Yaw(*rival);
+
+  Touch(*rival, *stranger);
+  EXPECT_TRUE(rival->IsObstacle());
+  RunFor(2.0f);
+  EXPECT_NEAR(std::fabs(TurnBetween(before, Yaw(*rival))), 160.0f, 1.0f);
+  RunFor(3.0f);
+  // A second contact 5 s after the first: another turn, but the first call still ends it.
+  const float second = Yaw(*rival);
+  Touch(*rival, *stranger);
+  RunFor(1.95f);
+  EXPECT_TRUE(rival->IsObstacle());
+  EXPECT_NEAR(std::fabs(TurnBetween(second, Yaw(*rival))), 160.0f, 1.0f);
+  RunFor(0.1f);
+  EXPECT_FALSE(rival->IsObstacle()) << "steering resumes 7 s after the first contact";
+  RunFor(3.0f);
+  // Steering again: it heads back towards its tree.
+  const sw::Vec3 toTree = rival->MoveDir() - rival->transform().position();
+  EXPECT_GT(glm::dot(glm::normalize(sw::Vec3(toTree.x, 0, toTree.z)), rival->transform().forward()),
+            0.95f);
+}
+
+TEST_F(EnemyMoveTest, AnotherOwnersTreeIsAnObstacleAndAnOwnTreeIsNotWhileCutting) {
+  EnemyMove* rival = MakeRival(2, {0, 0, 0});
+  TreeCtrl* target = MakeTree(2, {0, 0, 4});
+  TreeCtrl* otherOwn = MakeTree(2, {30, 0, 0});
+  TreeCtrl* foreign = MakeTree(1, {-30, 0, 0});
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return rival->IsCutTree(); }, 3.0f));
+  const float yaw = Yaw(*rival);
+  Touch(*rival, otherOwn->gameObject());
+  RunFor(0.5f);
+  EXPECT_EQ(rival->TargetTree(), target) << "a cutting rival ignores its other trees";
+  EXPECT_FALSE(rival->IsObstacle());
+  EXPECT_NEAR(TurnBetween(yaw, Yaw(*rival)), 0.0f, 0.5f);
+
+  Touch(*rival, foreign->gameObject());
+  EXPECT_TRUE(rival->IsObstacle());
+  EXPECT_EQ(rival->TargetTree(), target);
+}
+
+TEST_F(EnemyMoveTest, ATreeChosenTwiceReplacesItsSuccessorToo) {
+  EnemyMove* rival = MakeRival(2, {0, 0, 0});
+  MakeTree(2, {-6, 0, 6});
+  MakeTree(2, {6, 0, 6});
+  MakeTree(2, {0, 0, 9});
+  Start();
+  ASSERT_EQ(rival->TreeList().size(), 3u);
+  const std::vector<sw::Ref<TreeCtrl>> found = rival->TreeList();
+  TreeCtrl* chosen = found[2].Get();
+  // Touched while it walks there: a second registration on the same tree.
+  Touch(*rival, chosen->gameObject());
+  ASSERT_TRUE(rival->IsCutTree());
+  ASSERT_TRUE(RunUntil([&] { return !chosen->IsStanding(); }, 5.0f));
+  // The first notice chose found[1]; the second dropped that one and chose found[0].
+  ASSERT_EQ(rival->TreeList().size(), 1u);
+  EXPECT_EQ(rival->TargetTree(), found[0].Get());
+  EXPECT_EQ(Events("target").size(), 3u);
+}
+
+TEST_F(EnemyMoveTest, CutsOnAStumpOrOnNoTreeNeverFailAndTheTreeGrowsBackForIt) {
+  // A rival with one tree: it cuts it down and stands by the stump with nothing else to choose.
+  EnemyMove* rival = MakeRival(2, {0, 0, 0});
+  TreeCtrl* tree = MakeTree(2, {0, 0, 4});
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return !tree->IsStanding(); }, 8.0f));
+  EXPECT_EQ(rival->TargetTree(), tree) << "nothing else to choose: the target stays";
+  // It waits by the stump instead of circling it.
+  RunFor(0.5f);
+  EXPECT_TRUE(rival->IsWaiting());
+  const sw::Vec3 waitingAt = rival->transform().position();
+  RunFor(5.0f);
+  EXPECT_LT(glm::distance(rival->transform().position(), waitingAt), 0.05f);
+
+  // Asked for on the stump, by the timer or by the distance test, a cut changes nothing and
+  // does not keep the rival cutting.
+  rival->CutOne();
+  RunFor(1.0f);
+  EXPECT_EQ(tree->NowQ(), 0);
+  EXPECT_TRUE(tree->IsStartTimer()) << "the regrowth runs undisturbed";
+  EXPECT_FALSE(rival->IsCutTree());
+
+  // The tree grows back 30 s after it vanished; the rival finds it again and cuts it down again.
+  ASSERT_TRUE(RunUntil([&] { return tree->IsStanding(); }, 32.0f));
+  ASSERT_TRUE(RunUntil([&] { return rival->IsCutTree(); }, 15.0f)) << "the rival gave up";
+  ASSERT_TRUE(RunUntil([&] { return !tree->IsStanding(); }, 5.0f));
+
+  // A rival that never had a tree: its cuts, its knock-down and its choices do nothing.
+  EnemyMove* lonely = MakeRival(4, {-40, 0, -40});
+  RunFrames(1);
+  GameStateManager::GotoState<StartGameState>();
+  EXPECT_EQ(lonely->TargetTree(), nullptr);
+  lonely->CutOne();
+  lonely->WhenFall();
+  RunFor(1.0f);
+  EXPECT_EQ(lonely->TargetTrans(), nullptr);
+  EXPECT_FALSE(lonely->IsCutTree());
+}
+
+TEST_F(EnemyMoveTest, AKnockDownEndsTheCutAndTheRivalChoosesAgainHalfASecondLater) {
+  EnemyMove* rival = MakeRival(2, {0, 0, 0});
+  TreeCtrl* tree = MakeTree(2, {0, 0, 3});
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return rival->IsCutTree(); }, 3.0f));
+  const size_t choices = Events("target").size();
+  rival->WhenFall();
+  EXPECT_FALSE(rival->IsCutTree());
+  EXPECT_FALSE(rival->gameObject().GetComponent<Timer>()->isEnabled()) << "the cut timer stopped";
+  RunFor(0.45f);
+  EXPECT_EQ(Events("target").size(), choices);
+  RunFor(0.1f);
+  EXPECT_EQ(Events("target").size(), choices + 1);
+  EXPECT_EQ(rival->TargetTree(), tree);
+}
+
+TEST_F(EnemyMoveTest, AfterTheEndItStandsButCutsOnUntilItsTreeHasVanished) {
+  EnemyMove* rival = MakeRival(2, {0, 0, 0});
+  TreeCtrl* tree = MakeTree(2, {0, 0, 3});
+  MakeTree(2, {5, 0, 3});
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return rival->IsCutTree(); }, 3.0f));
+  const size_t choices = Events("target").size();
+  GameStateManager::GotoState<EndGameState>();
+  EXPECT_FALSE(rival->playing());
+  ASSERT_TRUE(RunUntil([&] { return !tree->IsStanding(); }, 5.0f)) << "it cut on";
+  EXPECT_EQ(Events("target").size(), choices) << "no choice after the end";
+  EXPECT_FALSE(rival->IsCutTree());
+  RunFor(1.0f);
+  sw::Animator* animator = rival->gameObject().GetComponent<sw::Animator>();
+  EXPECT_EQ(animator->GetFloat(sw::Animator::StringToHash("Speed")), 0.0f);
+}
+
+TEST_F(EnemyMoveTest, TheRivalThatFilledItsTowerClimbsAndShootsThePlayerAndTheMatchIsLost) {
+  EnemyMove* rival = MakeRival(2, {0, 0, 50});
+  PlayerMove* player = MakePlayer({6, 0, 50});
+  Start();
+  TowerCtrl* tower = towerManager->Towers()[1].Get();
+  GameStateManager::GotoState<EndGameState>();
+  rival->ClimbTower(tower->startPos);
+  sw::GameObject* arrow = rival->bow->GetChild(0);
+  sw::Ref<sw::GameObject> arrowRef = arrow;
+
+  RunFor(1.6f + 0.05f);
+  EXPECT_EQ(GameStateManager::gameState().CurrentState()->Name(), "FailState")
+      << "the match is lost at once";
+  EXPECT_TRUE(rival->bow->activeSelf());
+  RunFor(0.2f + 0.2f);
+  ASSERT_TRUE(arrowRef);
+  EXPECT_EQ(arrow->parent(), nullptr) << "the arrow left the bow";
+  const sw::Vec3 target = player->transform().position() + sw::Vec3(0, 0.5f, 0);
+  EXPECT_LT(glm::distance(arrow->transform().position(), target), 0.05f);
+  RunFor(1.5f);
+  EXPECT_TRUE(arrowRef);
+  RunFor(0.3f);
+  EXPECT_FALSE(arrowRef) << "gone 1.8 s after it left the bow";
+}
+
+}  // namespace

@@ -1,37 +1,39 @@
 #include "engine/anim/animation_clip.h"
 
+#include "engine/fields/document_reader.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace sw {
 namespace {
 
-bool Fail(std::string* error, const std::string& message) {
-  if (error != nullptr) {
-    *error = message;
-  }
-  return false;
-}
+constexpr double kMaxLength = 3600.0;  // seconds
+constexpr size_t kMaxKeys = 100000;    // per track
 
-bool ReadKeys(const nlohmann::json& j, const std::string& where, float length,
-              std::vector<AnimationClip::Key>& keys, std::string* error) {
-  if (!j.is_array() || j.empty()) {
-    return Fail(error, where + ": expected a non-empty array of [time, x, y, z] keys");
+bool ReadKeys(const nlohmann::json& j, float length, std::vector<AnimationClip::Key>& keys,
+              DocumentReader& reader) {
+  if (!j.is_array() || j.empty() || j.size() > kMaxKeys) {
+    return reader.Fail(
+        "a non-empty array of at most " + std::to_string(kMaxKeys) + " [time, x, y, z] keys", j);
   }
   float last = -1.0f;
   for (size_t i = 0; i < j.size(); ++i) {
-    const auto& key = j[i];
-    const std::string at = where + "/" + std::to_string(i);
-    if (!key.is_array() || key.size() != 4 ||
-        !std::all_of(key.begin(), key.end(), [](const auto& v) { return v.is_number(); })) {
-      return Fail(error, at + ": expected [time, x, y, z]");
+    auto place = reader.At(i);
+    std::array<float, 4> key{};
+    reader.SetLimits({-1.0e6, 1.0e6});
+    if (!FieldCodec<std::array<float, 4>>::Read(j[i], key, reader)) {
+      return false;
     }
-    const float time = key[0].get<float>();
+    const float time = key[0];
     if (time <= last || time < 0.0f || time > length + 1e-4f) {
-      return Fail(error, at + ": key times must rise, from 0 up to the clip's length");
+      auto timePlace = reader.At(size_t{0});
+      return reader.Fail("a key time above the one before, from 0 up to the clip's length",
+                         j[i][0]);
     }
     last = time;
-    keys.push_back({time, Vec3(key[1].get<float>(), key[2].get<float>(), key[3].get<float>())});
+    keys.push_back({time, Vec3(key[1], key[2], key[3])});
   }
   return true;
 }
@@ -39,35 +41,46 @@ bool ReadKeys(const nlohmann::json& j, const std::string& where, float length,
 }  // namespace
 
 bool AnimationClip::Read(const nlohmann::json& j, const std::string& where, std::string* error) {
+  DocumentReader reader(where);
   if (!j.is_object()) {
-    return Fail(error, where + ": expected a clip object");
+    reader.Fail("a clip: an object with \"length\" and \"tracks\"", j);
+    return reader.Report(error);
   }
-  if (!j.contains("length") || !j["length"].is_number() || j["length"].get<float>() <= 0.0f) {
-    return Fail(error, where + "/length: expected a length in seconds above 0");
+  float length = 0.0f;
+  bool loop = false;
+  if (!reader.Required(j, "length", length, {1.0e-6, kMaxLength}) ||
+      !reader.Optional(j, "loop", loop)) {
+    return reader.Report(error);
   }
-  _length = j["length"].get<float>();
-  _loop = j.value("loop", false);
-  _tracks.clear();
+  std::vector<Track> tracks;
   if (!j.contains("tracks") || !j["tracks"].is_object()) {
-    return Fail(error, where + "/tracks: expected an object of joint tracks");
+    auto place = reader.At("tracks");
+    reader.Fail("an object of joint tracks", j.contains("tracks") ? j["tracks"] : nlohmann::json());
+    return reader.Report(error);
   }
+  auto tracksPlace = reader.At("tracks");
   for (const auto& [joint, body] : j["tracks"].items()) {
-    const std::string at = where + "/tracks/" + joint;
+    auto place = reader.At(joint);
     Track track;
     track.joint = joint;
     if (!body.is_object()) {
-      return Fail(error, at + ": expected {\"rot\": [...], \"pos\": [...]}");
+      reader.Fail("a track: {\"rot\": [...], \"pos\": [...]}", body);
+      return reader.Report(error);
     }
-    if (body.contains("rot") &&
-        !ReadKeys(body["rot"], at + "/rot", _length, track.rotation, error)) {
-      return false;
+    for (const char* key : {"rot", "pos"}) {
+      if (!body.contains(key)) {
+        continue;
+      }
+      auto keyPlace = reader.At(key);
+      if (!ReadKeys(body[key], length, key[0] == 'r' ? track.rotation : track.position, reader)) {
+        return reader.Report(error);
+      }
     }
-    if (body.contains("pos") &&
-        !ReadKeys(body["pos"], at + "/pos", _length, track.position, error)) {
-      return false;
-    }
-    _tracks.push_back(std::move(track));
+    tracks.push_back(std::move(track));
   }
+  _length = length;
+  _loop = loop;
+  _tracks = std::move(tracks);
   return true;
 }
 

@@ -4,7 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
-#include "engine/data/component_fields.h"
+#include "engine/fields/component_fields.h"
 
 #include <algorithm>
 

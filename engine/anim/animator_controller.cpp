@@ -1,40 +1,39 @@
 #include "engine/anim/animator_controller.h"
 
-#include "engine/data/scene_loader.h"
+#include "engine/fields/data_folder.h"
+#include "engine/fields/document_reader.h"
+#include "engine/fields/json_parser.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 
 namespace sw {
 namespace {
 
-bool Fail(std::string* error, const std::string& message) {
-  if (error != nullptr) {
-    *error = message;
-  }
-  return false;
-}
-
-bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string* error) {
-  std::ifstream in(path);
-  if (!in) {
-    return Fail(error, path + ": cannot open the file");
-  }
-  out = nlohmann::json::parse(in, nullptr, false);
-  if (out.is_discarded()) {
-    return Fail(error, path + ": not valid JSON");
-  }
-  return true;
-}
+constexpr size_t kMaxEntries = 10000;  // parameters, states, transitions, conditions, clips
+constexpr FieldLimits kSeconds{0.0, 3600.0};
+constexpr FieldLimits kSpeed{-100.0, 100.0};
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-std::string Resolve(const std::string& folder, const std::string& path) {
-  return !path.empty() && path[0] == '/' ? path : folder + "/" + path;
+// An optional list member: an array of at most kMaxEntries, or an empty one when missing.
+bool ListAt(const nlohmann::json& j, const char* key, const nlohmann::json*& out,
+            DocumentReader& reader) {
+  static const nlohmann::json kEmpty = nlohmann::json::array();
+  out = &kEmpty;
+  if (!j.contains(key)) {
+    return true;
+  }
+  const auto& list = j[key];
+  if (!list.is_array() || list.size() > kMaxEntries) {
+    auto place = reader.At(key);
+    return reader.Fail("an array of at most " + std::to_string(kMaxEntries) + " entries", list);
+  }
+  out = &list;
+  return true;
 }
 
 }  // namespace
@@ -51,12 +50,18 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::st
                                                                    std::string* error) {
   // NOTE: assets are read once per process and shared; the few controllers stay loaded.
   static std::map<std::string, std::shared_ptr<const AnimatorController>> cache;
-  const std::string full = Resolve(DataFolder(), path);
+  if (!IsDataRelative(path)) {
+    if (error != nullptr) {
+      *error = "\"" + path + "\": expected the path of a controller file inside the data folder";
+    }
+    return nullptr;
+  }
+  const std::string full = DataFolder() + "/" + path;
   if (auto found = cache.find(full); found != cache.end()) {
     return found->second;
   }
   nlohmann::json j;
-  if (!ReadJsonFile(full, j, error)) {
+  if (!JsonParser::ParseFile(full, j, error)) {
     return nullptr;
   }
   auto controller = std::make_shared<AnimatorController>();
@@ -69,20 +74,30 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::st
 
 bool AnimatorController::Read(const nlohmann::json& j, const std::string& folder,
                               const std::string& name, std::string* error) {
+  DocumentReader reader(name);
   if (!j.is_object()) {
-    return Fail(error, name + ": expected a controller object");
+    reader.Fail("a controller: an object with \"states\"", j);
+    return reader.Report(error);
   }
-  const auto parameters = j.value("parameters", nlohmann::json::array());
-  for (size_t i = 0; i < parameters.size(); ++i) {
-    const auto& p = parameters[i];
-    const std::string at = name + ": /parameters/" + std::to_string(i);
-    if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) {
-      return Fail(error, at + ": expected {\"name\": ..., \"type\": ...}");
+  const nlohmann::json* parameters = nullptr;
+  if (!ListAt(j, "parameters", parameters, reader)) {
+    return reader.Report(error);
+  }
+  for (size_t i = 0; i < parameters->size(); ++i) {
+    auto listPlace = reader.At("parameters");
+    auto place = reader.At(i);
+    const auto& p = (*parameters)[i];
+    if (!p.is_object()) {
+      reader.Fail("a parameter: {\"name\": ..., \"type\": ...}", p);
+      return reader.Report(error);
     }
     Parameter parameter;
-    parameter.name = p["name"].get<std::string>();
+    std::string type = "float";
+    if (!reader.Required(p, "name", parameter.name) || !reader.Optional(p, "type", type) ||
+        !reader.Optional(p, "default", parameter.defaultValue)) {
+      return reader.Report(error);
+    }
     parameter.id = Hash(parameter.name);
-    const std::string type = p.value("type", "float");
     if (type == "float") {
       parameter.type = ParameterType::Float;
     } else if (type == "bool") {
@@ -90,157 +105,262 @@ bool AnimatorController::Read(const nlohmann::json& j, const std::string& folder
     } else if (type == "trigger") {
       parameter.type = ParameterType::Trigger;
     } else {
-      return Fail(error, at + "/type: expected \"float\", \"bool\" or \"trigger\"");
+      auto typePlace = reader.At("type");
+      reader.Fail("\"float\", \"bool\" or \"trigger\"", p["type"]);
+      return reader.Report(error);
     }
-    parameter.defaultValue = p.value("default", 0.0f);
     _parameters.push_back(parameter);
   }
 
-  const auto states = j.value("states", nlohmann::json::array());
+  const nlohmann::json* statesList = nullptr;
+  if (!ListAt(j, "states", statesList, reader)) {
+    return reader.Report(error);
+  }
+  const nlohmann::json& states = *statesList;
   if (states.empty()) {
-    return Fail(error, name + ": /states: expected at least one state");
+    auto place = reader.At("states");
+    reader.FailWith("at least one state", "none");
+    return reader.Report(error);
   }
   for (size_t i = 0; i < states.size(); ++i) {
+    auto listPlace = reader.At("states");
+    auto place = reader.At(i);
     const auto& s = states[i];
-    const std::string at = name + ": /states/" + std::to_string(i);
-    if (!s.is_object() || !s.contains("name") || !s["name"].is_string()) {
-      return Fail(error, at + ": expected a state with a name");
+    if (!s.is_object()) {
+      reader.Fail("a state with a name", s);
+      return reader.Report(error);
     }
     State state;
-    state.name = s["name"].get<std::string>();
+    if (!reader.Required(s, "name", state.name) ||
+        !reader.Optional(s, "speed", state.speed, kSpeed) ||
+        !reader.Optional(s, "playFade", state.playFade, kSeconds)) {
+      return reader.Report(error);
+    }
     state.id = Hash(state.name);
-    state.speed = s.value("speed", 1.0f);
-    state.playFade = s.value("playFade", 0.0f);
-    if (s.contains("clip") && s["clip"].is_string()) {
-      state.clip = AddClip(folder, s["clip"].get<std::string>(), at + "/clip", error);
+    if (s.contains("clip")) {
+      auto clipPlace = reader.At("clip");
+      state.clip = AddClip(folder, s["clip"], reader);
       if (state.clip < 0) {
-        return false;
+        return reader.Report(error);
       }
-    } else if (s.contains("blend") && s["blend"].is_object()) {
+    } else if (s.contains("blend")) {
+      auto blendPlace = reader.At("blend");
       const auto& b = s["blend"];
-      state.blendParameter = FindParameter(Hash(b.value("parameter", "")));
-      if (state.blendParameter < 0) {
-        return Fail(error, at + "/blend/parameter: expected the name of a float parameter");
+      if (!b.is_object()) {
+        reader.Fail("a blend: {\"parameter\": ..., \"clips\": [...]}", b);
+        return reader.Report(error);
       }
-      for (const auto& point : b.value("clips", nlohmann::json::array())) {
-        const int clip = AddClip(folder, point.value("clip", ""), at + "/blend/clips", error);
-        if (clip < 0) {
-          return false;
+      std::string parameter;
+      if (!reader.Required(b, "parameter", parameter)) {
+        return reader.Report(error);
+      }
+      state.blendParameter = FindParameter(Hash(parameter));
+      if (state.blendParameter < 0) {
+        auto parameterPlace = reader.At("parameter");
+        reader.Fail("the name of a float parameter", b["parameter"]);
+        return reader.Report(error);
+      }
+      const nlohmann::json* clips = nullptr;
+      if (!ListAt(b, "clips", clips, reader)) {
+        return reader.Report(error);
+      }
+      auto clipsPlace = reader.At("clips");
+      for (size_t k = 0; k < clips->size(); ++k) {
+        auto pointPlace = reader.At(k);
+        const auto& point = (*clips)[k];
+        if (!point.is_object()) {
+          reader.Fail("a blend point: {\"clip\": ..., \"at\": ...}", point);
+          return reader.Report(error);
         }
-        state.blend.push_back({clip, point.value("at", 0.0f)});
+        BlendPoint blendPoint;
+        if (!reader.Optional(point, "at", blendPoint.at)) {
+          return reader.Report(error);
+        }
+        auto clipPlace = reader.At("clip");
+        blendPoint.clip =
+            AddClip(folder, point.contains("clip") ? point["clip"] : nlohmann::json(), reader);
+        if (blendPoint.clip < 0) {
+          return reader.Report(error);
+        }
+        state.blend.push_back(blendPoint);
       }
       if (state.blend.empty()) {
-        return Fail(error, at + "/blend/clips: expected at least one clip");
+        reader.FailWith("at least one clip", "none");
+        return reader.Report(error);
       }
       std::sort(state.blend.begin(), state.blend.end(),
                 [](const BlendPoint& a, const BlendPoint& b2) { return a.at < b2.at; });
     } else {
-      return Fail(error, at + ": expected a \"clip\" or a \"blend\"");
+      reader.FailWith("a \"clip\" or a \"blend\"", "neither");
+      return reader.Report(error);
     }
     _states.push_back(std::move(state));
   }
 
   auto stateIndex = [&](const nlohmann::json& v) {
-    return v.is_string() ? FindState(Hash(v.get<std::string>())) : -1;
+    return v.is_string() ? FindState(Hash(v.get_ref<const std::string&>())) : -1;
   };
   for (size_t i = 0; i < states.size(); ++i) {
+    auto listPlace = reader.At("states");
+    auto place = reader.At(i);
     const auto& s = states[i];
-    const std::string at = name + ": /states/" + std::to_string(i);
     State& state = _states[i];
     if (!s.contains("mask") && !s.contains("under")) {
       continue;
     }
-    state.under = stateIndex(s.value("under", nlohmann::json()));
+    state.under = s.contains("under") ? stateIndex(s["under"]) : -1;
     if (state.under < 0 || state.under == static_cast<int>(i) || !s.contains("mask") ||
         states[static_cast<size_t>(state.under)].contains("under")) {
-      return Fail(error, at + ": a mask needs \"under\": another state without a mask of its own");
+      reader.FailWith("a mask with \"under\": another state without a mask of its own",
+                      DescribeJson(s.contains("under") ? s["under"] : nlohmann::json()));
+      return reader.Report(error);
     }
-    for (const auto& joint : s["mask"]) {
-      const auto found = joint.is_string()
-                             ? std::find(_joints.begin(), _joints.end(), joint.get<std::string>())
-                             : _joints.end();
+    auto maskPlace = reader.At("mask");
+    const auto& mask = s["mask"];
+    if (!mask.is_array()) {
+      reader.Fail("an array of joint names", mask);
+      return reader.Report(error);
+    }
+    for (size_t k = 0; k < mask.size(); ++k) {
+      const auto& joint = mask[k];
+      const auto found = joint.is_string() ? std::find(_joints.begin(), _joints.end(),
+                                                       joint.get_ref<const std::string&>())
+                                           : _joints.end();
       if (found == _joints.end()) {
-        return Fail(error, at + "/mask: names a joint no clip drives");
+        auto jointPlace = reader.At(k);
+        reader.Fail("the name of a joint a clip drives", joint);
+        return reader.Report(error);
       }
       state.mask.push_back(static_cast<int>(found - _joints.begin()));
     }
   }
   _defaultState = j.contains("defaultState") ? stateIndex(j["defaultState"]) : 0;
   if (_defaultState < 0) {
-    return Fail(error, name + ": /defaultState: expected the name of a state");
+    auto place = reader.At("defaultState");
+    reader.Fail("the name of a state", j["defaultState"]);
+    return reader.Report(error);
   }
 
-  const auto transitions = j.value("transitions", nlohmann::json::array());
-  for (size_t i = 0; i < transitions.size(); ++i) {
-    const auto& t = transitions[i];
-    const std::string at = name + ": /transitions/" + std::to_string(i);
+  const nlohmann::json* transitions = nullptr;
+  if (!ListAt(j, "transitions", transitions, reader)) {
+    return reader.Report(error);
+  }
+  for (size_t i = 0; i < transitions->size(); ++i) {
+    auto listPlace = reader.At("transitions");
+    auto place = reader.At(i);
+    const auto& t = (*transitions)[i];
     if (!t.is_object()) {
-      return Fail(error, at + ": expected a transition object");
+      reader.Fail("a transition object", t);
+      return reader.Report(error);
     }
     Transition transition;
-    const bool fromAny = t.value("from", "") == "Any";
-    transition.from = fromAny ? -1 : stateIndex(t.value("from", nlohmann::json()));
-    transition.to = stateIndex(t.value("to", nlohmann::json()));
-    if ((!fromAny && transition.from < 0) || transition.to < 0) {
-      return Fail(error, at + ": expected \"from\" (a state or \"Any\") and \"to\" (a state)");
+    const nlohmann::json none;
+    const auto& from = t.contains("from") ? t["from"] : none;
+    const bool fromAny = from.is_string() && from.get_ref<const std::string&>() == "Any";
+    transition.from = fromAny ? -1 : stateIndex(from);
+    transition.to = stateIndex(t.contains("to") ? t["to"] : none);
+    if (!fromAny && transition.from < 0) {
+      auto fromPlace = reader.At("from");
+      reader.Fail("a state or \"Any\"", from);
+      return reader.Report(error);
     }
-    for (const auto& n : t.value("notFrom", nlohmann::json::array())) {
-      const int state = stateIndex(n);
+    if (transition.to < 0) {
+      auto toPlace = reader.At("to");
+      reader.Fail("a state", t.contains("to") ? t["to"] : none);
+      return reader.Report(error);
+    }
+    std::vector<std::string> notFrom;
+    if (!reader.Optional(t, "notFrom", notFrom) ||
+        !reader.Optional(t, "toSelf", transition.toSelf) ||
+        !reader.Optional(t, "exitTime", transition.exitTime, {-1.0, 1.0e3}) ||
+        !reader.Optional(t, "duration", transition.duration, kSeconds)) {
+      return reader.Report(error);
+    }
+    for (size_t k = 0; k < notFrom.size(); ++k) {
+      const int state = FindState(Hash(notFrom[k]));
       if (state < 0) {
-        return Fail(error, at + "/notFrom: expected state names");
+        auto notPlace = reader.At("notFrom");
+        auto namePlace = reader.At(k);
+        reader.Fail("the name of a state", t["notFrom"][k]);
+        return reader.Report(error);
       }
       transition.notFrom.push_back(state);
     }
-    transition.toSelf = t.value("toSelf", false);
-    transition.exitTime = t.value("exitTime", -1.0f);
-    transition.duration = std::max(0.0f, t.value("duration", 0.0f));
-    for (const auto& c : t.value("conditions", nlohmann::json::array())) {
-      Condition condition;
-      condition.parameter = FindParameter(Hash(c.value("parameter", "")));
-      if (condition.parameter < 0) {
-        return Fail(error, at + "/conditions: names a parameter the controller does not have");
+    const nlohmann::json* conditions = nullptr;
+    if (!ListAt(t, "conditions", conditions, reader)) {
+      return reader.Report(error);
+    }
+    for (size_t k = 0; k < conditions->size(); ++k) {
+      auto conditionsPlace = reader.At("conditions");
+      auto conditionPlace = reader.At(k);
+      const auto& c = (*conditions)[k];
+      if (!c.is_object()) {
+        reader.Fail("a condition object", c);
+        return reader.Report(error);
       }
+      Condition condition;
+      std::string parameter;
+      if (!reader.Required(c, "parameter", parameter)) {
+        return reader.Report(error);
+      }
+      condition.parameter = FindParameter(Hash(parameter));
+      if (condition.parameter < 0) {
+        auto parameterPlace = reader.At("parameter");
+        reader.Fail("the name of a parameter of the controller", c["parameter"]);
+        return reader.Report(error);
+      }
+      bool wanted = true;
       if (c.contains("greater")) {
         condition.mode = ConditionMode::Greater;
-        condition.threshold = c["greater"].get<float>();
+        if (!reader.Optional(c, "greater", condition.threshold)) {
+          return reader.Report(error);
+        }
       } else if (c.contains("less")) {
         condition.mode = ConditionMode::Less;
-        condition.threshold = c["less"].get<float>();
+        if (!reader.Optional(c, "less", condition.threshold)) {
+          return reader.Report(error);
+        }
       } else if (c.contains("trigger") || c.contains("is")) {
-        const bool wanted = c.value("trigger", c.value("is", true));
+        if (!reader.Optional(c, c.contains("trigger") ? "trigger" : "is", wanted)) {
+          return reader.Report(error);
+        }
         condition.mode = wanted ? ConditionMode::If : ConditionMode::IfNot;
       } else {
-        return Fail(error,
-                    at + "/conditions: expected \"greater\", \"less\", \"trigger\" or \"is\"");
+        reader.FailWith("\"greater\", \"less\", \"trigger\" or \"is\"", "none of them");
+        return reader.Report(error);
       }
       transition.conditions.push_back(condition);
     }
     if (transition.exitTime < 0.0f && transition.conditions.empty()) {
-      return Fail(error, at + ": a transition needs conditions or an exit time");
+      reader.FailWith("conditions or an exit time", "neither");
+      return reader.Report(error);
     }
     _transitions.push_back(std::move(transition));
   }
   return true;
 }
 
-int AnimatorController::AddClip(const std::string& folder, const std::string& file,
-                                const std::string& where, std::string* error) {
-  const std::string full = Resolve(folder, file);
+int AnimatorController::AddClip(const std::string& folder, const nlohmann::json& file,
+                                DocumentReader& reader) {
+  if (!file.is_string() || !IsDataRelative(file.get_ref<const std::string&>())) {
+    reader.Fail("the path of a clip file beneath the controller's folder", file);
+    return -1;
+  }
+  const std::string full = folder + "/" + file.get<std::string>();
   for (size_t i = 0; i < _clipFiles.size(); ++i) {
     if (_clipFiles[i] == full) {
       return static_cast<int>(i);
     }
   }
+  if (_clips.size() >= kMaxEntries) {
+    reader.FailWith("at most " + std::to_string(kMaxEntries) + " clips", "more");
+    return -1;
+  }
   nlohmann::json j;
-  if (file.empty()) {
-    Fail(error, where + ": expected the path of a clip file");
-    return -1;
-  }
-  if (!ReadJsonFile(full, j, error)) {
-    return -1;
-  }
+  std::string error;
   AnimationClip clip;
-  if (!clip.Read(j, full, error)) {
+  if (!JsonParser::ParseFile(full, j, &error) || !clip.Read(j, full, &error)) {
+    reader.FailWith("a usable clip file", DescribeJson(file) + " (" + error + ")");
     return -1;
   }
   std::vector<int> joints;

@@ -9,6 +9,8 @@
 
 namespace sw {
 
+class DocumentReader;
+
 // An animation controller asset: parameters, states with their clips and the transitions
 // between them. Shared by every Animator that names the same file, read once per path.
 //
@@ -79,7 +81,8 @@ class AnimatorController {
   // The id of a parameter or state name (32-bit FNV-1a), the same on every run.
   static int Hash(std::string_view name);
 
-  // Reads a controller file and its clips. A relative path starts at the data folder.
+  // Reads a controller file and its clips. The path starts at the data folder and stays inside
+  // it; so do the clip paths, which start at the controller's folder.
   static std::shared_ptr<const AnimatorController> Load(const std::string& path,
                                                         std::string* error);
   // The same from JSON in memory; clip paths are taken from `folder`.
@@ -107,8 +110,9 @@ class AnimatorController {
                    float weights[2]) const;
 
  private:
-  int AddClip(const std::string& folder, const std::string& file, const std::string& where,
-              std::string* error);
+  // The index of the clip file `file` (relative to `folder`), read on first use; -1 after a
+  // failure recorded in `reader`.
+  int AddClip(const std::string& folder, const nlohmann::json& file, DocumentReader& reader);
 
   std::vector<Parameter> _parameters;
   std::vector<State> _states;

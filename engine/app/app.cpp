@@ -39,6 +39,18 @@ uint64_t EntropySeed() {
   return ((high << 32) | low) & ((uint64_t{1} << 53) - 1);
 }
 
+// Closes one of the process-wide resources when the run leaves its scope, on every path.
+class Closer {
+ public:
+  explicit Closer(void (*close)()) : _close(close) {}
+  ~Closer() { _close(); }
+  Closer(const Closer&) = delete;
+  Closer& operator=(const Closer&) = delete;
+
+ private:
+  void (*_close)();
+};
+
 }  // namespace
 
 int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
@@ -66,11 +78,15 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     std::fprintf(stderr, "stackwood: %s\n", error.c_str());
     return 1;
   }
+  const Closer closeTrace(&Trace::Close);
   const std::string dataFolder = options.dataDir.empty() ? Prefs::DefaultFolder() : options.dataDir;
   if (!Prefs::Open(dataFolder, &error)) {
     std::fprintf(stderr, "stackwood: %s\n", error.c_str());
     return 1;
   }
+  const Closer closePrefs(&Prefs::Close);
+  // The audio output closes after the scene and its sounds are gone.
+  const Closer closeAudio(&AudioDevice::Close);
   Application::SetPersistentDataPath(dataFolder);
   Application::SetHeadless(options.headless);
   Screen::SetSize(options.width, options.height);
@@ -91,8 +107,6 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     if (window == nullptr) {
       std::fprintf(stderr, "stackwood: %s; run with --headless to play without a window\n",
                    error.c_str());
-      Trace::Close();
-      Prefs::Close();
       return 1;
     }
   }
@@ -106,8 +120,6 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     }
     if (hooks.buildScene && !hooks.buildScene(scene, options, &error)) {
       std::fprintf(stderr, "stackwood: %s\n", error.c_str());
-      Trace::Close();
-      Prefs::Close();
       return 1;
     }
 
@@ -123,7 +135,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       // Poll input: the window's events, then the script's.
       Input::BeginFrame();
       if (window != nullptr) {
-        if (!window->PumpEvents() || Input::GetKeyDown("Escape")) {
+        if (!window->PumpEvents()) {
           break;
         }
         // NOTE: a paused game keeps its time scale; the clock simply does not run meanwhile.
@@ -138,6 +150,10 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       script.FeedUpTo(Time::unscaledTime());
       if (hooks.beforeFrame) {
         hooks.beforeFrame(scene, options);
+      }
+      // Escape quits, from the keyboard or from a script, with or without a window.
+      if (Input::GetKeyDown("Escape")) {
+        break;
       }
 
       // Run the frame: headless runs at a fixed frame time, so that a run can be repeated.
@@ -170,10 +186,8 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     }
   }
 
-  // De-initialization, after the scene and its sounds are gone.
-  AudioDevice::Close();
-  Trace::Close();
-  Prefs::Close();
+  // De-initialization (the audio output, the settings store and the trace) is done by their
+  // closers, after the scene and its sounds are gone.
   return exitCode;
 }
 

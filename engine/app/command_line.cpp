@@ -7,8 +7,9 @@
 namespace sw {
 namespace {
 
+// Digits only: no sign, no space, nothing after.
 bool ParseWhole(const std::string& text, long long& out) {
-  if (text.empty()) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
     return false;
   }
   char* end = nullptr;
@@ -49,8 +50,10 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
   };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    // An option's value: the next argument, neither an option nor empty.
     const auto value = [&](std::string& out) {
-      if (i + 1 >= argc || std::string_view(argv[i + 1]).rfind("--", 0) == 0) {
+      if (i + 1 >= argc || std::string_view(argv[i + 1]).rfind("--", 0) == 0 ||
+          argv[i + 1][0] == '\0') {
         return false;
       }
       out = argv[++i];
@@ -112,6 +115,9 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
       options.checkData = true;
       if (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0) {
         options.checkDataDir = argv[++i];
+        if (options.checkDataDir.empty()) {
+          return fail("--check-data needs a folder when one is given");
+        }
       }
     } else {
       return fail("unknown option '" + arg + "'");

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/audio/audio_clip.h"
-#include "engine/data/field_codec.h"
+#include "engine/fields/field_codec.h"
 
 namespace sw {
 

@@ -333,4 +333,8 @@ void AudioDevice::Close() {
   CloseNow(S());
 }
 
+bool AudioDevice::isOpen() {
+  return S().open;
+}
+
 }  // namespace sw

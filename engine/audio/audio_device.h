@@ -47,6 +47,8 @@ class AudioDevice {
 
   // Closes the output; the next use opens it again (tests switch outputs this way).
   static void Close();
+  // Whether the output is open now (it opens on first use).
+  static bool isOpen();
 };
 
 }  // namespace sw

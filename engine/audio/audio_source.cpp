@@ -7,7 +7,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_system.h"
 #include "engine/core/time.h"
-#include "engine/data/component_fields.h"
+#include "engine/fields/component_fields.h"
 
 namespace sw {
 namespace {

@@ -17,6 +17,31 @@ std::vector<Scene*>& LiveScenes() {
   return scenes;
 }
 
+// The registry's entry of a component's type, kept by type: the registry's lookup hashes the
+// type's name, too slow for the rebuilds of the run order.
+const ComponentType& TypeOf(const Component& component) {
+  static std::unordered_map<const std::type_info*, const ComponentType*> known;
+  const std::type_info* type = &typeid(component);
+  auto it = known.find(type);
+  if (it == known.end()) {
+    it = known.emplace(type, &ComponentRegistry::Of(component)).first;
+  }
+  return *it->second;
+}
+
+struct OrderEntry {
+  int order = 0;
+  size_t sequence = 0;
+  Component* component = nullptr;
+  const ComponentType* type = nullptr;
+};
+
+// Reused by every rebuild of the run order.
+std::vector<OrderEntry>& OrderEntries() {
+  static std::vector<OrderEntry> entries;
+  return entries;
+}
+
 int ExecutionOrder(const Component& c) {
   return ComponentRegistry::Of(c).executionOrder;
 }
@@ -297,35 +322,30 @@ void Scene::RebuildOrder() {
   _fixedUpdateOrder.clear();
   _updateOrder.clear();
   _lateUpdateOrder.clear();
-  _orderValues.clear();
+  // One walk of the hierarchy; then execution order first, hierarchy order within it.
+  std::vector<OrderEntry>& entries = OrderEntries();
+  entries.clear();
   for (const auto& root : _roots) {
     root->VisitComponents(true, [&](Component& c) {
-      const int order = ExecutionOrder(c);
-      if (std::find(_orderValues.begin(), _orderValues.end(), order) == _orderValues.end()) {
-        _orderValues.push_back(order);
+      const ComponentType& type = TypeOf(c);
+      if (type.hasFixedUpdate || type.hasUpdate || type.hasLateUpdate) {
+        entries.push_back({type.executionOrder, entries.size(), &c, &type});
       }
       return true;
     });
   }
-  std::sort(_orderValues.begin(), _orderValues.end());
-  // One hierarchy walk per execution order in use (there are only a few).
-  for (const int order : _orderValues) {
-    for (const auto& root : _roots) {
-      root->VisitComponents(true, [&](Component& c) {
-        const ComponentType& type = ComponentRegistry::Of(c);
-        if (type.executionOrder == order) {
-          if (type.hasFixedUpdate) {
-            _fixedUpdateOrder.push_back(&c);
-          }
-          if (type.hasUpdate) {
-            _updateOrder.push_back(&c);
-          }
-          if (type.hasLateUpdate) {
-            _lateUpdateOrder.push_back(&c);
-          }
-        }
-        return true;
-      });
+  std::sort(entries.begin(), entries.end(), [](const OrderEntry& a, const OrderEntry& b) {
+    return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+  });
+  for (const OrderEntry& e : entries) {
+    if (e.type->hasFixedUpdate) {
+      _fixedUpdateOrder.push_back(e.component);
+    }
+    if (e.type->hasUpdate) {
+      _updateOrder.push_back(e.component);
+    }
+    if (e.type->hasLateUpdate) {
+      _lateUpdateOrder.push_back(e.component);
     }
   }
   _orderDirty = false;

@@ -1,7 +1,7 @@
 #include "engine/data/material_file.h"
 
-#include "engine/data/json_parser.h"
 #include "engine/data/scene_loader.h"
+#include "engine/fields/json_parser.h"
 
 #include <SDL.h>
 

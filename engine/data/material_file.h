@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/data/field_codec.h"
+#include "engine/fields/field_codec.h"
 #include "engine/render/material.h"
+#include "engine/render/render_fields.h"
 
 #include <memory>
 #include <string>

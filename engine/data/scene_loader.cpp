@@ -2,13 +2,14 @@
 
 #include "engine/anim/animation_clip.h"
 #include "engine/anim/animator_controller.h"
-#include "engine/data/component_fields.h"
-#include "engine/data/field_codec.h"
-#include "engine/data/json_parser.h"
 #include "engine/data/material_file.h"
 #include "engine/data/scene_settings.h"
+#include "engine/fields/component_fields.h"
+#include "engine/fields/field_codec.h"
+#include "engine/fields/json_parser.h"
 #include "engine/fx/particle_effect.h"
 #include "engine/physics/layer_mask.h"
+#include "engine/render/render_fields.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,43 +34,8 @@ constexpr std::string_view kOverrideKeys =
     "one of \"name\", \"tag\", \"layer\", \"active\", \"position\", \"rotation\", \"scale\", "
     "\"components\"";
 
-// The data folder of this program. A program inside the build tree reads the source tree's
-// data; any other copy (installed, or an installed copy moved elsewhere) reads the data installed
-// beside it, found from its own executable and never through a path of the build machine.
-std::string DefaultDataFolder() {
-#if defined(__linux__) && !defined(__ANDROID__)
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path exe = fs::weakly_canonical(fs::read_symlink("/proc/self/exe", ec), ec);
-  if (!ec && !exe.empty()) {
-    const fs::path folder = exe.parent_path();
-    const fs::path build = fs::weakly_canonical(SW_BUILD_DIR, ec);
-    const auto [end, at] = std::mismatch(build.begin(), build.end(), folder.begin(), folder.end());
-    const bool inBuildTree = !ec && end == build.end();
-    if (!inBuildTree) {
-      return (folder / SW_INSTALLED_DATA_DIR).lexically_normal().string();
-    }
-  }
-#endif
-  return SW_DATA_DIR;
-}
-
-std::string& TheDataFolder() {
-  static std::string folder = DefaultDataFolder();
-  return folder;
-}
-
 std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
-}
-
-// Template paths in data stay inside the data folder.
-bool IsDataRelative(std::string_view path) {
-  const std::filesystem::path p(path);
-  if (path.empty() || p.is_absolute()) {
-    return false;
-  }
-  return std::none_of(p.begin(), p.end(), [](const auto& part) { return part == ".."; });
 }
 
 // A path given to the loader: relative ones start at the data folder.
@@ -172,6 +138,19 @@ class LoadSession {
                     std::vector<SceneSettings::Apply>& changes);
   int FindLayer(std::string_view name) const;
 
+ public:
+  // The innermost template file that failed to build during this session, if one did: a file
+  // that fails only because of it has no problem of its own.
+  const std::string& failedTemplate() const { return _failedTemplate; }
+
+ private:
+  void NoteFailedTemplate(const std::string& resolved) {
+    if (_failedTemplate.empty()) {
+      _failedTemplate = resolved;
+    }
+  }
+
+  std::string _failedTemplate;
   Scene& _scene;
   bool _attach = true;
   int _objects = 0;
@@ -289,6 +268,7 @@ GameObject* LoadSession::StoredTemplateFor(std::string_view path, FileReader& re
   std::string error;
   GameObject* root = LoadTemplateFile(resolved, &error);
   if (root == nullptr) {
+    NoteFailedTemplate(resolved);
     reader.FailWith("a usable template file", Quoted(path) + " (" + error + ")");
   }
   return root;
@@ -483,6 +463,7 @@ bool LoadSession::BuildInstance(GameObject& object, const Json& path, FileReader
   std::shared_ptr<const Json> document;
   std::string error;
   if (!ReadTemplateDocument(resolved, document, error)) {
+    NoteFailedTemplate(resolved);
     return reader.FailWith("a usable template file", Quoted(given) + " (" + error + ")");
   }
   // The instance is built from the template's file exactly as the stored template is, so that
@@ -500,6 +481,7 @@ bool LoadSession::BuildInstance(GameObject& object, const Json& path, FileReader
   _openTemplates.pop_back();
   ok = ok && ReadPending(templateReader);
   if (!ok) {
+    NoteFailedTemplate(resolved);
     return reader.FailWith("a usable template file",
                            Quoted(given) + " (" + templateReader.Message() + ")");
   }
@@ -792,12 +774,16 @@ const DataFileCheck* FindCheck(const std::string& file) {
   return nullptr;
 }
 
-// Every .json file under a folder, sorted, so that check runs print in a stable order.
-std::vector<std::string> DataFiles(const std::string& folder) {
+// Every .json file under a folder (or, not `recursive`, in it, as --level-dir reads levels),
+// sorted, so that check runs print in a stable order.
+std::vector<std::string> DataFiles(const std::string& folder, bool recursive = true) {
   std::vector<std::string> files;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!recursive) {
+      it.disable_recursion_pending();
+    }
     if (it->is_regular_file(ec) && it->path().extension() == ".json") {
       files.push_back(it->path().lexically_normal().string());
     }
@@ -849,27 +835,68 @@ GameObject* LoadTemplate(Scene& scene, const std::string& path, std::string* err
 }
 
 int CheckDataFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
   const std::string previous = DataFolder();
-  SetDataFolder(folder.empty() ? previous : folder);
   std::error_code ec;
-  if (!std::filesystem::is_directory(DataFolder(), ec)) {
-    std::fprintf(stderr, "%s: expected a data folder, found none\n", DataFolder().c_str());
-    SetDataFolder(previous);
+  const std::string given = folder.empty() ? previous : folder;
+  if (!fs::is_directory(given, ec)) {
+    std::fprintf(stderr,
+                 "%s: expected a data folder (one with materials.json) or a folder of level "
+                 "files, found no folder\n",
+                 given.c_str());
     return 1;
   }
-  const std::vector<std::string> files = DataFiles(DataFolder());
+  // A data folder has its material table at the top; any other folder is taken as a folder of
+  // level files, checked against the game's own data folder (its templates and layers).
+  const bool levelFolder = !fs::exists(fs::path(given) / "materials.json", ec);
+  const std::vector<std::string> files = DataFiles(given, /*recursive=*/!levelFolder);
+  if (levelFolder && files.empty()) {
+    std::fprintf(stderr,
+                 "%s: expected a data folder (one with materials.json) or a folder of level "
+                 "files, found neither\n",
+                 given.c_str());
+    return 1;
+  }
+  if (!levelFolder) {
+    SetDataFolder(given);
+  }
   int bad = 0;
   auto report = [&bad](const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     ++bad;
+  };
+  // A file that fails only because a template it uses fails is not counted again when that
+  // template is one of the files checked: the template's own line says what is wrong.
+  auto reportUnlessCaused = [&](const std::string& message, const LoadSession& session,
+                                const std::string& file) {
+    const std::string& cause = session.failedTemplate();
+    if (!cause.empty() && cause != file &&
+        std::find(files.begin(), files.end(), cause) != files.end()) {
+      return;
+    }
+    report(message);
   };
   // The material table first: scenes and templates name its materials.
   std::string error;
   if (!MaterialFile::EnsureLoaded(&error)) {
     report(error);
   }
+  if (levelFolder) {
+    // The game's scenes name the layers that levels use; their own problems are not this
+    // check's.
+    for (const std::string& file : DataFiles(DataFolder())) {
+      Json document;
+      std::string ignored;
+      if (JsonParser::ParseFile(file, document, &ignored) && document.is_object() &&
+          document.contains("objects")) {
+        Scene scene;
+        LoadSession session(scene, /*attach=*/false);
+        session.LoadSceneDocument(document, file, &ignored);
+      }
+    }
+  }
   const std::string mainTable =
-      (std::filesystem::path(DataFolder()) / "materials.json").lexically_normal().string();
+      (fs::path(DataFolder()) / "materials.json").lexically_normal().string();
   // Scenes come before templates: a scene's settings name the layers its templates use.
   std::vector<std::string> templates;
   for (const std::string& file : files) {
@@ -884,7 +911,10 @@ int CheckDataFolder(const std::string& folder) {
       }
       continue;
     }
-    if (document.is_object() && document.contains("materials")) {
+    if (levelFolder && !(document.is_object() && document.contains("object"))) {
+      report(file + ": at /: expected a level (a template file: \"object\"), found " +
+             DescribeJson(document));
+    } else if (document.is_object() && document.contains("materials")) {
       std::vector<std::shared_ptr<Material>> materials;
       // The data folder's own table was reported when it was loaded.
       if (!MaterialFile::Read(document, file, materials, &error) && file != mainTable) {
@@ -897,7 +927,7 @@ int CheckDataFolder(const std::string& folder) {
       Scene scene;
       LoadSession session(scene, /*attach=*/false);
       if (!session.LoadSceneDocument(document, file, &error)) {
-        report(error);
+        reportUnlessCaused(error, session, file);
       }
     } else {
       report(file +
@@ -910,24 +940,17 @@ int CheckDataFolder(const std::string& folder) {
     Scene scene;
     LoadSession session(scene, /*attach=*/false);
     if (session.LoadTemplateFile(file, &error) == nullptr) {
-      report(error);
+      reportUnlessCaused(error, session, file);
     }
   }
-  std::printf("%zu data files checked, %d with problems\n", files.size(), bad);
+  std::printf("%zu %s checked, %d with problems\n", files.size(),
+              levelFolder ? "level files" : "data files", bad);
   SetDataFolder(previous);
   return bad == 0 ? 0 : 1;
 }
 
 void AddDataFileCheck(const std::string& suffix, DataFileCheck check) {
   TheChecks().emplace_back(suffix, std::move(check));
-}
-
-const std::string& DataFolder() {
-  return TheDataFolder();
-}
-
-void SetDataFolder(const std::string& folder) {
-  TheDataFolder() = folder;
 }
 
 }  // namespace sw

@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/fields/data_folder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,10 +36,5 @@ int CheckDataFolder(const std::string& folder);
 using DataFileCheck = std::function<bool(const nlohmann::json& document, const std::string& path,
                                          std::string* error)>;
 void AddDataFileCheck(const std::string& suffix, DataFileCheck check);
-
-// Where relative data paths start: the game's data folder unless set (tests point it at their
-// fixtures).
-const std::string& DataFolder();
-void SetDataFolder(const std::string& folder);
 
 }  // namespace sw

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/data/field_codec.h"
+#include "engine/fields/field_codec.h"
 
 #include <functional>
 #include <string>

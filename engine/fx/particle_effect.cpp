@@ -1,133 +1,123 @@
 #include "engine/fx/particle_effect.h"
 
-#include "engine/data/scene_loader.h"
+#include "engine/fields/data_folder.h"
+#include "engine/fields/document_reader.h"
+#include "engine/fields/json_parser.h"
+#include "engine/render/render_fields.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <fstream>
 #include <map>
 
 namespace sw {
 namespace {
 
-bool Fail(std::string* error, const std::string& message) {
-  if (error != nullptr) {
-    *error = message;
-  }
-  return false;
-}
+constexpr size_t kMaxEmitters = 64;
+constexpr size_t kMaxList = 10000;  // points, colours, size factors
+constexpr FieldLimits kCount{0.0, 10000.0};
+constexpr FieldLimits kSeconds{0.0, 600.0};
+constexpr FieldLimits kLife{1.0e-4, 60.0};
+constexpr FieldLimits kDistance{-1.0e4, 1.0e4};
+constexpr FieldLimits kScalar{0.0, 1.0e4};
 
 bool ReadRange(const nlohmann::json& e, const char* key, ParticleEffect::Range& out,
-               const std::string& at, std::string* error) {
+               FieldLimits limits, DocumentReader& reader) {
   if (!e.contains(key)) {
     return true;
   }
   const auto& v = e[key];
   if (v.is_number()) {
-    out = {v.get<float>(), v.get<float>()};
+    float value = 0.0f;
+    if (!reader.Optional(e, key, value, limits)) {
+      return false;
+    }
+    out = {value, value};
     return true;
   }
-  if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number() &&
-      v[0].get<float>() <= v[1].get<float>()) {
-    out = {v[0].get<float>(), v[1].get<float>()};
-    return true;
-  }
-  return Fail(error, at + "/" + key + ": expected a number or [min, max] with min <= max");
-}
-
-bool ReadVec3(const nlohmann::json& v, Vec3& out) {
-  if (!v.is_array() || v.size() != 3 ||
-      !std::all_of(v.begin(), v.end(), [](const auto& x) { return x.is_number(); })) {
+  std::array<float, 2> range{};
+  if (!reader.Optional(e, key, range, limits)) {
     return false;
   }
-  out = Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+  if (range[0] > range[1]) {
+    auto place = reader.At(key);
+    return reader.Fail("[min, max] with min <= max", v);
+  }
+  out = {range[0], range[1]};
   return true;
 }
 
-bool ReadEmitter(const nlohmann::json& e, const std::string& at, ParticleEffect::Emitter& out,
-                 std::string* error) {
+template <class T>
+bool ReadList(const nlohmann::json& e, const char* key, std::vector<T>& out, FieldLimits limits,
+              DocumentReader& reader) {
+  if (e.contains(key) && (!e[key].is_array() || e[key].size() > kMaxList)) {
+    auto place = reader.At(key);
+    return reader.Fail("an array of at most " + std::to_string(kMaxList) + " entries", e[key]);
+  }
+  return reader.Optional(e, key, out, limits);
+}
+
+bool ReadEmitter(const nlohmann::json& e, ParticleEffect::Emitter& out, DocumentReader& reader) {
   if (!e.is_object()) {
-    return Fail(error, at + ": expected an emitter object");
+    return reader.Fail("an emitter object", e);
   }
-  if (e.contains("shape") &&
-      (!e["shape"].is_string() || !PrimitiveFromName(e["shape"].get<std::string>(), out.shape))) {
-    return Fail(error, at + "/shape: expected a primitive name (box, sphere, cone, ...)");
+  if (e.contains("shape")) {
+    auto place = reader.At("shape");
+    if (!FieldCodec<Primitive>::Read(e["shape"], out.shape, reader)) {
+      return false;
+    }
   }
-  out.count = e.value("count", out.count);
-  out.rate = e.value("rate", out.rate);
-  out.duration = e.value("duration", out.duration);
-  out.delay = e.value("delay", out.delay);
-  out.spread = std::clamp(e.value("spread", out.spread), 0.0f, 180.0f);
-  out.radius = e.value("radius", out.radius);
-  out.ring = e.value("ring", out.ring);
-  out.radial = e.value("radial", out.radial);
-  out.gravity = e.value("gravity", out.gravity);
-  out.drag = e.value("drag", out.drag);
-  out.faceCamera = e.value("faceCamera", out.faceCamera);
-  if (out.count < 0 || out.rate < 0.0f || out.duration < 0.0f || out.delay < 0.0f) {
-    return Fail(error, at + ": count, rate, duration and delay must not be negative");
-  }
-  if (!ReadRange(e, "lifetime", out.lifetime, at, error) ||
-      !ReadRange(e, "speed", out.speed, at, error) || !ReadRange(e, "size", out.size, at, error) ||
-      !ReadRange(e, "spin", out.spin, at, error)) {
+  Vec3 rotation{0.0f};
+  bool unlit = false;
+  std::vector<Color> colors;
+  if (!reader.Optional(e, "count", out.count, kCount) ||
+      !reader.Optional(e, "rate", out.rate, kCount) ||
+      !reader.Optional(e, "duration", out.duration, kSeconds) ||
+      !reader.Optional(e, "delay", out.delay, kSeconds) ||
+      !reader.Optional(e, "spread", out.spread, {-1.0e4, 1.0e4}) ||
+      !reader.Optional(e, "radius", out.radius, kScalar) || !reader.Optional(e, "ring", out.ring) ||
+      !reader.Optional(e, "radial", out.radial) ||
+      !reader.Optional(e, "gravity", out.gravity, kDistance) ||
+      !reader.Optional(e, "drag", out.drag, kScalar) ||
+      !reader.Optional(e, "faceCamera", out.faceCamera) ||
+      !ReadRange(e, "lifetime", out.lifetime, kLife, reader) ||
+      !ReadRange(e, "speed", out.speed, kDistance, reader) ||
+      !ReadRange(e, "size", out.size, kScalar, reader) ||
+      !ReadRange(e, "spin", out.spin, {-1.0e5, 1.0e5}, reader) ||
+      !reader.Optional(e, "direction", out.direction, kDistance) ||
+      !reader.Optional(e, "offset", out.offset, kDistance) ||
+      !reader.Optional(e, "scale", out.scale, kDistance) ||
+      !reader.Optional(e, "drift", out.drift, kDistance) ||
+      !reader.Optional(e, "rotation", rotation, {-1.0e5, 1.0e5}) ||
+      !ReadList(e, "points", out.points, kDistance, reader) ||
+      !ReadList(e, "sizeOverLife", out.sizeOverLife, kScalar, reader) ||
+      !ReadList(e, "colors", colors, {}, reader) || !reader.Optional(e, "unlit", unlit)) {
     return false;
   }
-  if (out.lifetime.min <= 0.0f) {
-    return Fail(error, at + "/lifetime: must be above 0");
-  }
-  const std::pair<const char*, Vec3*> vectors[] = {{"direction", &out.direction},
-                                                   {"offset", &out.offset},
-                                                   {"scale", &out.scale},
-                                                   {"drift", &out.drift}};
-  for (const auto& [key, target] : vectors) {
-    if (e.contains(key) && !ReadVec3(e[key], *target)) {
-      return Fail(error, at + "/" + key + ": expected [x, y, z]");
-    }
-  }
-  if (e.contains("rotation")) {
-    Vec3 euler{0.0f};
-    if (!ReadVec3(e["rotation"], euler)) {
-      return Fail(error, at + "/rotation: expected [x, y, z] in degrees");
-    }
-    out.rotation = math::Euler(euler);
-  }
+  out.spread = std::clamp(out.spread, 0.0f, 180.0f);
+  out.rotation = math::Euler(rotation);
   if (glm::dot(out.direction, out.direction) < 1e-12f) {
-    return Fail(error, at + "/direction: must not be zero");
+    auto place = reader.At("direction");
+    return reader.Fail("a direction that is not zero", e["direction"]);
   }
   out.direction = glm::normalize(out.direction);
-  if (e.contains("points")) {
-    for (const auto& p : e["points"]) {
-      Vec3 point{0.0f};
-      if (!ReadVec3(p, point)) {
-        return Fail(error, at + "/points: expected a list of [x, y, z]");
-      }
-      out.points.push_back(point);
-    }
+  if (out.sizeOverLife.empty()) {
+    auto place = reader.At("sizeOverLife");
+    return reader.FailWith("a list of at least one number", "[]");
   }
-  if (e.contains("sizeOverLife")) {
-    const auto& s = e["sizeOverLife"];
-    if (!s.is_array() || s.empty() ||
-        !std::all_of(s.begin(), s.end(), [](const auto& x) { return x.is_number(); })) {
-      return Fail(error, at + "/sizeOverLife: expected a list of numbers");
-    }
-    out.sizeOverLife = s.get<std::vector<float>>();
+  if (!e.contains("colors")) {
+    colors = {Color{1.0f, 1.0f, 1.0f, 1.0f}};
   }
-  const bool unlit = e.value("unlit", false);
-  const auto colors = e.value("colors", nlohmann::json::array({{1, 1, 1}}));
-  for (const auto& c : colors) {
-    if (!c.is_array() || (c.size() != 3 && c.size() != 4) ||
-        !std::all_of(c.begin(), c.end(), [](const auto& x) { return x.is_number(); })) {
-      return Fail(error, at + "/colors: expected a list of [r, g, b] or [r, g, b, a]");
-    }
+  if (colors.empty()) {
+    auto place = reader.At("colors");
+    return reader.FailWith("at least one colour", "[]");
+  }
+  for (const Color& color : colors) {
     auto material = std::make_shared<Material>();
-    material->color = {c[0].get<float>(), c[1].get<float>(), c[2].get<float>(),
-                       c.size() == 4 ? c[3].get<float>() : 1.0f};
+    material->color = color;
     material->unlit = unlit;
     material->transparent = material->color.a < 1.0f;
     out.colors.push_back(std::move(material));
-  }
-  if (out.colors.empty()) {
-    return Fail(error, at + "/colors: expected at least one colour");
   }
   return true;
 }
@@ -156,18 +146,18 @@ std::shared_ptr<const ParticleEffect> ParticleEffect::Load(const std::string& pa
                                                            std::string* error) {
   // NOTE: descriptions are read once per process and shared; the handful of effects stay loaded.
   static std::map<std::string, std::shared_ptr<const ParticleEffect>> cache;
-  const std::string full = !path.empty() && path[0] == '/' ? path : DataFolder() + "/" + path;
+  if (!IsDataRelative(path)) {
+    if (error != nullptr) {
+      *error = "\"" + path + "\": expected the path of an effect file inside the data folder";
+    }
+    return nullptr;
+  }
+  const std::string full = DataFolder() + "/" + path;
   if (auto found = cache.find(full); found != cache.end()) {
     return found->second;
   }
-  std::ifstream in(full);
-  if (!in) {
-    Fail(error, full + ": cannot open the file");
-    return nullptr;
-  }
-  const auto j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded()) {
-    Fail(error, full + ": not valid JSON");
+  nlohmann::json j;
+  if (!JsonParser::ParseFile(full, j, error)) {
     return nullptr;
   }
   auto effect = std::make_shared<ParticleEffect>();
@@ -179,23 +169,38 @@ std::shared_ptr<const ParticleEffect> ParticleEffect::Load(const std::string& pa
 }
 
 bool ParticleEffect::Read(const nlohmann::json& j, const std::string& name, std::string* error) {
-  if (!j.is_object() || !j.contains("emitters") || !j["emitters"].is_array() ||
-      j["emitters"].empty()) {
-    return Fail(error, name + ": /emitters: expected a list of emitters");
+  DocumentReader reader(name);
+  if (!j.is_object()) {
+    reader.Fail("an effect: an object with \"emitters\"", j);
+    return reader.Report(error);
   }
-  const std::string space = j.value("space", "world");
+  std::string space = "world";
+  if (!reader.Optional(j, "space", space)) {
+    return reader.Report(error);
+  }
   if (space != "world" && space != "local") {
-    return Fail(error, name + ": /space: expected \"world\" or \"local\"");
+    auto place = reader.At("space");
+    reader.Fail("\"world\" or \"local\"", j["space"]);
+    return reader.Report(error);
+  }
+  auto place = reader.At("emitters");
+  if (!j.contains("emitters") || !j["emitters"].is_array() || j["emitters"].empty() ||
+      j["emitters"].size() > kMaxEmitters) {
+    reader.Fail("a list of 1 to " + std::to_string(kMaxEmitters) + " emitters",
+                j.contains("emitters") ? j["emitters"] : nlohmann::json());
+    return reader.Report(error);
+  }
+  std::vector<Emitter> emitters;
+  for (size_t i = 0; i < j["emitters"].size(); ++i) {
+    auto emitterPlace = reader.At(i);
+    Emitter emitter;
+    if (!ReadEmitter(j["emitters"][i], emitter, reader)) {
+      return reader.Report(error);
+    }
+    emitters.push_back(std::move(emitter));
   }
   _localSpace = space == "local";
-  _emitters.clear();
-  for (size_t i = 0; i < j["emitters"].size(); ++i) {
-    Emitter emitter;
-    if (!ReadEmitter(j["emitters"][i], name + ": /emitters/" + std::to_string(i), emitter, error)) {
-      return false;
-    }
-    _emitters.push_back(std::move(emitter));
-  }
+  _emitters = std::move(emitters);
   return true;
 }
 

@@ -27,15 +27,15 @@ Vec3 ToEuler(const Quat& rotation) {
   // For M = Ry * Rx * Rz: m[2][1] (column 2, row 1) is -sin(x).
   const glm::mat3 m = glm::mat3_cast(glm::normalize(rotation));
   const float sinX = glm::clamp(-m[2][1], -1.0f, 1.0f);
-  float x = std::asin(sinX);
+  float x = Asin(sinX);
   float y = 0.0f;
   float z = 0.0f;
   if (std::abs(sinX) < 0.99999f) {
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
+    y = Atan2(m[2][0], m[2][2]);
+    z = Atan2(m[0][1], m[1][1]);
   } else {
     // Looking straight up or down: y and z turn about the same axis; put it all in y.
-    y = std::atan2(-m[0][2], m[0][0]);
+    y = Atan2(-m[0][2], m[0][0]);
   }
   return {Repeat360(x * kRad2Deg), Repeat360(y * kRad2Deg), Repeat360(z * kRad2Deg)};
 }
@@ -55,6 +55,39 @@ Quat LookRotation(const Vec3& forward, const Vec3& up) {
   x = glm::normalize(x);
   const Vec3 y = glm::cross(z, x);
   return glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
+}
+
+Quat Slerp(const Quat& a, const Quat& b, float t) {
+  Quat to = b;
+  float cosAngle = glm::dot(a, b);
+  if (cosAngle < 0.0f) {
+    to = -b;
+    cosAngle = -cosAngle;
+  }
+  if (cosAngle > 1.0f - 1e-6f) {
+    // Nearly the same rotation: the arc is a straight line, and sin(angle) would vanish.
+    return glm::normalize(Quat(glm::mix(a.w, to.w, t), glm::mix(a.x, to.x, t),
+                               glm::mix(a.y, to.y, t), glm::mix(a.z, to.z, t)));
+  }
+  const float angle = Acos(cosAngle);
+  const float sinAngle = std::sin(angle);
+  return (a * std::sin((1.0f - t) * angle) + to * std::sin(t * angle)) / sinAngle;
+}
+
+float Atan2(float y, float x) {
+  return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+}
+
+float Tan(float radians) {
+  return static_cast<float>(std::tan(static_cast<double>(radians)));
+}
+
+float Asin(float v) {
+  return static_cast<float>(std::asin(static_cast<double>(v)));
+}
+
+float Acos(float v) {
+  return static_cast<float>(std::acos(static_cast<double>(v)));
 }
 
 Quat Nlerp(const Quat& a, const Quat& b, float t) {

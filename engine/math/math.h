@@ -45,6 +45,18 @@ Quat Nlerp(const Quat& a, const Quat& b, float t);
 // An angle in degrees wrapped into [0, 360).
 float Repeat360(float degrees);
 
+// Spherical interpolation of rotations along the shorter arc; t is not clamped.
+Quat Slerp(const Quat& a, const Quat& b, float t);
+
+// The trigonometry whose float versions differ in the last bit between the C libraries of the
+// desktop (x86-64) and the phone (arm64): computed in double and rounded, they agree, so a
+// replay gives the same trace on both. Use these, not std::atan2 and friends, wherever a result
+// reaches the game.
+float Atan2(float y, float x);
+float Tan(float radians);
+float Asin(float v);
+float Acos(float v);
+
 // Translation, rotation and scale into one matrix (scale first).
 Mat4 Compose(const Vec3& position, const Quat& rotation, const Vec3& scale);
 // The inverse of Compose for a matrix without shear.

@@ -1,6 +1,6 @@
 #include "engine/physics/cylinder_collider.h"
 
-#include "engine/data/component_fields.h"
+#include "engine/fields/component_fields.h"
 
 namespace sw {
 namespace {

@@ -1,7 +1,7 @@
 #include "engine/physics/rigidbody.h"
 
 #include "engine/core/game_object.h"
-#include "engine/data/component_fields.h"
+#include "engine/fields/component_fields.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_body.h"
 #include "engine/physics/physics_world.h"

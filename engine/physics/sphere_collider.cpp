@@ -1,6 +1,6 @@
 #include "engine/physics/sphere_collider.h"
 
-#include "engine/data/component_fields.h"
+#include "engine/fields/component_fields.h"
 
 namespace sw {
 namespace {

@@ -19,6 +19,11 @@ class Prefs {
   // Opens the store in `folder` (made if missing), reading `settings.json` there. Without a
   // call to Open the store lives in memory only.
   static bool Open(const std::string& folder, std::string* error);
+  // Declares what a key holds, before Open: a stored value of another kind or out of the range
+  // is damaged: it is logged and dropped, the file is kept aside as it was, and the other values
+  // stay.
+  static void ExpectInt(const std::string& key, int min, int max);
+  static void ExpectString(const std::string& key);
   static void Close();
 
   static int GetInt(const std::string& key, int defaultValue = 0);
@@ -36,6 +41,9 @@ class Prefs {
   // The folder to use when no --data-dir is given: $XDG_DATA_HOME/stackwood, else
   // ~/.local/share/stackwood.
   static std::string DefaultFolder();
+
+  // The largest settings file read; a bigger one is damaged.
+  static constexpr size_t kMaxFileBytes = 1u << 20;
 
  private:
   static void Save();

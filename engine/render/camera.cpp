@@ -9,7 +9,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/core/transform.h"
-#include "engine/data/component_fields.h"
+#include "engine/fields/component_fields.h"
 
 namespace sw {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/scene.h"
-#include "engine/data/component_fields.h"
+#include "engine/fields/component_fields.h"
 
 namespace sw {
 namespace {

@@ -1,6 +1,7 @@
 #include "engine/render/mesh_renderer.h"
 
-#include "engine/data/component_fields.h"
+#include "engine/fields/component_fields.h"
+#include "engine/render/render_fields.h"
 
 namespace sw {
 namespace {

@@ -104,10 +104,14 @@ void Tween::Kill() {
   _onComplete = nullptr;
 }
 
-TweenHandle::TweenHandle(Tween& tween) : _tween(&tween), _serial(tween._serial) {}
+TweenHandle::TweenHandle(Tween& tween)
+    : _tween(&tween), _serial(tween._serial), _target(tween._target) {}
 
 bool TweenHandle::active() const {
-  return _tween != nullptr && _tween->_serial == _serial && _tween->active();
+  // NOTE: the target goes before its scene's tween pool: while it exists, _tween points into a
+  // live pool.
+  return _tween != nullptr && _target.Get() != nullptr && _tween->_serial == _serial &&
+         _tween->active();
 }
 
 void TweenHandle::Kill() {

@@ -82,7 +82,9 @@ class Tween {
 };
 
 // A weak reference to a tween, safe to keep: it reads as inactive once the tween ended, was
-// killed, or its slot went to another tween.
+// killed, its slot went to another tween, or its target (and with it the scene and the pool the
+// tween lived in) is gone. It is checked like a Ref<T>: the pool is only looked at while the
+// target still exists.
 class TweenHandle {
  public:
   TweenHandle() = default;
@@ -94,6 +96,7 @@ class TweenHandle {
  private:
   Tween* _tween = nullptr;
   uint32_t _serial = 0;
+  Ref<Object> _target;  // alive while the tween's pool is
 };
 
 // The starters. Each begins at once from the target's current value, advances with scaled game

@@ -2,7 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
-#include "engine/data/component_fields.h"
+#include "engine/fields/component_fields.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/ui/ui_system.h"

@@ -3,7 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
-#include "engine/data/component_fields.h"
+#include "engine/fields/component_fields.h"
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"

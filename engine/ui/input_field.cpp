@@ -1,7 +1,7 @@
 #include "engine/ui/input_field.h"
 
 #include "engine/core/time.h"
-#include "engine/data/component_fields.h"
+#include "engine/fields/component_fields.h"
 #include "engine/input/input.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf8.h"

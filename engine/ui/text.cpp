@@ -1,6 +1,6 @@
 #include "engine/ui/text.h"
 
-#include "engine/data/component_fields.h"
+#include "engine/fields/component_fields.h"
 #include "engine/ui/font_cache.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprite_library.h"

@@ -153,6 +153,7 @@ void EnemyMove::RayForCircle(float radius) {
 
 void EnemyMove::FixedUpdate() {
   WatchStill();
+  WatchStall();
   if (!isStart || isCutTree) {
     return;
   }
@@ -283,9 +284,35 @@ void EnemyMove::OnCollisionEnter(const sw::Collision& collision) {
     isObstacle = true;
   }
   if (isObstacle) {
-    const sw::Vec3 turned = transform().localEulerAngles() + sw::Vec3(0.0f, kObstacleTurn, 0.0f);
-    sw::Tweens::Rotate(transform(), turned, kObstacleTurnTime);
-    StartRoutine(DelayToInvoke::DelayToInvokeDo([this] { isObstacle = false; }, kObstacleTime));
+    TurnAway();
+  }
+}
+
+void EnemyMove::TurnAway() {
+  const sw::Vec3 turned = transform().localEulerAngles() + sw::Vec3(0.0f, kObstacleTurn, 0.0f);
+  sw::Tweens::Rotate(transform(), turned, kObstacleTurnTime);
+  StartRoutine(DelayToInvoke::DelayToInvokeDo([this] { isObstacle = false; }, kObstacleTime));
+}
+
+void EnemyMove::WatchStall() {
+  // A rival walks along its facing and steers towards its target: with the target behind
+  // something untagged, or behind the tower it has just pressed against, it would walk on the
+  // spot. Getting nowhere for a while counts as touching an obstacle.
+  const double now = sw::Time::timeAsDouble();
+  const sw::Vec3 at = transform().position();
+  const bool walking =
+      isStart && !isCutTree && !_isWaiting && now >= _pressUntil && now >= _recoverUntil;
+  const sw::Vec3 moved = Flat(at - _stallFrom);
+  if (!walking || glm::dot(moved, moved) > kStillDistance * kStillDistance) {
+    _stallFrom = at;
+    _stallSince = now;
+    return;
+  }
+  if (now - _stallSince >= kStallTime) {
+    isObstacle = true;
+    TurnAway();
+    _stallFrom = at;
+    _stallSince = now;
   }
 }
 

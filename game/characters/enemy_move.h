@@ -42,6 +42,8 @@ class EnemyMove : public MoveCtrl {
   static constexpr float kFallRecoverTime = 0.5f;
   // How often a rival without a standing tree looks again.
   static constexpr float kTreeRetryTime = 1.0f;
+  // A walking rival that gets nowhere for this long turns away as from an obstacle.
+  static constexpr float kStallTime = 1.0f;
 
   // Creation set-up.
   void Awake() override;
@@ -90,6 +92,9 @@ class EnemyMove : public MoveCtrl {
   // Ends a cut whose tree is gone or no longer stands, and chooses again.
   void DropTargetTree();
   static bool IsStanding(const TreeCtrl* tree);
+  // The obstacle reaction: 160 degrees over 2 s, no steering for 7 s.
+  void TurnAway();
+  void WatchStall();
   // No own tree stands within reach: stand and search again shortly.
   void WaitForTrees();
   // The match statistics' watch on a rival that walks but gets nowhere.
@@ -115,6 +120,8 @@ class EnemyMove : public MoveCtrl {
   // in place then.
   double _pressUntil = 0.0;
   double _recoverUntil = 0.0;
+  sw::Vec3 _stallFrom{0.0f};
+  double _stallSince = 0.0;
   sw::Vec3 _stillFrom{0.0f};
   double _stillSince = -1.0;
 

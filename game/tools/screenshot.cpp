@@ -30,6 +30,12 @@ void Screenshot::Update() {
   if (!sw::Input::GetKeyDown("P") || sw::Input::textInputActive()) {
     return;
   }
+  // NOTE: a headless run draws nothing: the key says so and the game plays on, rather than
+  // stopping its clock for a capture that cannot be made.
+  if (sw::Application::isHeadless()) {
+    sw::Log::Info("screenshot: a --headless run draws nothing to capture");
+    return;
+  }
   Capture();
 }
 

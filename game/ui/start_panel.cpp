@@ -36,9 +36,15 @@ void StartPanel::OnEnable() {
   }
   gamePanel = UIManagerBase::GetPanel<GamePanel>();
   // Goes through the value-changed list like typed input: the pending name and the player's
-  // label now hold the stored name.
+  // label now hold the stored name. A stored name the field already holds (an empty one, in a
+  // field that starts empty) changes nothing there and announces nothing: it is announced here,
+  // so that the label never keeps its placeholder.
   if (inputField) {
+    const std::string before = inputField->text();
     inputField->SetText(sw::Prefs::GetString(TagIDs::playerName, "player"));
+    if (inputField->text() == before) {
+      OnInputValueChange(inputField->text());
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/math/math.h"
 
 namespace sw {
@@ -60,6 +62,29 @@ TEST(Math, LookRotationAndNlerp) {
   EXPECT_NEAR(glm::length(math::Nlerp(a, b, 0.3f)), 1.0f, 1e-5f);
   // The shorter arc: -b is the same rotation as b.
   ExpectNear(math::Nlerp(a, -b, 1.0f) * Vec3(0, 0, 1), {1, 0, 0});
+}
+
+TEST(Math, SlerpTurnsAtAnEvenRateAlongTheShorterArc) {
+  const Quat a = math::Euler(0, 0, 0);
+  const Quat b = math::Euler(0, 120, 0);
+  // Even angular rate: a third of the way is 40 degrees, where a normalised lerp would be off.
+  ExpectNear(math::ToEuler(math::Slerp(a, b, 1.0f / 3.0f)), {0, 40, 0}, 1e-3f);
+  ExpectNear(math::Slerp(a, b, 1.0f) * Vec3(0, 0, 1), b * Vec3(0, 0, 1));
+  ExpectNear(math::Slerp(a, -b, 0.5f) * Vec3(0, 0, 1), math::Euler(0, 60, 0) * Vec3(0, 0, 1));
+  // Two rotations a hair apart give a unit rotation between them, not a division by zero.
+  const Quat c = math::Euler(0, 1e-4f, 0);
+  EXPECT_NEAR(glm::length(math::Slerp(a, c, 0.5f)), 1.0f, 1e-6f);
+}
+
+TEST(Math, TrigonometryMatchesTheStandardLibraryToTheLastBitOrSo) {
+  // The double-rounded versions exist for agreement between targets; they must still be right.
+  for (float v : {-0.9f, -0.25f, 0.0f, 0.3f, 0.75f, 1.0f}) {
+    EXPECT_NEAR(math::Asin(v), std::asin(v), 1e-6f) << v;
+    EXPECT_NEAR(math::Acos(v), std::acos(v), 1e-6f) << v;
+    EXPECT_NEAR(math::Tan(v), std::tan(v), 1e-6f) << v;
+    EXPECT_NEAR(math::Atan2(v, 0.5f), std::atan2(v, 0.5f), 1e-6f) << v;
+  }
+  EXPECT_FLOAT_EQ(math::Atan2(0.0f, -1.0f), math::kPi);
 }
 
 }  // namespace

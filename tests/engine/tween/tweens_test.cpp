@@ -210,5 +210,28 @@ TEST_F(TweensTest, ColorFadesTheRenderersOwnMaterial) {
   EXPECT_EQ(second->drawMaterial().color, (Color{1, 1, 1, 1}));
 }
 
+// A handle kept past its tween's scene (a member of something that outlives the level) reads as
+// inactive and its Kill does nothing, like a Ref<T> to a destroyed object.
+TEST(TweenHandleTest, AHandleThatOutlivesItsSceneReadsInactive) {
+  TweenHandle kept;
+  TweenHandle ofGoneTarget;
+  {
+    Scene scene;
+    scene.SetRenderEnabled(false);
+    GameObject* target = scene.CreateGameObject("Target");
+    kept = Tweens::Move(target->transform(), Vec3(1, 0, 0), 5.0f);
+    GameObject* other = scene.CreateGameObject("Other");
+    ofGoneTarget = Tweens::Scale(other->transform(), 2.0f, 5.0f);
+    scene.RunFrame(kFrame);
+    EXPECT_TRUE(kept.active());
+    scene.Destroy(other);
+    scene.RunFrame(kFrame);
+    EXPECT_FALSE(ofGoneTarget.active());
+  }
+  EXPECT_FALSE(kept.active());
+  kept.Kill();
+  EXPECT_FALSE(kept.active());
+}
+
 }  // namespace
 }  // namespace sw

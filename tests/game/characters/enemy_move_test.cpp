@@ -360,6 +360,26 @@ TEST_F(EnemyMoveTest, AnotherOwnersTreeIsAnObstacleAndAnOwnTreeIsNotWhileCutting
   EXPECT_EQ(rival->TargetTree(), target);
 }
 
+TEST_F(EnemyMoveTest, AWalkingRivalThatGetsNowhereTurnsAwayWithinASecond) {
+  // Its only tree stands behind a wall that carries no tag: without a turn it would walk on the
+  // spot against the wall for good.
+  EnemyMove* rival = MakeRival(2, {0, 0, 0});
+  MakeTree(2, {0, 0, 8});
+  sw::GameObject* wall = scene->CreateGameObject("Wall", level);
+  wall->transform().SetPosition({0, 1, 3});
+  wall->AddComponent<sw::BoxCollider>()->size = {12, 2, 1};
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return rival->IsObstacle(); }, 3.0f)) << "it never turned away";
+  EXPECT_LT(rival->transform().position().z, 3.0f) << "still on its own side of the wall";
+  const float yaw = Yaw(*rival);
+  RunFor(2.0f);
+  EXPECT_NEAR(std::fabs(TurnBetween(yaw, Yaw(*rival))), 160.0f, 5.0f);
+
+  // Whatever it does after that, it never stands in one place for 3 s.
+  RunFor(40.0f);
+  EXPECT_TRUE(Events("still").empty());
+}
+
 TEST_F(EnemyMoveTest, ATreeChosenTwiceReplacesItsSuccessorToo) {
   EnemyMove* rival = MakeRival(2, {0, 0, 0});
   MakeTree(2, {-6, 0, 6});

@@ -1,6 +1,4 @@
-#include "engine/data/field_codec.h"
-
-#include "engine/physics/layer_mask.h"
+#include "engine/fields/field_codec.h"
 
 #include <cstdio>
 
@@ -99,8 +97,9 @@ void FieldReader::Adopt(const FieldReader& other) {
   }
 }
 
-int FieldReader::FindLayer(std::string_view name) {
-  return LayerMask::NameToLayer(name);
+int FieldReader::FindLayer(std::string_view /*name*/) {
+  // Layers are known to the scene loader's reader; a plain file has none.
+  return -1;
 }
 
 std::string FieldReader::Message() const {
@@ -323,32 +322,6 @@ bool ReadObjectPath(const Json& j, GameObject*& out, FieldReader& reader) {
     return reader.Fail("the path of an object in this file", j);
   }
   out = target;
-  return true;
-}
-
-bool FieldCodec<std::shared_ptr<Material>>::Read(const Json& j, std::shared_ptr<Material>& out,
-                                                 FieldReader& reader) {
-  if (j.is_null()) {
-    out = nullptr;
-    return true;
-  }
-  if (!j.is_string()) {
-    return reader.Fail("the name of a material, or null", j);
-  }
-  std::shared_ptr<Material> material = MaterialTable::Find(j.get_ref<const std::string&>());
-  if (material == nullptr) {
-    return reader.Fail("the name of a material of the material table", j);
-  }
-  out = std::move(material);
-  return true;
-}
-
-bool FieldCodec<Primitive>::Read(const Json& j, Primitive& out, FieldReader& reader) {
-  constexpr std::string_view kExpected =
-      "one of \"box\", \"cylinder\", \"capsule\", \"sphere\", \"cone\", \"plane\", \"quad\"";
-  if (!j.is_string() || !PrimitiveFromName(j.get_ref<const std::string&>(), out)) {
-    return reader.Fail(kExpected, j);
-  }
   return true;
 }
 

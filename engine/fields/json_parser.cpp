@@ -1,4 +1,4 @@
-#include "engine/data/json_parser.h"
+#include "engine/fields/json_parser.h"
 
 #include <SDL.h>
 

@@ -1,0 +1,106 @@
+// The command line and the run's resources on every way out of RunApp.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "engine/app/command_line.h"
+#include "engine/audio/audio_device.h"
+#include "engine/core/application.h"
+#include "engine/core/scene.h"
+#include "engine/core/trace.h"
+#include "engine/prefs/prefs.h"
+
+namespace sw {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+class RunAppPathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() /
+             ("stackwood-run-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  int Run(std::vector<std::string> args, const GameHooks& hooks = GameHooks()) {
+    args.insert(args.begin(), "stackwood");
+    std::vector<const char*> argv;
+    for (const auto& a : args) {
+      argv.push_back(a.c_str());
+    }
+    return RunApp(static_cast<int>(argv.size()), argv.data(), hooks);
+  }
+
+  fs::path folder;
+};
+
+// An empty value or a number with a sign or a space would be ignored or misread: each is a bad
+// command line, exit 2 with the usage.
+TEST_F(RunAppPathsTest, EmptyValuesAndOddNumbersAreABadCommandLine) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--data-dir", ""},     {"--input", ""},      {"--trace", ""},        {"--level-dir", ""},
+      {"--screenshot", ""},   {"--check-data", ""}, {"--size", " 540x960"}, {"--size", "+540x+960"},
+      {"--size", "540x 960"}, {"--seed", "+5"},     {"--frames", " 5"},     {"--frames", "5 "},
+  };
+  for (const auto& args : bad) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(args), 2) << args[0] << " '" << args[1] << "'";
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, HasSubstr("usage: stackwood")) << args[0];
+  }
+}
+
+TEST_F(RunAppPathsTest, EveryWayOutClosesTheTraceTheSettingsAndTheAudio) {
+  const std::string trace = (folder / "trace.jsonl").string();
+  // The settings store cannot open (its folder is a file): the trace opened before it closes.
+  std::ofstream(folder / "not-a-folder") << "x";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--headless", "--frames", "1", "--trace", trace, "--data-dir",
+                 (folder / "not-a-folder").string()}),
+            1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(Trace::enabled());
+
+  // The scene fails to build after it started a sound: the audio output closes too.
+  GameHooks badScene;
+  badScene.buildScene = [](Scene&, const AppOptions&, std::string* error) {
+    AudioDevice::output();
+    *error = "scenes/main.json: at /objects/0: expected an object, found 3";
+    return false;
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(
+      Run({"--headless", "--trace", trace, "--data-dir", (folder / "data").string()}, badScene), 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(Trace::enabled());
+  EXPECT_FALSE(AudioDevice::isOpen());
+  EXPECT_TRUE(Prefs::filePath().empty());
+}
+
+TEST_F(RunAppPathsTest, EscapeFromAScriptQuitsAHeadlessRun) {
+  std::ofstream(folder / "quit.jsonl") << "{\"t\": 0.5, \"key\": \"Escape\"}\n";
+  long frames = 0;
+  GameHooks hooks;
+  hooks.afterFrame = [&](Scene&, const AppOptions&) { ++frames; };
+  EXPECT_EQ(Run({"--headless", "--frames", "600", "--data-dir", (folder / "data").string(),
+                 "--input", (folder / "quit.jsonl").string()},
+                hooks),
+            0);
+  // Escape arrives in the frame that starts at 0.5 s, the 31st, which then does not run.
+  EXPECT_EQ(frames, 30);
+}
+
+}  // namespace
+}  // namespace sw

@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/app/frame_pacer.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -122,7 +123,9 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       return 1;
     }
 
-    // Main loop.
+    // Main loop, paced by the display's vsync or else held to 60 frames a second.
+    FramePacer pacer(window != nullptr && window->vsync(),
+                     window != nullptr ? window->refreshRate() : 0);
     long frame = 0;
     auto last = std::chrono::steady_clock::now();
     while (!Application::quitRequested()) {
@@ -169,7 +172,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       // Present.
       if (window != nullptr) {
         window->Present();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pacer.Pace();
       }
     }
     exitCode = Application::exitCode();

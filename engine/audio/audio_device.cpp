@@ -5,8 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__unix__) && !defined(__ANDROID__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/application.h"
@@ -30,6 +36,7 @@ struct NullVoice {
 
 struct State {
   bool open = false;
+  bool held = false;  // the mixer's output is kept silent until the first frame has run
   AudioDevice::Output output = AudioDevice::Output::Null;
   std::string driver;
   std::vector<uint32_t> generations;  // per channel
@@ -67,6 +74,7 @@ void CloseNow(State& s) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   s.open = false;
+  s.held = false;
   s.output = AudioDevice::Output::Null;
   s.driver.clear();
   s.generations.clear();
@@ -79,7 +87,37 @@ State::~State() {
   gStateGone = true;
 }
 
+// Keeps what the sound libraries print themselves (ALSA's eight lines about a missing card)
+// off the terminal while the output is probed; the outcome is logged in one line of ours.
+class QuietStderr {
+ public:
+#if defined(__unix__) && !defined(__ANDROID__)
+  QuietStderr() {
+    std::fflush(stderr);
+    _saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (_saved >= 0 && null >= 0) {
+      ::dup2(null, STDERR_FILENO);
+    }
+    if (null >= 0) {
+      ::close(null);
+    }
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (_saved >= 0) {
+      ::dup2(_saved, STDERR_FILENO);
+      ::close(_saved);
+    }
+  }
+
+ private:
+  int _saved = -1;
+#endif
+};
+
 bool OpenMixer(std::string* error) {
+  const QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *error = SDL_GetError();
     return false;
@@ -93,6 +131,9 @@ bool OpenMixer(std::string* error) {
     return false;
   }
   Mix_AllocateChannels(kInitialChannels);
+  // NOTE: the scene's sources start as they wake, before the sound switch has set their
+  // volumes; nothing is heard until the first frame has run (AudioDevice::Release).
+  Mix_MasterVolume(0);
   return true;
 }
 
@@ -117,11 +158,13 @@ void Open(State& s) {
       return;
     }
     if (!toldDummy) {
-      Log::Info("audio: no audio device (" + error + "), playing to SDL's dummy driver");
+      Log::Info("audio: no sound card (" + error +
+                "); the game runs silent, on SDL's dummy driver");
       toldDummy = true;
     }
   }
   s.output = AudioDevice::Output::Mixer;
+  s.held = true;
   const char* driver = SDL_GetCurrentAudioDriver();
   s.driver = driver != nullptr ? driver : "";
   if (s.driver == "dummy" && !toldDummy) {
@@ -272,6 +315,18 @@ void AudioDevice::Forget(const AudioClip& clip) {
   // Freeing a chunk halts every channel that plays it.
   Mix_FreeChunk(found->second);
   s.chunks.erase(found);
+}
+
+bool AudioDevice::held() {
+  return S().held;
+}
+
+void AudioDevice::Release() {
+  State& s = S();
+  if (s.open && s.held) {
+    s.held = false;
+    Mix_MasterVolume(MIX_MAX_VOLUME);
+  }
 }
 
 void AudioDevice::Close() {

@@ -12,6 +12,11 @@ class AudioClip;
 // at all. It opens itself on first use. Each play gets a voice: a mixer channel and the
 // generation of that channel's use, so a voice that has ended never touches the sound that
 // reuses its channel.
+//
+// The mixer's output opens held: silent until Release, which the scene's audio calls at the end
+// of each frame. Sounds that start while a scene wakes, before its components have set their
+// volumes (the music starts before the sound switch mutes it), are therefore never heard with
+// the volume they had for that moment.
 class AudioDevice {
  public:
   enum class Output { Mixer, Null };
@@ -35,6 +40,10 @@ class AudioDevice {
   static bool IsPlaying(Voice voice);
   // Stops every voice of a clip that is going away and frees what the mixer holds of it.
   static void Forget(const AudioClip& clip);
+
+  // Lets the held output be heard (once the volumes of the first frame are set); then no-op.
+  static void Release();
+  static bool held();
 
   // Closes the output; the next use opens it again (tests switch outputs this way).
   static void Close();

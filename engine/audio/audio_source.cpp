@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/audio/audio_clip_codec.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_system.h"
 #include "engine/core/time.h"
 #include "engine/fields/component_fields.h"
 
@@ -18,6 +20,13 @@ const bool kRegistered = [] {
       .Field("playOnAwake", &AudioSource::playOnAwake);
   return true;
 }();
+
+// Lets the held output be heard at the end of a frame, once every source has set its volume.
+class AudioFrame : public SceneSystem {
+ public:
+  explicit AudioFrame(Scene& scene) : SceneSystem(scene) {}
+  void EndFrame() override { AudioDevice::Release(); }
+};
 
 }  // namespace
 
@@ -88,6 +97,7 @@ int AudioSource::oneShotCount() const {
 }
 
 void AudioSource::OnEnable() {
+  scene().System<AudioFrame>();
   if (playOnAwake && clip) {
     Play();
   }

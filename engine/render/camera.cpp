@@ -15,8 +15,13 @@ namespace sw {
 namespace {
 
 const bool kRegistered = [] {
+  EnumNames<Camera::FovAxis>::Register({{"Vertical", Camera::FovAxis::Vertical},
+                                        {"Horizontal", Camera::FovAxis::Horizontal},
+                                        {"Fit", Camera::FovAxis::Fit}});
   Fields<Camera>("Camera")
-      .Field("fieldOfView", &Camera::fieldOfView)
+      .Field("fieldOfView", &Camera::fieldOfView, {.min = 0.01, .max = 179})
+      .Field("fovAxis", &Camera::fovAxis)
+      .Field("referenceAspect", &Camera::referenceAspect, {.min = 0.01, .max = 100})
       .Field("nearClipPlane", &Camera::nearClipPlane)
       .Field("farClipPlane", &Camera::farClipPlane)
       .Field("backgroundColor", &Camera::backgroundColor);
@@ -32,7 +37,20 @@ Mat4 Camera::viewMatrix() const {
 }
 
 Mat4 Camera::projectionMatrix() const {
-  return glm::perspectiveLH_NO(fieldOfView * math::kDeg2Rad, aspect(), nearClipPlane, farClipPlane);
+  return glm::perspectiveLH_NO(verticalFieldOfView() * math::kDeg2Rad, aspect(), nearClipPlane,
+                               farClipPlane);
+}
+
+float Camera::verticalFieldOfView() const {
+  const float screenAspect = aspect();
+  const bool keepWidth =
+      fovAxis == FovAxis::Horizontal || (fovAxis == FovAxis::Fit && screenAspect < referenceAspect);
+  if (!keepWidth || referenceAspect <= 0.0f || screenAspect <= 0.0f) {
+    return fieldOfView;
+  }
+  // The same horizontal half-angle: tan(h/2) = tan(v/2) * aspect.
+  const float tanHalfWidth = std::tan(fieldOfView * 0.5f * math::kDeg2Rad) * referenceAspect;
+  return 2.0f * std::atan(tanHalfWidth / screenAspect) * math::kRad2Deg;
 }
 
 float Camera::aspect() const {
@@ -52,7 +70,7 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
 }
 
 Vec3 Camera::ViewportToWorldPoint(const Vec3& viewportAndDepth) const {
-  const float halfHeight = std::tan(fieldOfView * math::kDeg2Rad * 0.5f);
+  const float halfHeight = std::tan(verticalFieldOfView() * math::kDeg2Rad * 0.5f);
   const float depth = viewportAndDepth.z;
   const Vec3 view{(viewportAndDepth.x * 2.0f - 1.0f) * halfHeight * aspect() * depth,
                   (viewportAndDepth.y * 2.0f - 1.0f) * halfHeight * depth, depth};

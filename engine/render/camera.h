@@ -14,8 +14,20 @@ namespace sw {
 class Camera : public Component {
  public:
   enum class ClearFlags { Sky, SolidColor };
+  // How fieldOfView meets screens of another shape than referenceAspect (width / height):
+  //   - Vertical: fieldOfView is the vertical angle on every screen; a narrower screen sees less
+  //     width.
+  //   - Horizontal: the horizontal angle that fieldOfView gives at referenceAspect holds on every
+  //     screen; a narrower screen sees more height, a wider one less.
+  //   - Fit: the view that fieldOfView gives at referenceAspect is always seen whole: a narrower
+  //     screen keeps its horizontal angle (and sees more height), a wider one keeps its vertical
+  //     angle (and sees more width). A match then frames the same play width on every phone
+  //     and still fills a landscape window.
+  enum class FovAxis { Vertical, Horizontal, Fit };
 
-  float fieldOfView = 60.0f;  // vertical, degrees
+  float fieldOfView = 60.0f;  // vertical, degrees (at referenceAspect unless fovAxis is Vertical)
+  FovAxis fovAxis = FovAxis::Vertical;
+  float referenceAspect = 9.0f / 16.0f;
   float nearClipPlane = 0.3f;
   float farClipPlane = 500.0f;
   ClearFlags clearFlags = ClearFlags::Sky;
@@ -26,6 +38,8 @@ class Camera : public Component {
   // View to GL clip space, the left-handed mirror included (+z of the view is into the screen).
   Mat4 projectionMatrix() const;
   float aspect() const;
+  // The vertical angle in degrees on the current screen, from fieldOfView and fovAxis.
+  float verticalFieldOfView() const;
 
   // Pixels from the bottom-left corner; z is the depth along the view in world units.
   Vec3 WorldToScreenPoint(const Vec3& world) const;

@@ -132,7 +132,7 @@ std::unique_ptr<Window> Window::Open(int w, int h, const std::string& title, std
     SetError(error, "the OpenGL driver is too old");
     return nullptr;
   }
-  window->SetSwapInterval(1);
+  window->_vsync = window->SetSwapInterval(1);
   window->UpdateSize();
   gCurrent = window.get();
   return window;
@@ -259,8 +259,16 @@ void Window::SetFullscreen(bool fullscreen) {
   UpdateSize();
 }
 
-void Window::SetSwapInterval(int interval) {
-  SDL_GL_SetSwapInterval(interval);
+bool Window::SetSwapInterval(int interval) {
+  return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+int Window::refreshRate() const {
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(_window, &mode) != 0) {
+    return 0;
+  }
+  return mode.refresh_rate;
 }
 
 void Window::Present() {

@@ -39,8 +39,12 @@ class Window {
   bool focused() const { return _focused; }
   void SetFullscreen(bool fullscreen);
   bool fullscreen() const { return _fullscreen; }
-  // 0 off, 1 on.
-  void SetSwapInterval(int interval);
+  // 0 off, 1 on; false when the driver refuses it.
+  bool SetSwapInterval(int interval);
+  // Whether the driver took vsync when the window opened (it may still not wait: FramePacer).
+  bool vsync() const { return _vsync; }
+  // The refresh rate of the window's display in Hz, 0 when the system does not say.
+  int refreshRate() const;
 
   // The drawable size in pixels.
   int width() const { return _width; }
@@ -60,6 +64,7 @@ class Window {
   int _height = 0;
   bool _focused = true;
   bool _fullscreen = false;
+  bool _vsync = false;
   bool _fingerDown = false;
   long long _finger = 0;  // SDL's id of the primary finger while it is down
 };

@@ -10,6 +10,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace sw {
@@ -19,6 +20,9 @@ const bool kRegistered = [] {
   EnumNames<RenderMode>::Register({{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
                                    {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera},
                                    {"WorldSpace", RenderMode::WorldSpace}});
+  EnumNames<ScreenMatchMode>::Register({{"MatchWidthOrHeight", ScreenMatchMode::MatchWidthOrHeight},
+                                        {"Expand", ScreenMatchMode::Expand},
+                                        {"Shrink", ScreenMatchMode::Shrink}});
   Fields<Canvas>("Canvas")
       .Field("renderMode", &Canvas::renderMode)
       .Field("worldCamera", &Canvas::worldCamera)
@@ -26,6 +30,7 @@ const bool kRegistered = [] {
       .Field("sortingOrder", &Canvas::sortingOrder)
       .Field("scaleWithScreenSize", &Canvas::scaleWithScreenSize)
       .Field("referenceResolution", &Canvas::referenceResolution, {.min = 1})
+      .Field("screenMatchMode", &Canvas::screenMatchMode)
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight, {.min = 0, .max = 1})
       .Field("constantScaleFactor", &Canvas::constantScaleFactor, {.min = 0.001});
   return true;
@@ -42,8 +47,18 @@ float Canvas::scaleFactor() const {
   if (w <= 0.0f || h <= 0.0f || referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) {
     return 1.0f;
   }
-  const float logW = std::log2(w / referenceResolution.x);
-  const float logH = std::log2(h / referenceResolution.y);
+  const float byWidth = w / referenceResolution.x;
+  const float byHeight = h / referenceResolution.y;
+  switch (screenMatchMode) {
+    case ScreenMatchMode::Expand:
+      return std::min(byWidth, byHeight);
+    case ScreenMatchMode::Shrink:
+      return std::max(byWidth, byHeight);
+    case ScreenMatchMode::MatchWidthOrHeight:
+      break;
+  }
+  const float logW = std::log2(byWidth);
+  const float logH = std::log2(byHeight);
   return std::exp2(logW + (logH - logW) * matchWidthOrHeight);
 }
 
@@ -96,7 +111,7 @@ void Canvas::UpdateRootRect() {
   if (const Camera* camera = eventCamera()) {
     const Transform& view = camera->transform();
     const float worldHeight =
-        2.0f * planeDistance * std::tan(camera->fieldOfView * 0.5f * math::kDeg2Rad);
+        2.0f * planeDistance * std::tan(camera->verticalFieldOfView() * 0.5f * math::kDeg2Rad);
     position = view.position() + view.forward() * planeDistance;
     rotation = view.rotation();
     localScale = Vec3(h > 0.0f ? worldHeight * scale / h : 1.0f);

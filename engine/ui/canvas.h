@@ -10,6 +10,8 @@ class Camera;
 class RectTransform;
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
+// How the scaler meets a screen of another shape than its reference resolution.
+enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
 
 // The root of a tree of UI elements: where they are drawn, and how big a UI unit is.
 //
@@ -24,11 +26,17 @@ enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 //     objects); drawn by the main camera after the 3D scene, hidden by what stands before it.
 //
 // In the two screen modes the scaler sizes the canvas: with scaleWithScreenSize, one UI unit is
-// scaleFactor() pixels, the geometric blend of width / referenceResolution.x and height /
-// referenceResolution.y weighted by matchWidthOrHeight (0 width, 1 height); otherwise it is
-// constantScaleFactor pixels. The root's rectangle is then the screen's size in UI units
-// (1080 x 1920 on a 540 x 960 screen with the default reference and match 0.5), anchored at
-// nothing, its pivot at its centre.
+// scaleFactor() pixels, from the screen's width / referenceResolution.x and height /
+// referenceResolution.y by screenMatchMode:
+//   - MatchWidthOrHeight: their geometric blend weighted by matchWidthOrHeight (0 width, 1
+//     height);
+//   - Expand: the smaller of the two, so that the canvas is never smaller than the reference in
+//     either direction (a layout that holds at the reference holds on every shape, the extra
+//     room going between elements pinned to different anchors);
+//   - Shrink: the larger, so that the canvas never exceeds the reference.
+// Without scaleWithScreenSize a unit is constantScaleFactor pixels. The root's rectangle is then
+// the screen's size in UI units (1080 x 1920 on a 540 x 960 screen with the default reference and
+// match 0.5), anchored at nothing, its pivot at its centre.
 //
 // The canvas needs a RectTransform on its object; Awake adds one when there is none yet.
 class Canvas : public Component {
@@ -40,6 +48,7 @@ class Canvas : public Component {
   int sortingOrder = 0;
   bool scaleWithScreenSize = true;
   Vec2 referenceResolution{1080.0f, 1920.0f};
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
   float matchWidthOrHeight = 0.5f;
   float constantScaleFactor = 1.0f;
 

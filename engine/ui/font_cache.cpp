@@ -16,6 +16,17 @@ namespace {
 // from the package's assets, where the build copies the same files).
 constexpr const char* kFontFolders[] = {"/usr/share/fonts/truetype/dejavu/", "fonts/"};
 
+// Fonts with the CJK characters, tried in order for each character: Debian's
+// fonts-droid-fallback (its full file lacks Hangul, which the other has), then Android's system
+// fonts of the releases we run on.
+constexpr const char* kFallbackFonts[] = {
+    "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+    "/usr/share/fonts-droid-fallback/truetype/DroidSansFallback.ttf",
+    "/system/fonts/NotoSansCJK-Regular.ttc",
+    "/system/fonts/DroidSansFallback.ttf",
+    "/system/fonts/DroidSansFallbackFull.ttf",
+};
+
 TTF_Font* OpenFace(bool bold, int pixelSize) {
   for (const char* folder : kFontFolders) {
     const std::string path =
@@ -38,10 +49,35 @@ FontCache& FontCache::Instance() {
 
 FontCache::~FontCache() {
   for (auto& [key, face] : _faces) {
-    if (face->font != nullptr && TTF_WasInit()) {
-      TTF_CloseFont(face->font);
+    if (TTF_WasInit()) {
+      if (face->font != nullptr) {
+        TTF_CloseFont(face->font);
+      }
+      for (TTF_Font* fallback : face->fallbacks) {
+        TTF_CloseFont(fallback);
+      }
     }
   }
+}
+
+TTF_Font* FontCache::Fallback(Face& face, char32_t codePoint) {
+  if (!face.fallbacksOpened) {
+    face.fallbacksOpened = true;
+    for (const char* path : kFallbackFonts) {
+      if (SDL_RWops* file = SDL_RWFromFile(path, "rb")) {
+        if (TTF_Font* font = TTF_OpenFontRW(file, 1, face.pixelSize)) {
+          TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+          face.fallbacks.push_back(font);
+        }
+      }
+    }
+  }
+  for (TTF_Font* font : face.fallbacks) {
+    if (TTF_GlyphIsProvided32(font, codePoint)) {
+      return font;
+    }
+  }
+  return nullptr;
 }
 
 FontCache::Face* FontCache::GetFace(bool bold, int pixelSize) {
@@ -95,27 +131,32 @@ const FontCache::Glyph* FontCache::GetGlyph(Face& face, char32_t codePoint) {
 }
 
 int FontCache::Kerning(Face& face, char32_t previous, char32_t codePoint) {
-  if (previous == 0) {
-    return 0;
+  if (previous == 0 || !TTF_GlyphIsProvided32(face.font, previous) ||
+      !TTF_GlyphIsProvided32(face.font, codePoint)) {
+    return 0;  // no kerning across fonts
   }
   return TTF_GetFontKerningSizeGlyphs32(face.font, previous, codePoint);
 }
 
 bool FontCache::Rasterise(Face& face, char32_t codePoint, Glyph& glyph) {
-  if (!TTF_GlyphIsProvided32(face.font, codePoint)) {
-    codePoint = '?';
+  TTF_Font* font = face.font;
+  if (!TTF_GlyphIsProvided32(font, codePoint)) {
+    if (TTF_Font* fallback = Fallback(face, codePoint)) {
+      font = fallback;
+    } else {
+      codePoint = '?';
+    }
   }
   int minX = 0;
   int maxX = 0;
   int minY = 0;
   int maxY = 0;
   int advance = 0;
-  if (TTF_GlyphMetrics32(face.font, codePoint, &minX, &maxX, &minY, &maxY, &advance) != 0) {
+  if (TTF_GlyphMetrics32(font, codePoint, &minX, &maxX, &minY, &maxY, &advance) != 0) {
     return true;  // nothing to draw; an empty glyph
   }
   glyph.advance = advance;
-  SDL_Surface* rendered =
-      TTF_RenderGlyph32_Blended(face.font, codePoint, SDL_Color{255, 255, 255, 255});
+  SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, codePoint, SDL_Color{255, 255, 255, 255});
   if (rendered == nullptr) {
     return true;
   }
@@ -168,7 +209,7 @@ bool FontCache::Rasterise(Face& face, char32_t codePoint, Glyph& glyph) {
       glyph.width = w;
       glyph.height = h;
       glyph.left = x0 - originX;
-      glyph.top = face.ascent - y0;
+      glyph.top = TTF_FontAscent(font) - y0;
     } else {
       placed = false;
     }

@@ -10,8 +10,11 @@ struct _TTF_Font;
 namespace sw {
 
 // Rasterised glyphs of the UI's two faces (DejaVu Sans, and its bold for titles), one set per
-// pixel size, kept in the glyph rows of the UI atlas. When those rows are full the cache starts
-// over (resets() counts it), and whoever was laying out text lays it out again.
+// pixel size, kept in the glyph rows of the UI atlas. A character DejaVu lacks (Chinese,
+// Japanese, Korean) is drawn from a system fallback font where one is installed (Droid Sans
+// Fallback on Debian, the system's CJK font on Android); only a character no font has is "?". When
+// those rows are full the cache starts over (resets() counts it), and whoever was laying out text
+// lays it out again.
 class FontCache {
  public:
   // A glyph in pixels: its place in the atlas, the offset of its picture's top-left corner from
@@ -27,6 +30,9 @@ class FontCache {
   };
   struct Face {
     _TTF_Font* font = nullptr;
+    // The fallback fonts at the same size, in order, opened on the first character DejaVu lacks.
+    std::vector<_TTF_Font*> fallbacks;
+    bool fallbacksOpened = false;
     int pixelSize = 0;
     int ascent = 0;
     int descent = 0;  // negative, below the baseline
@@ -52,6 +58,8 @@ class FontCache {
  private:
   FontCache() = default;
   bool Rasterise(Face& face, char32_t codePoint, Glyph& glyph);
+  // The first fallback font at the face's size that has the character, or null.
+  _TTF_Font* Fallback(Face& face, char32_t codePoint);
 
   std::unordered_map<int, std::unique_ptr<Face>> _faces;
   std::vector<uint8_t> _scratch;

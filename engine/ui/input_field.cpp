@@ -114,6 +114,8 @@ void InputField::Edit(const std::string& typed) {
 
 void InputField::LateUpdate() {
   if (Text* shown = textComponent.Get()) {
+    shown->wrap = false;
+    shown->scrollToEnd = true;
     if (shown->text != _text) {
       shown->text = _text;
     }

@@ -22,8 +22,9 @@ class Text;
 // limit): typing past the limit adds nothing. onValueChanged runs with the new text on every
 // change, typed or set by code; setting the same text again is no change.
 //
-// textComponent shows the text on one line (made not to wrap, and to shrink when a long name
-// would not fit); placeholder (optional) shows while the text is empty.
+// textComponent shows the text on one line: made not to wrap, a text wider than the field
+// scrolls (its end and the caret stay in view, the start is left out). placeholder (optional)
+// shows while the text is empty.
 class InputField : public Component {
  public:
   static constexpr int kDefaultCharacterLimit = 24;

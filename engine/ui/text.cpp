@@ -38,6 +38,7 @@ const bool kRegistered = [] {
       .Field("outlineColor", &Text::outlineColor)
       .Field("outlineWidth", &Text::outlineWidth, {.min = 0, .max = 100})
       .Field("shrinkToFit", &Text::shrinkToFit)
+      .Field("scrollToEnd", &Text::scrollToEnd)
       .Field("raycastTarget", &Text::raycastTarget);
   return true;
 }();
@@ -100,6 +101,28 @@ bool Text::BreakLines(FontCache::Face& face, float maxWidth) {
   }
 }
 
+bool Text::ScrollToEnd(FontCache::Face& face, float maxWidth) {
+  FontCache& cache = FontCache::Instance();
+  const std::string_view s = text;
+  Line& line = _lines.front();
+  while (line.width > maxWidth && line.begin < line.end) {
+    utf8::Next(s, line.begin);
+    int width = 0;
+    char32_t previous = 0;
+    for (size_t p = line.begin; p < line.end;) {
+      const char32_t cp = utf8::Next(s, p);
+      const FontCache::Glyph* glyph = cache.GetGlyph(face, cp);
+      if (glyph == nullptr) {
+        return false;
+      }
+      width += cache.Kerning(face, previous, cp) + glyph->advance;
+      previous = cp;
+    }
+    line.width = width;
+  }
+  return true;
+}
+
 void Text::Populate(UIMesh& mesh, const UIDrawContext& context) {
   _lines.clear();
   RectTransform* rt = rectTransform();
@@ -146,6 +169,13 @@ void Text::Populate(UIMesh& mesh, const UIDrawContext& context) {
       if (!BreakLines(*face, wrap ? r.width / k : unlimited)) {
         return;
       }
+    }
+  }
+  if (scrollToEnd && !wrap && _lines.size() == 1) {
+    // Room for the caret: its offset and width (below).
+    const float caretRoom = size * 0.11f + 2.0f / context.pixelsPerUnit;
+    if (!ScrollToEnd(*face, std::max(r.width - caretRoom, 0.0f) / k)) {
+      return;
     }
   }
   _fontSizeUsed = size;

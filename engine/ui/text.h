@@ -44,6 +44,10 @@ class Text : public Graphic {
   float outlineWidth = 3.0f;
   // Draws smaller than fontSize when the text would not fit its rectangle otherwise.
   bool shrinkToFit = false;
+  // One line that does not fit its rectangle's width (wrap off) leaves out its first characters
+  // until the rest fits with room for the caret: the end of the text stays in view, as in a
+  // one-line field that scrolls while it fills.
+  bool scrollToEnd = false;
 
   // A caret after the text (an input field's), in the text's colour.
   void SetCaretVisible(bool visible) { _caretVisible = visible; }
@@ -70,6 +74,9 @@ class Text : public Graphic {
 
   // Fills _lines for a face and a width in pixels; false when the glyph cache started over.
   bool BreakLines(FontCache::Face& face, float maxWidth);
+  // Moves the start of the single line on until it is at most maxWidth pixels wide; false when
+  // the glyph cache started over.
+  bool ScrollToEnd(FontCache::Face& face, float maxWidth);
 
   std::vector<Line> _lines;
   Vec2 _caret{0.0f};

@@ -160,6 +160,23 @@ TEST_F(MixerTest, WithoutASoundCardTheMixerFallsBackToTheDummyDriverAndSaysSoOnc
   }
 }
 
+// Sources that start as the scene wakes are not heard before its first frame has set their
+// volumes; from then on the output plays.
+TEST_F(MixerTest, TheOutputIsHeldSilentUntilTheFirstFrameHasRun) {
+  Scene scene;
+  scene.SetRenderEnabled(false);
+  GameObject* object = scene.CreateGameObject("Music");
+  object->SetActive(false);
+  auto* source = object->AddComponent<AudioSource>();
+  source->clip = Tone("tune", 2.0f);
+  object->SetActive(true);
+  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(AudioDevice::held());
+  scene.RunFrame(1.0f / 60.0f);
+  EXPECT_FALSE(AudioDevice::held());
+  EXPECT_TRUE(source->isPlaying());
+}
+
 TEST_F(MixerTest, EffectsNeverRunOutOfChannels) {
   auto clip = Tone("tone", 3.0f);
   std::vector<AudioDevice::Voice> voices;

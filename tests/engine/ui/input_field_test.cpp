@@ -5,6 +5,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/utf8.h"
 #include "ui_test_scene.h"
 
@@ -111,6 +112,25 @@ TEST_F(InputFieldTest, CleanKeepsPrintableCharactersUpToTheLimit) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InputField::Clean(c.in, c.limit), c.out) << c.in;
+  }
+}
+
+// A name longer than the field stays on one line inside it; its end and the caret stay in view.
+TEST_F(InputFieldTest, ALongNameScrollsOnOneLineInsideTheField) {
+  field->textComponent->fontSize = 60.0f;
+  Focus();
+  for (const char* name : {"Bartholomew Hamiltion Jr", "WWWWWWWWWWWWWWWWWWWWWWWW", "李小龍"}) {
+    field->SetText(name);
+    Frame();
+    scene->System<UISystem>().BuildMesh();
+    const Text& shown = *field->textComponent;
+    const Rect box = shown.rectTransform()->rect();
+    EXPECT_EQ(shown.lineCount(), 1) << name;
+    EXPECT_GE(shown.textBounds().x, box.x - 1.0f) << name;
+    EXPECT_LE(shown.textBounds().x + shown.textBounds().width, box.x + box.width + 1.0f) << name;
+    EXPECT_LE(shown.caretPosition().x + shown.fontSizeUsed() * 0.11f, box.x + box.width + 1.0f)
+        << name;
+    EXPECT_GT(shown.caretPosition().x, box.x + box.width * 0.5f) << name;
   }
 }
 

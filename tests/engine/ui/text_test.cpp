@@ -100,6 +100,27 @@ TEST_F(TextTest, ShrinkToFitKeepsTextInsideItsRectangle) {
   EXPECT_GT(text->textBounds().width, 500.0f);
 }
 
+// Names in a writing system DejaVu lacks come from the system's fallback font, sitting on the
+// same baseline as the Latin letters beside them; "?" stands only for what no font has.
+TEST_F(TextTest, ChineseJapaneseAndKoreanNamesUseTheFallbackFont) {
+  FontCache& cache = FontCache::Instance();
+  FontCache::Face* face = cache.GetFace(false, 40);
+  ASSERT_NE(face, nullptr);
+  const FontCache::Glyph question = *cache.GetGlyph(*face, U'?');
+  if (face->fallbacks.empty() && cache.GetGlyph(*face, U'李')->advance == question.advance) {
+    GTEST_SKIP() << "no fallback font installed (fonts-droid-fallback)";
+  }
+  for (const char32_t cp : {U'李', U'ひ', U'김'}) {
+    const FontCache::Glyph g = *cache.GetGlyph(*face, cp);
+    EXPECT_GT(g.advance, question.advance) << static_cast<int>(cp);  // full width
+    EXPECT_GT(g.width, question.width) << static_cast<int>(cp);
+    EXPECT_GT(g.top, 0) << static_cast<int>(cp);
+    EXPECT_LT(g.top, face->ascent + 2) << static_cast<int>(cp);
+  }
+  const FontCache::Glyph none = *cache.GetGlyph(*face, U'\U000F0000');  // private use
+  EXPECT_EQ(none.advance, question.advance);
+}
+
 // More glyphs than the atlas holds: the cache starts over, the frame is laid out again, and
 // nothing drawn refers to a glyph that is gone.
 TEST_F(TextTest, FullGlyphAtlasStartsOver) {

@@ -1,0 +1,50 @@
+#include "engine/app/frame_pacer.h"
+
+#include <thread>
+
+namespace sw {
+namespace {
+
+FramePacer::Clock::duration Seconds(double s) {
+  return std::chrono::duration_cast<FramePacer::Clock::duration>(std::chrono::duration<double>(s));
+}
+
+}  // namespace
+
+FramePacer::FramePacer(bool vsyncAccepted, double refreshHz)
+    : _refresh(Seconds(1.0 / (refreshHz > 0.0 ? refreshHz : kCapHz))),
+      _period(Seconds(1.0 / kCapHz)),
+      _capping(!vsyncAccepted) {}
+
+FramePacer::Clock::time_point FramePacer::FramePresented(Clock::time_point presented) {
+  if (!_started) {
+    _started = true;
+    _last = presented;
+    _next = presented + _period;
+    return _capping ? _next : presented;
+  }
+  if (!_capping) {
+    _quick = presented - _last < _refresh / 2 ? _quick + 1 : 0;
+    _capping = _quick >= kQuickRun;
+    _next = presented;
+  }
+  Clock::time_point wake = presented;
+  if (_capping) {
+    _next += _period;
+    if (_next < presented) {
+      _next = presented;  // late: start at once, and count the period from here
+    }
+    wake = _next;
+  }
+  _last = wake;
+  return wake;
+}
+
+void FramePacer::Pace() {
+  const Clock::time_point wake = FramePresented(Clock::now());
+  if (wake > Clock::now()) {
+    std::this_thread::sleep_until(wake);
+  }
+}
+
+}  // namespace sw

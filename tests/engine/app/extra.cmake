@@ -1,0 +1,8 @@
+# An installed copy, moved to another folder, starts and plays from the data installed beside it:
+# `cmake --install` into a scratch prefix, the prefix renamed, a headless run of the moved copy;
+# then the moved copy's main scene is taken away, and the run must fail, which shows that it never
+# read the source tree's data.
+add_test(NAME install.MovedCopyPlaysFromItsOwnData
+         COMMAND "${CMAKE_COMMAND}" -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                 -P "${CMAKE_CURRENT_SOURCE_DIR}/engine/app/install_moved.cmake")
+set_tests_properties(install.MovedCopyPlaysFromItsOwnData PROPERTIES LABELS core)

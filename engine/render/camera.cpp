@@ -37,8 +37,15 @@ Mat4 Camera::viewMatrix() const {
 }
 
 Mat4 Camera::projectionMatrix() const {
-  return glm::perspectiveLH_NO(verticalFieldOfView() * math::kDeg2Rad, aspect(), nearClipPlane,
-                               farClipPlane);
+  // glm's perspectiveLH_NO, with the tangent taken the same way on every target.
+  const float tanHalf = math::Tan(verticalFieldOfView() * math::kDeg2Rad * 0.5f);
+  Mat4 m(0.0f);
+  m[0][0] = 1.0f / (aspect() * tanHalf);
+  m[1][1] = 1.0f / tanHalf;
+  m[2][2] = (farClipPlane + nearClipPlane) / (farClipPlane - nearClipPlane);
+  m[2][3] = 1.0f;
+  m[3][2] = -(2.0f * farClipPlane * nearClipPlane) / (farClipPlane - nearClipPlane);
+  return m;
 }
 
 float Camera::verticalFieldOfView() const {
@@ -49,8 +56,8 @@ float Camera::verticalFieldOfView() const {
     return fieldOfView;
   }
   // The same horizontal half-angle: tan(h/2) = tan(v/2) * aspect.
-  const float tanHalfWidth = std::tan(fieldOfView * 0.5f * math::kDeg2Rad) * referenceAspect;
-  return 2.0f * std::atan(tanHalfWidth / screenAspect) * math::kRad2Deg;
+  const float tanHalfWidth = math::Tan(fieldOfView * 0.5f * math::kDeg2Rad) * referenceAspect;
+  return 2.0f * math::Atan2(tanHalfWidth / screenAspect, 1.0f) * math::kRad2Deg;
 }
 
 float Camera::aspect() const {
@@ -70,7 +77,7 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
 }
 
 Vec3 Camera::ViewportToWorldPoint(const Vec3& viewportAndDepth) const {
-  const float halfHeight = std::tan(verticalFieldOfView() * math::kDeg2Rad * 0.5f);
+  const float halfHeight = math::Tan(verticalFieldOfView() * math::kDeg2Rad * 0.5f);
   const float depth = viewportAndDepth.z;
   const Vec3 view{(viewportAndDepth.x * 2.0f - 1.0f) * halfHeight * aspect() * depth,
                   (viewportAndDepth.y * 2.0f - 1.0f) * halfHeight * depth, depth};

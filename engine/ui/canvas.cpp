@@ -111,7 +111,7 @@ void Canvas::UpdateRootRect() {
   if (const Camera* camera = eventCamera()) {
     const Transform& view = camera->transform();
     const float worldHeight =
-        2.0f * planeDistance * std::tan(camera->verticalFieldOfView() * 0.5f * math::kDeg2Rad);
+        2.0f * planeDistance * math::Tan(camera->verticalFieldOfView() * 0.5f * math::kDeg2Rad);
     position = view.position() + view.forward() * planeDistance;
     rotation = view.rotation();
     localScale = Vec3(h > 0.0f ? worldHeight * scale / h : 1.0f);

@@ -610,11 +610,10 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
   const sw::Vec3 local =
       glm::inverse(eye.rotation()) * (_target->transform().position() - eye.position());
   const float degreesPerPixel = camera->fieldOfView / static_cast<float>(sw::Screen::height());
-  const sw::Vec2 error =
-      sw::Vec2(
-          glm::degrees(std::atan2(local.x, local.z)),
-          glm::degrees(std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)))) +
-      _aimError * (12.0f * degreesPerPixel);
+  const sw::Vec2 error = sw::Vec2(glm::degrees(sw::math::Atan2(local.x, local.z)),
+                                  glm::degrees(sw::math::Atan2(
+                                      local.y, std::sqrt(local.x * local.x + local.z * local.z)))) +
+                         _aimError * (12.0f * degreesPerPixel);
 
   if (!_held) {
     Press(sw::Vec2(Uniform(0.35f, 0.65f), Uniform(0.3f, 0.5f)) *

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "engine/core/game_object.h"
 #include "engine/physics/rigidbody.h"
@@ -54,6 +55,19 @@ Vec3 ShapeScaling(const ColliderShape& shape, const Vec3& scale) {
   return s;
 }
 
+// Makes a T in `object`: a new one, or, in place, a fresh one where the T made before is. Only for
+// objects out of the world, which nothing else points to.
+template <class T, class Base, class... Args>
+void Make(std::unique_ptr<Base>& object, bool inPlace, const Args&... args) {
+  if (inPlace) {
+    T* old = static_cast<T*>(object.get());
+    std::destroy_at(old);
+    std::construct_at(old, args...);
+  } else {
+    object = std::make_unique<T>(args...);
+  }
+}
+
 }  // namespace
 
 PhysicsBody::PhysicsBody(Collider& collider) : _collider(&collider) {}
@@ -96,26 +110,26 @@ PhysicsBody::Settings PhysicsBody::ReadSettings() const {
   return s;
 }
 
-void PhysicsBody::MakeShape() {
+void PhysicsBody::MakeShape(bool inPlace) {
   const ColliderShape& d = _shapeDesc;
   const int axis = std::clamp(d.direction, 0, 2);
   const float radius = std::max(d.size.x, 1e-4f);
   switch (d.kind) {
     case ColliderShape::Kind::Box:
-      _shape = std::make_unique<btBoxShape>(ToBt(glm::max(d.size * 0.5f, Vec3(1e-4f))));
+      Make<btBoxShape>(_shape, inPlace, ToBt(glm::max(d.size * 0.5f, Vec3(1e-4f))));
       break;
     case ColliderShape::Kind::Sphere:
-      _shape = std::make_unique<btSphereShape>(radius);
+      Make<btSphereShape>(_shape, inPlace, radius);
       break;
     case ColliderShape::Kind::Capsule: {
       // Bullet's height runs between the centres of the end spheres.
       const float between = std::max(d.size.y - 2.0f * radius, 0.0f);
       if (axis == 0) {
-        _shape = std::make_unique<btCapsuleShapeX>(radius, between);
+        Make<btCapsuleShapeX>(_shape, inPlace, radius, between);
       } else if (axis == 2) {
-        _shape = std::make_unique<btCapsuleShapeZ>(radius, between);
+        Make<btCapsuleShapeZ>(_shape, inPlace, radius, between);
       } else {
-        _shape = std::make_unique<btCapsuleShape>(radius, between);
+        Make<btCapsuleShape>(_shape, inPlace, radius, between);
       }
       break;
     }
@@ -123,11 +137,11 @@ void PhysicsBody::MakeShape() {
       Vec3 half(radius);
       half[axis] = std::max(d.size.y * 0.5f, 1e-4f);
       if (axis == 0) {
-        _shape = std::make_unique<btCylinderShapeX>(ToBt(half));
+        Make<btCylinderShapeX>(_shape, inPlace, ToBt(half));
       } else if (axis == 2) {
-        _shape = std::make_unique<btCylinderShapeZ>(ToBt(half));
+        Make<btCylinderShapeZ>(_shape, inPlace, ToBt(half));
       } else {
-        _shape = std::make_unique<btCylinderShape>(ToBt(half));
+        Make<btCylinderShape>(_shape, inPlace, ToBt(half));
       }
       break;
     }
@@ -161,9 +175,16 @@ void PhysicsBody::Build(const Vec3& gravity) {
   _owner = owner;
   _rigidbody = owner;
   _transform = &_collider->transform();
-  _shapeDesc = _collider->shape();
   _center = _collider->center;
-  MakeShape();
+  // A body that comes back with the same shape (a piece switched off and on as it is picked up
+  // and dropped) is made afresh in the memory it had: as new, without an allocation.
+  const ColliderShape shape = _collider->shape();
+  const bool inPlace = _body != nullptr && shape == _shapeDesc;
+  if (!inPlace) {
+    _body.reset();
+    _shapeDesc = shape;
+  }
+  MakeShape(inPlace);
 
   const Mat4& m = _transform->localToWorld();
   ApplyScale(ScaleOf(m));
@@ -173,7 +194,7 @@ void PhysicsBody::Build(const Vec3& gravity) {
   info.m_startWorldTransform = BodyPose(m);
   info.m_friction = 0.6f;
   info.m_restitution = 0.0f;
-  _body = std::make_unique<btRigidBody>(info);
+  Make<btRigidBody>(_body, inPlace, info);
   _body->setUserPointer(this);
 
   _settings = ReadSettings();

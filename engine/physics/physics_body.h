@@ -15,7 +15,8 @@ class PhysicsWorld;
 
 // The Bullet side of one collider: its shape and body, and what of the collider, its Rigidbody
 // and its transform was last handed to Bullet, so that each step passes on only what changed.
-// Made by the collider's first enable and kept until the collider goes, in the world or out.
+// Made by the collider's first enable and kept until the collider goes, in the world or out: a
+// collider switched off keeps its Bullet shape and body out of the world, ready to go back in.
 class PhysicsBody {
  public:
   // Static: no Rigidbody. Kinematic: follows its transform (a kinematic Rigidbody, or a collider
@@ -35,7 +36,8 @@ class PhysicsBody {
   btConvexShape& bulletShape() const { return *_shape; }
   int layer() const;
 
-  // Builds shape and body from the collider, its Rigidbody and its transform's pose.
+  // Builds shape and body from the collider, its Rigidbody and its transform's pose; while the
+  // shape stays the same, in the memory of the ones built before.
   void Build(const Vec3& gravity);
   // The kind the collider would get now, with the Rigidbody it would carry.
   Kind WantedKind(Rigidbody*& owner) const;
@@ -64,7 +66,7 @@ class PhysicsBody {
   };
 
   Settings ReadSettings() const;
-  void MakeShape();
+  void MakeShape(bool inPlace);
   void ApplyScale(const Vec3& lossyScale);
   void ApplySettings(const Settings& settings, const Vec3& gravity);
   void ApplyTrigger();

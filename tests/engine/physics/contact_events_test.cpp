@@ -210,6 +210,53 @@ TEST_F(ContactTest, DisabledColliderTakesPartInNothing) {
   EXPECT_EQ(log->CollisionsWith("Ground"), 1);
 }
 
+// A piece is picked up and dropped as the game does it: collider off and body kinematic, moved
+// while off, then collider on and body dynamic again. Each time it is found nowhere while off and
+// is a whole body again where it was put, however it was left (asleep on the ground here).
+TEST_F(ContactTest, ColliderSwitchedOffAndOnAgainIsFoundAndCollidesWhereItIsPut) {
+  Ground();
+  GameObject* piece = Piece("Piece", {0.0f, 0.3f, 0.0f}, {0.0f, 0.0f, 0.0f});
+  auto* log = piece->AddComponent<ContactLog>();
+  auto* collider = piece->GetComponent<BoxCollider>();
+  auto* body = piece->GetComponent<Rigidbody>();
+  std::vector<Collider*> found;
+  RaycastHit hit;
+  const Vec3 down{0.0f, -1.0f, 0.0f};
+  const Vec3 above{0.0f, 4.0f, 0.0f};
+  const int all = ~0;
+
+  for (int round = 1; round <= 3; ++round) {
+    Run(1.5f);  // lands and falls asleep
+    ASSERT_NEAR(piece->transform().position().y, 0.08f, 0.02f) << "round " << round;
+    ASSERT_TRUE(body->IsSleeping()) << "round " << round;
+    ASSERT_EQ(log->CollisionsWith("Ground"), round);
+    const Vec3 rest = piece->transform().position();
+
+    collider->SetEnabled(false);
+    body->SetKinematic(true);
+    const Vec3 held{2.0f * static_cast<float>(round), 1.0f, 0.0f};
+    piece->transform().SetPosition(held);
+    Run(0.2f);
+    EXPECT_EQ(Physics::OverlapSphere(rest, 0.05f, all, found), 0) << "round " << round;
+    EXPECT_EQ(Physics::OverlapSphere(held, 0.3f, all, found), 0) << "round " << round;
+    EXPECT_TRUE(Physics::Raycast({held + above, down}, 10.0f, LayerMask::GetMask("Default"), hit));
+    EXPECT_EQ(hit.collider->gameObject().name, "Ground") << "round " << round;
+    EXPECT_FLOAT_EQ(piece->transform().position().y, held.y);
+
+    // Dropped from where it is held; the pose it had on the ground is gone.
+    collider->SetEnabled(true);
+    body->SetKinematic(false);
+    ASSERT_EQ(Physics::OverlapSphere(held, 0.3f, all, found), 1) << "round " << round;
+    EXPECT_EQ(found[0], collider);
+    ASSERT_TRUE(Physics::Raycast({held + above, down}, 10.0f, LayerMask::GetMask("Default"), hit));
+    EXPECT_EQ(hit.collider, collider) << "round " << round;
+    EXPECT_NEAR(hit.point.y, held.y + 0.08f, 0.01f);
+    Run(0.3f);
+    EXPECT_LT(piece->transform().position().y, held.y - 0.2f) << "round " << round;
+    EXPECT_NEAR(piece->transform().position().x, held.x, 0.05f) << "round " << round;
+  }
+}
+
 // What a callback does to either side must be safe and must not reach a gone object.
 enum class Action { DestroySelf, DestroyOther, DeactivateSelf, DeactivateOther, DisableOther };
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <LinearMath/btAlignedAllocator.h>
 #include <unistd.h>
 
 #include "bench/support/allocation_counter.h"
@@ -40,6 +41,8 @@ struct Frame {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Bullet's allocations are counted too; this must come before the first Bullet object.
+  btAlignedAllocSetCustom(&bench::CountedMalloc, &std::free);
   std::string seed = "1";
   std::string framesOut;
   for (int i = 1; i < argc; ++i) {

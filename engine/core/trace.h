@@ -18,6 +18,8 @@ class Trace {
   static void Close();
   static bool enabled();
   // Writes {"t": <game time>, "event": name, ...fields}. Does nothing when no trace is open.
+  // NOTE: the caller builds `fields`, which allocates: in steady play, ask enabled() first, so a
+  // run without a trace builds nothing.
   static void Event(std::string_view name, const Fields& fields = Fields::object());
 };
 

@@ -20,7 +20,9 @@ void SFXManager::PlayClip(int index) {
     return;
   }
   audiosource->PlayOneShot(clip_list[index]);
-  sw::Trace::Event("sfx", {{"index", index}, {"volume", audiosource->volume}});
+  if (sw::Trace::enabled()) {
+    sw::Trace::Event("sfx", {{"index", index}, {"volume", audiosource->volume}});
+  }
 }
 
 void SFXManager::Play(int index) {

@@ -24,7 +24,9 @@ void VibratorManager::Trigger(int level) {
   if (!_vibratorEnable) {
     return;
   }
-  sw::Trace::Event("haptic", {{"level", level}});
+  if (sw::Trace::enabled()) {
+    sw::Trace::Event("haptic", {{"level", level}});
+  }
   try {
     AndroidTaptic::Haptic(static_cast<HapticTypes>(level));
   } catch (const std::exception& error) {

@@ -109,7 +109,9 @@ void EnemyMove::SetTargetTrans() {
   if (_animatorCtrl) {
     _animatorCtrl->Run(1.0f);
   }
-  sw::Trace::Event("target", {{"id", id}, {"kind", kind}});
+  if (sw::Trace::enabled()) {
+    sw::Trace::Event("target", {{"id", id}, {"kind", kind}});
+  }
 }
 
 void EnemyMove::WaitForTrees() {
@@ -240,7 +242,9 @@ void EnemyMove::MoveToTower() {
     if (TowerManager* manager = _towerManager.Get()) {
       _targetTower = manager->GetTower();
       if (_targetTower) {
-        sw::Trace::Event("claim", {{"id", id}, {"tower", manager->IndexOf(_targetTower.Get())}});
+        if (sw::Trace::enabled()) {
+          sw::Trace::Event("claim", {{"id", id}, {"tower", manager->IndexOf(_targetTower.Get())}});
+        }
       }
     }
     if (!_targetTower) {
@@ -399,7 +403,9 @@ void EnemyMove::WatchStill() {
 void EnemyMove::EndStill() {
   const double spell = sw::Time::timeAsDouble() - _stillSince;
   if (_stillSince >= 0.0 && spell > kStillTime) {
-    sw::Trace::Event("still", {{"id", id}, {"seconds", spell}});
+    if (sw::Trace::enabled()) {
+      sw::Trace::Event("still", {{"id", id}, {"seconds", spell}});
+    }
   }
   _stillSince = sw::Time::timeAsDouble();
 }

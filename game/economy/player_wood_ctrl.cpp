@@ -80,7 +80,9 @@ void PlayerWoodCtrl::Land(WoodCtrl& wood) {
   wood.transform().SetLocalScale(sw::Vec3(_woodSize));
   Place(wood);
   if (sw::Trace::enabled()) {
-    sw::Trace::Event("pickup", {{"carrier", _id}, {"count", WoodNum()}});
+    if (sw::Trace::enabled()) {
+      sw::Trace::Event("pickup", {{"carrier", _id}, {"count", WoodNum()}});
+    }
   }
 }
 
@@ -138,7 +140,9 @@ void PlayerWoodCtrl::ToFall() {
   _nowPos = sw::Vec3(0.0f);
   _wNum = 0;
   if (count > 0 && sw::Trace::enabled()) {
-    sw::Trace::Event("drop", {{"carrier", _id}, {"count", count}});
+    if (sw::Trace::enabled()) {
+      sw::Trace::Event("drop", {{"carrier", _id}, {"count", count}});
+    }
   }
 }
 
@@ -164,7 +168,9 @@ void PlayerWoodCtrl::MultWood(int multiple) {
     Place(*wood);
   }
   if (sw::Trace::enabled()) {
-    sw::Trace::Event("mult", {{"factor", multiple}, {"count", WoodNum()}});
+    if (sw::Trace::enabled()) {
+      sw::Trace::Event("mult", {{"factor", multiple}, {"count", WoodNum()}});
+    }
   }
 }
 

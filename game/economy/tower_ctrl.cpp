@@ -180,11 +180,15 @@ void TowerCtrl::MoveWood() {
     _nowBlockIndex = 0;
     _lastPlayerId = wood->id;
     block = 0;
-    sw::Trace::Event("takeover", {{"tower", TowerIndex()}, {"owner", _lastPlayerId}});
+    if (sw::Trace::enabled()) {
+      sw::Trace::Event("takeover", {{"tower", TowerIndex()}, {"owner", _lastPlayerId}});
+    }
   }
 
-  sw::Trace::Event("deliver",
-                   {{"tower", TowerIndex()}, {"carrier", carrier->Id()}, {"block", block}});
+  if (sw::Trace::enabled()) {
+    sw::Trace::Event("deliver",
+                     {{"tower", TowerIndex()}, {"carrier", carrier->Id()}, {"block", block}});
+  }
   // The flight remembers its piece and block in a slot of the tower, so that the callback stays
   // small enough to need no allocation.
   const int slot = _nextFlight;

@@ -108,7 +108,9 @@ void TreeCtrl::CreateWood() {
   }
 
   if (sw::Trace::enabled()) {
-    sw::Trace::Event("cut", {{"owner", id}, {"left", _nowQ}, {"thrown", count}});
+    if (sw::Trace::enabled()) {
+      sw::Trace::Event("cut", {{"owner", id}, {"left", _nowQ}, {"thrown", count}});
+    }
   }
 
   if (_nowQ <= 0) {
@@ -150,7 +152,9 @@ void TreeCtrl::RecoverTree() {
     _nowQ = _quantity;
     PlaceSegments();
     if (sw::Trace::enabled()) {
-      sw::Trace::Event("regrow", {{"owner", id}});
+      if (sw::Trace::enabled()) {
+        sw::Trace::Event("regrow", {{"owner", id}});
+      }
     }
   });
 }

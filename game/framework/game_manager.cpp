@@ -32,11 +32,13 @@ double Rounded(float v) {
 
 void TraceGate(const char* action, const MultCtrl& gate) {
   const sw::Vec3 p = gate.transform().position();
-  sw::Trace::Event("gate", {{"action", action},
-                            {"id", gate.id},
-                            {"multiple", gate.multiple},
-                            {"x", Rounded(p.x)},
-                            {"z", Rounded(p.z)}});
+  if (sw::Trace::enabled()) {
+    sw::Trace::Event("gate", {{"action", action},
+                              {"id", gate.id},
+                              {"multiple", gate.multiple},
+                              {"x", Rounded(p.x)},
+                              {"z", Rounded(p.z)}});
+  }
 }
 
 }  // namespace

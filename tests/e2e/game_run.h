@@ -48,14 +48,20 @@ class Folder {
 class GameProcess {
  public:
   explicit GameProcess(const std::vector<std::string>& args) {
-    std::vector<std::string> all{SW_GAME_EXE};
+    // A cross build runs the game through its emulator, named first.
+    const std::string launcher = SW_GAME_LAUNCHER;
+    std::vector<std::string> all;
+    if (!launcher.empty()) {
+      all.push_back(launcher);
+    }
+    all.push_back(SW_GAME_EXE);
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) {
       argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    if (posix_spawn(&_pid, SW_GAME_EXE, nullptr, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&_pid, all[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
       _pid = -1;
     }
   }

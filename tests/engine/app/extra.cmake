@@ -4,5 +4,6 @@
 # read the source tree's data.
 add_test(NAME install.MovedCopyPlaysFromItsOwnData
          COMMAND "${CMAKE_COMMAND}" -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -P "${CMAKE_CURRENT_SOURCE_DIR}/engine/app/install_moved.cmake")
 set_tests_properties(install.MovedCopyPlaysFromItsOwnData PROPERTIES LABELS core)

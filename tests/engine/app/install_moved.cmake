@@ -20,8 +20,9 @@ foreach(file bin/stackwood share/stackwood/data/scenes/main.json
 endforeach()
 file(RENAME "${SCRATCH}/first" "${SCRATCH}/moved")
 
+# EMULATOR: a cross build runs the installed game through qemu; empty otherwise.
 set(game "${SCRATCH}/moved/bin/stackwood")
-execute_process(COMMAND "${game}" --headless --frames 300 --seed 1 --data-dir "${SCRATCH}/settings"
+execute_process(COMMAND ${EMULATOR} "${game}" --headless --frames 300 --seed 1 --data-dir "${SCRATCH}/settings"
                         --trace "${SCRATCH}/trace.jsonl"
                 WORKING_DIRECTORY "${SCRATCH}" RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
@@ -33,7 +34,7 @@ if(NOT trace MATCHES "CreateLevelState")
 endif()
 
 file(REMOVE "${SCRATCH}/moved/share/stackwood/data/scenes/main.json")
-execute_process(COMMAND "${game}" --headless --frames 1 --data-dir "${SCRATCH}/settings"
+execute_process(COMMAND ${EMULATOR} "${game}" --headless --frames 1 --data-dir "${SCRATCH}/settings"
                 WORKING_DIRECTORY "${SCRATCH}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
 if(result EQUAL 0)
   message(FATAL_ERROR "the moved copy ran without its own main scene: it read other data")

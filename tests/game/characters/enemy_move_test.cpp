@@ -35,6 +35,7 @@
 #include "game/framework/ui_manager_base.h"
 #include "game/ui/game_panel.h"
 #include "game/ui/pos_change.h"
+#include "support/main_scene_fixture.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -505,28 +506,9 @@ TEST_F(EnemyMoveTest, TheRivalThatFilledItsTowerClimbsAndShootsThePlayerAndTheMa
 
 // The shipped scene and its first level: the three rivals wear the names drawn for the level and
 // their labels follow their heads.
-class EnemyMoveLevelTest : public sw::test::SceneTest {
+class EnemyMoveLevelTest : public sw::test::MainSceneTest {
  protected:
-  void SetUp() override {
-    SceneTest::SetUp();
-    folder = fs::temp_directory_path() / ("stackwood-rival-level-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    ASSERT_TRUE(sw::Prefs::Open(folder.string(), nullptr));
-    ASSERT_TRUE(sw::Trace::Open((folder / "trace.jsonl").string(), nullptr));
-    PosChange::ResetCache();
-    std::string error;
-    ASSERT_TRUE(sw::LoadScene(*scene, "scenes/main.json", &error)) << error;
-    RunFrames(1);
-  }
-  void TearDown() override {
-    sw::Trace::Close();
-    sw::Prefs::Close();
-    SceneTest::TearDown();
-    fs::remove_all(folder);
-  }
-
-  fs::path folder;
+  EnemyMoveLevelTest() : MainSceneTest("stackwood-rival-level") {}
 };
 
 TEST_F(EnemyMoveLevelTest, EachRivalWearsItsDrawnNameOverItsHead) {

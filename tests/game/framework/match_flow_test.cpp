@@ -22,6 +22,7 @@
 #include "game/framework/ui_manager_base.h"
 #include "game/ui/game_panel.h"
 #include "game/ui/pos_change.h"
+#include "support/main_scene_fixture.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -29,26 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The shipped main scene, driven headless through the pointer and keys as a player would.
-class MatchFlowTest : public sw::test::SceneTest {
+class MatchFlowTest : public sw::test::MainSceneTest {
  protected:
-  void SetUp() override {
-    SceneTest::SetUp();
-    folder = fs::temp_directory_path() / ("stackwood-flow-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    ASSERT_TRUE(sw::Prefs::Open(folder.string(), nullptr));
-    ASSERT_TRUE(sw::Trace::Open((folder / "trace.jsonl").string(), nullptr));
-    PosChange::ResetCache();
-    std::string error;
-    ASSERT_TRUE(sw::LoadScene(*scene, "scenes/main.json", &error)) << error;
-    RunFrames(1);
-  }
-  void TearDown() override {
-    sw::Trace::Close();
-    sw::Prefs::Close();
-    SceneTest::TearDown();
-    fs::remove_all(folder);
-  }
+  MatchFlowTest() : MainSceneTest("stackwood-flow") {}
 
   std::string TextOf(const char* path) {
     sw::GameObject* o = scene->Find(path);
@@ -91,8 +75,6 @@ class MatchFlowTest : public sw::test::SceneTest {
     std::ifstream in(folder / "settings.json");
     return nlohmann::json::parse(in);
   }
-
-  fs::path folder;
 };
 
 TEST_F(MatchFlowTest, NameEntryStartAndTheFirstTwoGates) {

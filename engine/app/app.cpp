@@ -11,6 +11,7 @@
 #include "engine/audio/audio_device.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/on_demand_rendering.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
@@ -93,6 +94,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
   Application::ResetQuit();
   Time::Reset();
   Input::Reset();
+  OnDemandRendering::Reset();
   if (!options.seed) {
     options.seed = EntropySeed();
   }
@@ -169,10 +171,12 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       }
       frame++;
 
-      // Present.
+      // Present what the frame drew; a frame that drew nothing leaves the last picture up.
       if (window != nullptr) {
-        window->Present();
-        pacer.Pace();
+        if (scene.renderedThisFrame()) {
+          window->Present();
+        }
+        pacer.Pace(scene.renderedThisFrame());
       }
     }
     exitCode = Application::exitCode();

@@ -40,8 +40,27 @@ FramePacer::Clock::time_point FramePacer::FramePresented(Clock::time_point prese
   return wake;
 }
 
-void FramePacer::Pace() {
-  const Clock::time_point wake = FramePresented(Clock::now());
+FramePacer::Clock::time_point FramePacer::FrameSkipped(Clock::time_point now) {
+  if (!_started) {
+    _started = true;
+    _last = now;
+    _next = now;
+  }
+  _quick = 0;
+  if (!_capping) {
+    _next = _last;
+  }
+  _next += _capping ? _period : _refresh;
+  if (_next < now) {
+    _next = now;
+  }
+  _last = _next;
+  return _next;
+}
+
+void FramePacer::Pace(bool presented) {
+  const Clock::time_point now = Clock::now();
+  const Clock::time_point wake = presented ? FramePresented(now) : FrameSkipped(now);
   if (wake > Clock::now()) {
     std::this_thread::sleep_until(wake);
   }

@@ -27,8 +27,14 @@ class FramePacer {
   // the next frame starts (`presented` itself when no wait is due). A frame that ran late starts
   // the next one at once; the cap never makes up for lost time with a burst.
   Clock::time_point FramePresented(Clock::time_point presented);
-  // Sleeps until the time FramePresented gives for now.
-  void Pace();
+  // Called instead for a frame that presented nothing (the on-demand interval skipped its
+  // drawing): no swap waited for the display, so the frame is slept out to the next display
+  // refresh, or to the cap. Such a frame says nothing about vsync: it ends a run of quick frames
+  // without counting in it.
+  Clock::time_point FrameSkipped(Clock::time_point now);
+  // Sleeps until the time FramePresented (or, for a frame that presented nothing, FrameSkipped)
+  // gives for now.
+  void Pace(bool presented = true);
 
   bool capping() const { return _capping; }
 

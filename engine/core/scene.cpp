@@ -1,5 +1,6 @@
 #include "engine/core/scene.h"
 
+#include "engine/core/on_demand_rendering.h"
 #include "engine/core/time.h"
 
 #include <algorithm>
@@ -561,8 +562,9 @@ void Scene::RunFrame(float unscaledDelta) {
     _systems[i].system->Animate(Time::_deltaTime);
   }
 
-  // 9. Render the 3D scene, then the UI.
-  if (_renderEnabled) {
+  // 9. Render the 3D scene, then the UI, on the frames that draw.
+  _renderedThisFrame = _renderEnabled && OnDemandRendering::BeginRenderStep();
+  if (_renderedThisFrame) {
     for (size_t i = 0; i < _systems.size(); ++i) {
       _systems[i].system->Render();
     }

@@ -125,6 +125,9 @@ class Scene {
   int stepsLastFrame() const { return _stepsLastFrame; }
   // Skips the render steps (headless runs).
   void SetRenderEnabled(bool enabled) { _renderEnabled = enabled; }
+  // Whether the last RunFrame drew a picture: rendering is on and the on-demand interval let
+  // that frame draw. A frame that drew nothing has nothing new to present.
+  bool renderedThisFrame() const { return _renderedThisFrame; }
 
   // Scheduling, used through Component.
   void StartRoutine(Component& owner, Routine routine);
@@ -200,6 +203,7 @@ class Scene {
 
   int _stepsLastFrame = 0;
   bool _renderEnabled = true;
+  bool _renderedThisFrame = false;
   bool _tearingDown = false;
 };
 

@@ -9,6 +9,7 @@ struct State {
   bool held = false;
   bool down = false;
   bool up = false;
+  bool moved = false;
   Vec2 position{0.0f};
   std::vector<std::string> keys;
   std::vector<std::string> heldKeys;
@@ -54,6 +55,12 @@ Vec2 Input::leftStick() {
 const std::string& Input::inputString() {
   return S().text;
 }
+bool Input::anyInputThisFrame() {
+  const State& s = S();
+  return s.down || s.up || s.moved || s.held || !s.keys.empty() || !s.heldKeys.empty() ||
+         !s.text.empty() || s.leftStick != Vec2(0.0f);
+}
+
 bool Input::textInputActive() {
   return S().textInput;
 }
@@ -65,6 +72,7 @@ void Input::BeginFrame() {
   State& s = S();
   s.down = false;
   s.up = false;
+  s.moved = false;
   s.keys.clear();
   s.text.clear();
 }
@@ -77,7 +85,9 @@ void Input::PointerDown(const Vec2& pixels) {
 }
 
 void Input::PointerMove(const Vec2& pixels) {
-  S().position = pixels;
+  State& s = S();
+  s.moved = s.moved || pixels != s.position;
+  s.position = pixels;
 }
 
 void Input::PointerUp(const Vec2& pixels) {

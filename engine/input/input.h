@@ -27,6 +27,9 @@ class Input {
   // The text typed this frame (UTF-8), in the order typed. Backspace, pressed or held down to
   // repeat, arrives in it as '\b' (the key itself still counts as pressed only once).
   static const std::string& inputString();
+  // Whether the player did anything this frame: the pointer was pressed, released, moved or is
+  // held, a key was pressed or is held, text was typed, or the stick is off its rest.
+  static bool anyInputThisFrame();
   // Whether any source is feeding text input (a text field has focus).
   static bool textInputActive();
   static void SetTextInputActive(bool active);

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "engine/core/on_demand_rendering.h"
 #include "engine/core/screen.h"
 #include "engine/input/input.h"
 #include "engine/render/driver_leak_guard.h"
@@ -155,8 +156,14 @@ bool Window::PumpEvents() {
           _focused = false;
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
           _focused = true;
+          OnDemandRendering::RequestRender();
         } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           UpdateSize();
+          OnDemandRendering::RequestRender();
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          // The picture on the window is gone (it was covered): draw it again, even on a frame
+          // that the render interval would skip.
+          OnDemandRendering::RequestRender();
         }
         break;
       case SDL_MOUSEBUTTONDOWN:

@@ -2,6 +2,8 @@
 
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
+#include "engine/core/on_demand_rendering.h"
+#include "engine/core/time.h"
 #include "engine/data/component_fields.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
@@ -23,6 +25,7 @@ const bool kRegistered = [] {
 }  // namespace
 
 void StartPanel::OnEnable() {
+  _lastInput = sw::Time::unscaledTime();
   if (_firstEnabled) {
     return;
   }
@@ -48,7 +51,18 @@ void StartPanel::OnEnable() {
   }
 }
 
+void StartPanel::OnDisable() {
+  sw::OnDemandRendering::SetRenderFrameInterval(1);
+}
+
 void StartPanel::Update() {
+  // A focused name field counts as input: its caret blinks while the player thinks of a name.
+  const double now = sw::Time::unscaledTime();
+  if (sw::Input::anyInputThisFrame() || (inputField && inputField->isFocused())) {
+    _lastInput = now;
+  }
+  sw::OnDemandRendering::SetRenderFrameInterval(now - _lastInput >= kIdleAfter ? kIdleRenderInterval
+                                                                               : 1);
   // On the desktop, Enter presses the start button.
   if (sw::Input::GetKeyDown("Return")) {
     OnStartBtnClick();

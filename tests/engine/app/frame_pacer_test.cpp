@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace sw {
@@ -67,6 +68,29 @@ TEST(FramePacerTest, ALateFrameStartsTheNextAtOnceWithoutABurst) {
   now += microseconds(1000);
   wake = pacer.FramePresented(now);
   EXPECT_NEAR(std::chrono::duration_cast<microseconds>(wake - now).count(), kPeriod - 1000, 2);
+}
+
+TEST(FramePacerTest, AFrameThatPresentsNothingIsSleptOutAndSaysNothingOfVsync) {
+  // Each round: one frame whose swap waited for the display, then nine quick frames that drew
+  // nothing. The skipped frames have no swap to wait on: the pacer sleeps each out to a
+  // period, on a display that holds the swap and under the cap alike, and never takes them for
+  // a swap that ignores vsync.
+  for (const bool vsync : {true, false}) {
+    FramePacer pacer(vsync, 60);
+    Clock::time_point now{};
+    for (int round = 0; round < 20; ++round) {
+      now += microseconds(vsync ? kPeriod : 1000);
+      now = std::max(now, pacer.FramePresented(now));
+      for (int skipped = 0; skipped < 9; ++skipped) {
+        now += microseconds(1000);
+        const Clock::time_point wake = pacer.FrameSkipped(now);
+        EXPECT_NEAR(std::chrono::duration_cast<microseconds>(wake - now).count(), kPeriod - 1000, 2)
+            << (vsync ? "vsync" : "cap") << " round " << round;
+        now = std::max(now, wake);
+      }
+    }
+    EXPECT_EQ(pacer.capping(), !vsync);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/core/on_demand_rendering.h"
 #include "engine/core/scene.h"
 #include "engine/data/component_fields.h"
 #include "support/scene_fixture.h"
@@ -89,6 +91,50 @@ TEST_F(SceneLifecycleTest, OneFrameRunsItsStepsInOrder) {
                                           "render",  "ui",      "end"};
   // FixedUpdate waits for Start: the first step of a new component's life comes after it.
   EXPECT_EQ(calls, expected);
+}
+
+TEST_F(SceneLifecycleTest, TheRenderIntervalDrawsEveryNthFrameAndARequestOrAWakeAtOnce) {
+  OnDemandRendering::Reset();
+  scene->System<RecordingSystem>();
+  scene->SetRenderEnabled(true);
+  GameObject* a = scene->CreateGameObject("a");
+  bool wake = false;
+  a->AddComponent<Recorder>()->onUpdate = [&wake](Recorder&) {
+    if (wake) {
+      OnDemandRendering::SetRenderFrameInterval(1);
+    }
+  };
+  auto drawn = [&](int frames) {
+    std::string pattern;
+    for (int i = 0; i < frames; ++i) {
+      RunFrames(1);
+      pattern += scene->renderedThisFrame() ? 'D' : '.';
+    }
+    return pattern;
+  };
+  EXPECT_EQ(drawn(3), "DDD");
+  // Every third frame, counted from the last one drawn.
+  OnDemandRendering::SetRenderFrameInterval(3);
+  EXPECT_EQ(drawn(7), "..D..D.");
+  // The window asks: the next frame draws, and the count starts again from it.
+  OnDemandRendering::RequestRender();
+  EXPECT_EQ(drawn(4), "D..D");
+  // A component that wakes the screen in its Update has that very frame drawn.
+  wake = true;
+  EXPECT_EQ(drawn(2), "DD");
+  // Only the frames that draw reach the systems' render steps.
+  OnDemandRendering::SetRenderFrameInterval(2);
+  wake = false;
+  calls.clear();
+  RunFrames(2);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "render"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "ui"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "end"), 2);
+  // Nothing is drawn where rendering is off, whatever the interval.
+  scene->SetRenderEnabled(false);
+  OnDemandRendering::SetRenderFrameInterval(1);
+  EXPECT_EQ(drawn(2), "..");
+  OnDemandRendering::Reset();
 }
 
 TEST_F(SceneLifecycleTest, ExecutionOrderAndHierarchyOrder) {

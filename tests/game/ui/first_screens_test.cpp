@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/on_demand_rendering.h"
 #include "engine/core/trace.h"
 #include "engine/data/scene_loader.h"
 #include "engine/fx/particle_system.h"
@@ -18,12 +19,14 @@
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
 #include "game/framework/ui_manager_base.h"
 #include "game/ui/pos_change.h"
+#include "game/ui/start_panel.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -114,6 +117,35 @@ TEST_F(FirstScreensTest, StartBuzzesWithLevelFour) {
   const auto haptics = TraceEvents("haptic");
   ASSERT_EQ(haptics.size(), 1u);
   EXPECT_EQ(haptics[0]["level"], 4);
+}
+
+// The start screen left alone holds its picture; a touch, a focused name field or the match
+// brings back a picture every frame.
+TEST_F(FirstScreensTest, AnUntouchedStartScreenDrawsRarelyUntilTheNextInput) {
+  Load({});
+  using sw::OnDemandRendering;
+  RunFor(StartPanel::kIdleAfter - 0.5f);
+  EXPECT_EQ(OnDemandRendering::renderFrameInterval(), 1);
+  RunFor(1.0f);
+  EXPECT_EQ(OnDemandRendering::renderFrameInterval(), StartPanel::kIdleRenderInterval);
+  // A mouse that only moves over the window wakes it in the same frame.
+  sw::Input::BeginFrame();
+  sw::Input::PointerMove({10.0f, 10.0f});
+  scene->RunFrame(1.0f / 60.0f);
+  EXPECT_EQ(OnDemandRendering::renderFrameInterval(), 1);
+  // The player is typing a name: the field's caret blinks on.
+  auto* field = scene->Find("UI/StartPanel/NameCard/NameField")->GetComponent<sw::InputField>();
+  field->ActivateInputField();
+  RunFor(StartPanel::kIdleAfter + 1.0f);
+  EXPECT_EQ(OnDemandRendering::renderFrameInterval(), 1);
+  field->DeactivateInputField();
+  RunFor(StartPanel::kIdleAfter + 1.0f);
+  EXPECT_EQ(OnDemandRendering::renderFrameInterval(), StartPanel::kIdleRenderInterval);
+  // The match draws every frame.
+  Tap("UI/StartPanel/StartButton");
+  EXPECT_EQ(OnDemandRendering::renderFrameInterval(), 1);
+  RunFor(StartPanel::kIdleAfter + 1.0f);
+  EXPECT_EQ(OnDemandRendering::renderFrameInterval(), 1);
 }
 
 // The state switch of a level build comes first: its enter hooks (the in-game screen's refresh)

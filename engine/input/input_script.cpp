@@ -26,7 +26,7 @@ bool Fail(std::string* error, const std::string& source, int line, const std::st
 // Every key the game reacts to, by the names the window gives them.
 constexpr std::string_view kKeys[] = {"Return",    "KP Enter", "Escape", "P",  "F11",
                                       "Backspace", "Left",     "Right",  "Up", "Down",
-                                      "A",         "D",        "W",      "S"};
+                                      "A",         "D",        "W",      "S",  "AC Back"};
 
 std::string KeyList() {
   std::string list;

@@ -66,7 +66,7 @@ TEST(InputScriptText, ASyntaxErrorNamesItsLineAndColumn) {
 
 TEST(InputScriptText, EveryKeyTheGameReactsToCanBePressedAndReleased) {
   for (const char* key : {"Return", "KP Enter", "Escape", "P", "F11", "Backspace", "Left", "Right",
-                          "Up", "Down", "A", "D", "W", "S"}) {
+                          "Up", "Down", "A", "D", "W", "S", "AC Back"}) {
     InputScript script;
     std::string error;
     ASSERT_TRUE(script.LoadText(std::string("{\"t\": 0, \"key\": \"") + key +

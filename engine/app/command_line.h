@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/ui/safe_area.h"
+
 namespace sw {
 
 // The options of one run, as the command line gives them.
@@ -19,6 +21,7 @@ struct AppOptions {
   int width = 540;
   int height = 960;
   std::string screenshotFile;
+  ScreenInsets safeArea;  // what the UI keeps clear of, in pixels from each edge
   bool checkData = false;
   std::string checkDataDir;  // empty: the game's data folder
   bool help = false;

@@ -241,6 +241,10 @@ void Prefs::Close() {
   S() = Store{};
 }
 
+void Prefs::Flush() {
+  // Every write is on disk when its call returns: nothing is left to wait for.
+}
+
 int Prefs::GetInt(const std::string& key, int defaultValue) {
   const auto& values = S().values;
   auto it = values.find(key);

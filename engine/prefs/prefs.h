@@ -25,6 +25,9 @@ class Prefs {
   static void ExpectInt(const std::string& key, int min, int max);
   static void ExpectString(const std::string& key);
   static void Close();
+  // Returns once every write made so far is on disk; the app calls it as it goes to the
+  // background or is ended by the system.
+  static void Flush();
 
   static int GetInt(const std::string& key, int defaultValue = 0);
   static std::string GetString(const std::string& key, const std::string& defaultValue = "");

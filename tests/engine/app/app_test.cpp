@@ -38,6 +38,10 @@ TEST(CommandLine, GoodOptions) {
   EXPECT_EQ(o.dataDir, "/tmp/x");
   EXPECT_TRUE(o.checkData);
   EXPECT_TRUE(o.checkDataDir.empty());
+
+  // A cutout's insets, top, right, bottom, left.
+  ASSERT_TRUE(Parse({"--safe-area", "100,0,24,8"}, o, error)) << error;
+  EXPECT_EQ(o.safeArea, (ScreenInsets{.top = 100, .right = 0, .bottom = 24, .left = 8}));
 }
 
 TEST(CommandLine, BadOptionsGetOneLineMessages) {
@@ -53,6 +57,14 @@ TEST(CommandLine, BadOptionsGetOneLineMessages) {
       {"--frames", "5", "--matches", "2"},
       {"--data-dir"},
       {"--input", "--headless"},
+      {"--safe-area", "100,0,0"},
+      {"--safe-area", "100,0,0,0,0"},
+      {"--safe-area", "100,,0,0"},
+      {"--safe-area", "-1,0,0,0"},
+      {"--safe-area", "100, 0,0,0"},
+      // Nothing left between the insets of a 540x960 screen.
+      {"--safe-area", "500,0,460,0"},
+      {"--size", "200x300", "--safe-area", "0,100,0,100"},
   };
   for (const auto& args : bad) {
     AppOptions o;

@@ -43,8 +43,9 @@ void LevelManager::InstantiateNewLevel() {
   DestroyCurrentLevel();
   SetCurrentLevel();
   // The pools are filled with the level, so that its play makes nothing.
-  WoodPool* pool = WoodPool::instance();
-  pool->Fill(pool->prefill);
+  if (WoodPool* pool = WoodPool::Existing()) {
+    pool->Fill(pool->prefill);
+  }
   sw::Trace::Event(
       "level", {{"index", CurLevelNum()}, {"number", sw::Prefs::GetInt(TagIDs::savedLevelNum, 0)}});
   UIManagerBase::OpenPanel<StartPanel>();

@@ -7,8 +7,16 @@
 #include "game/framework/level_rules.h"
 #include "game/framework/tag_ids.h"
 
+#include <algorithm>
+
 void LevelManagerBase::Awake() {
-  if (!_levelOverride.empty()) {
+  // An override whose levels are gone was made for a run that has ended (the list is kept for
+  // the process, and tests play several runs in one): it is not this run's.
+  const bool overrideAlive =
+      !_levelOverride.empty() &&
+      std::all_of(_levelOverride.begin(), _levelOverride.end(),
+                  [](const sw::TemplateRef& level) { return level.Get() != nullptr; });
+  if (overrideAlive) {
     levelList = _levelOverride;
   }
   _levelTotalNum = static_cast<int>(levelList.size());

@@ -7,17 +7,14 @@
 #include "game/framework/level_rules.h"
 #include "game/framework/tag_ids.h"
 
-#include <algorithm>
+void LevelManagerBase::OverrideLevelList(sw::Scene& scene, std::vector<sw::TemplateRef> levels) {
+  scene.System<LevelListOverride>().levels = std::move(levels);
+}
 
 void LevelManagerBase::Awake() {
-  // An override whose levels are gone was made for a run that has ended (the list is kept for
-  // the process, and tests play several runs in one): it is not this run's.
-  const bool overrideAlive =
-      !_levelOverride.empty() &&
-      std::all_of(_levelOverride.begin(), _levelOverride.end(),
-                  [](const sw::TemplateRef& level) { return level.Get() != nullptr; });
-  if (overrideAlive) {
-    levelList = _levelOverride;
+  if (const auto* override = scene().FindSystem<LevelListOverride>();
+      override != nullptr && !override->levels.empty()) {
+    levelList = override->levels;
   }
   _levelTotalNum = static_cast<int>(levelList.size());
   _curLevelNum = sw::Prefs::GetInt(TagIDs::curLevelNum, 0);
@@ -27,10 +24,9 @@ void LevelManagerBase::Awake() {
 }
 
 void LevelManagerBase::SetCurLevelNum(int levelNumber) {
+  sw::Prefs::SetInt(TagIDs::savedLevelNum, levelNumber);
   _curLevelNum = _curLevelNum + 1 < _levelTotalNum ? _curLevelNum + 1 : 0;
-  // The shown number and the index move together, in one write: a kill between two writes
-  // would replay the level just won under the next number, and the offset would stay.
-  sw::Prefs::SetInts({{TagIDs::savedLevelNum, levelNumber}, {TagIDs::curLevelNum, _curLevelNum}});
+  sw::Prefs::SetInt(TagIDs::curLevelNum, _curLevelNum);
 }
 
 void LevelManagerBase::DestroyCurrentLevel() {

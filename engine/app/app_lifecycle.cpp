@@ -6,12 +6,21 @@
 
 namespace sw {
 
-AppLifecycle::AppLifecycle(std::function<void()> flush) : _flush(std::move(flush)) {
+AppLifecycle::AppLifecycle(std::function<void()> flush)
+    : _flush(std::move(flush)), _loopThread(SDL_ThreadID()) {
   SDL_AddEventWatch(&AppLifecycle::Watch, this);
 }
 
 AppLifecycle::~AppLifecycle() {
   SDL_DelEventWatch(&AppLifecycle::Watch, this);
+}
+
+void AppLifecycle::Flush() {
+  if (SDL_ThreadID() == _loopThread) {
+    _flush();
+  } else {
+    _flushWanted = true;
+  }
 }
 
 int AppLifecycle::Watch(void* self, SDL_Event* event) {
@@ -24,7 +33,7 @@ int AppLifecycle::Watch(void* self, SDL_Event* event) {
       if (!lifecycle._background.exchange(true)) {
         lifecycle._backgrounds++;
       }
-      lifecycle._flush();
+      lifecycle.Flush();
       break;
     case SDL_APP_WILLENTERFOREGROUND:
     case SDL_APP_DIDENTERFOREGROUND:
@@ -32,11 +41,11 @@ int AppLifecycle::Watch(void* self, SDL_Event* event) {
       break;
     case SDL_APP_TERMINATING:
       lifecycle._terminating = true;
-      lifecycle._flush();
+      lifecycle.Flush();
       break;
     case SDL_APP_LOWMEMORY:
       lifecycle._lowMemory++;
-      lifecycle._flush();
+      lifecycle.Flush();
       break;
     default:
       break;

@@ -11,14 +11,16 @@ namespace sw {
 // ended by the system, running low on memory. One per run with a window; it listens from its
 // construction to its destruction.
 //
-// NOTE: on Android these reports arrive on the system's thread, and the main loop may be held
-// inside SDL's event pump until the app is back in the foreground, so it would read them too
-// late. The settings are therefore flushed right where a report arrives (an SDL event watch);
-// the loop reads the rest from counters at its next pass.
+// NOTE: a report may arrive on the loop's thread (the desktop, tests) or on the system's thread
+// (Android), while the main loop may be held inside SDL's event pump until the app is back in
+// the foreground. On the loop's thread the settings are flushed right where the report arrives
+// (an SDL event watch); from another thread, where the frame may be changing the settings at the
+// same moment, the loop flushes at its next pass (flushWanted), and the store's writer goes on
+// writing what the last frame handed it meanwhile. The loop reads the rest from counters.
 class AppLifecycle {
  public:
-  // `flush` runs on the thread that reports, when the app goes to the background, is ended or
-  // runs low on memory; it must be safe to call from there.
+  // `flush` runs on the loop's thread (the one that makes the lifecycle) when the app goes to
+  // the background, is ended or runs low on memory.
   explicit AppLifecycle(std::function<void()> flush);
   ~AppLifecycle();
   AppLifecycle(const AppLifecycle&) = delete;
@@ -33,11 +35,17 @@ class AppLifecycle {
   bool terminating() const { return _terminating.load(); }
   // How many times the system has said that memory runs low.
   int lowMemoryCount() const { return _lowMemory.load(); }
+  // Whether a report came from another thread since the last call, so that the loop must flush
+  // (it clears the wish).
+  bool TakeFlushWanted() { return _flushWanted.exchange(false); }
 
  private:
   static int Watch(void* self, SDL_Event* event);
+  void Flush();
 
   std::function<void()> _flush;
+  unsigned long _loopThread = 0;
+  std::atomic<bool> _flushWanted{false};
   std::atomic<bool> _background{false};
   std::atomic<int> _backgrounds{0};
   std::atomic<bool> _terminating{false};

@@ -210,5 +210,19 @@ TEST(AppLifecycle, ListensOnlyWhileItLives) {
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+TEST(AppLifecycle, AReportFromTheSystemsThreadLeavesTheFlushToTheLoop) {
+  // On a phone the frame may be changing the settings while the system reports: only the loop's
+  // own thread flushes.
+  int flushes = 0;
+  AppLifecycle lifecycle([&flushes] { flushes++; });
+  std::thread system([] { PushAppEvent(SDL_APP_WILLENTERBACKGROUND); });
+  system.join();
+  EXPECT_EQ(flushes, 0);
+  EXPECT_TRUE(lifecycle.inBackground());
+  EXPECT_TRUE(lifecycle.TakeFlushWanted());
+  EXPECT_FALSE(lifecycle.TakeFlushWanted()) << "one report, one flush";
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
 }  // namespace
 }  // namespace sw

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/core/application.h"
 #include "engine/data/scene_loader.h"
+#include "game/framework/level_manager_base.h"
 #include "game/framework/level_rules.h"
 #include "game/game_app.h"
 
@@ -129,7 +131,13 @@ class LevelRulesTest : public ::testing::Test {
     fs::remove_all(folder);
     fs::create_directories(folder / "levels");
   }
-  void TearDown() override { fs::remove_all(folder); }
+  void TearDown() override {
+    // A run of the game leaves its level folder's list and its ending behind: the next test of
+    // this program starts without either.
+    LevelManagerBase::OverrideLevelList({});
+    sw::Application::ResetQuit();
+    fs::remove_all(folder);
+  }
 
   std::string WriteLevel(const std::string& name, const json& level) {
     const fs::path path = folder / "levels" / name;

@@ -17,7 +17,6 @@
 #include "engine/app/app.h"
 #include "engine/core/application.h"
 #include "engine/data/scene_loader.h"
-#include "game/framework/level_manager_base.h"
 #include "game/framework/level_rules.h"
 #include "game/game_app.h"
 
@@ -132,9 +131,8 @@ class LevelRulesTest : public ::testing::Test {
     fs::create_directories(folder / "levels");
   }
   void TearDown() override {
-    // A run of the game leaves its level folder's list and its ending behind: the next test of
-    // this program starts without either.
-    LevelManagerBase::OverrideLevelList({});
+    // A refused run of the game leaves its ending behind: the next test in this program starts
+    // without it.
     sw::Application::ResetQuit();
     fs::remove_all(folder);
   }

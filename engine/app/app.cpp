@@ -218,11 +218,13 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
                                                            : options.dataDir;
   // The settings file as this run finds it, before the store reads (and maybe mends) it.
   const std::optional<std::string> startingSettings = ReadSettingsFile(dataFolder);
-  if (!Prefs::Open(dataFolder, &error)) {
+  // The run's settings store: saves leave the frame for its writer thread, and whatever is
+  // pending is written when the run ends, on every path.
+  PrefsStore prefs(PrefsStore::Writes::kInBackground);
+  if (!prefs.Open(dataFolder, &error)) {
     std::fprintf(stderr, "stackwood: %s\n", error.c_str());
     return 1;
   }
-  const Closer closePrefs(&Prefs::Close);
   // The audio output closes after the scene and its sounds are gone.
   const Closer closeAudio(&AudioDevice::Close);
   Application::SetPersistentDataPath(dataFolder);
@@ -285,6 +287,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     long frame = 0;
     size_t pass = 0;  // of a replay
     std::pair<int, int> replayScreen{options.width, options.height};
+    bool paused = false;
     auto last = std::chrono::steady_clock::now();
     while (!Application::quitRequested() && !stopSignals.received()) {
       if (options.frames && frame >= *options.frames) {
@@ -298,10 +301,16 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
         }
         // NOTE: a paused game keeps its time scale; the clock simply does not run meanwhile.
         if (!window->focused()) {
+          // A phone may end a paused game without warning: what it earned is on disk first.
+          if (!paused) {
+            prefs.Flush();
+            paused = true;
+          }
           std::this_thread::sleep_for(kPausedPoll);
           last = std::chrono::steady_clock::now();
           continue;
         }
+        paused = false;
       }
       // A replay feeds what its record says in place of every source, the window's included.
       const RunPass* recorded = nullptr;
@@ -343,6 +352,8 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       if (hooks.afterFrame) {
         hooks.afterFrame(scene, options);
       }
+      // The frame's changes to the settings, as one write.
+      prefs.EndFrame();
       frame++;
 
       // Present what the frame drew; a frame that drew nothing leaves the last picture up.
@@ -354,6 +365,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       }
     }
     exitCode = Application::exitCode();
+    prefs.Flush();
 
     if (!options.screenshotFile.empty()) {
       if (!ScreenCapture::CaptureToPNG(options.screenshotFile, &error)) {

@@ -872,25 +872,24 @@ int CheckDataFolder(const std::string& folder) {
   if (!levelFolder) {
     SetDataFolder(given);
   }
-  int bad = 0;
-  auto report = [&bad](const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    ++bad;
+  // Problems are gathered first and printed once every file is checked: whether a failure is
+  // the fault of a template it uses is known only once that template was checked by itself.
+  struct Problem {
+    std::string message;
+    std::string cause;  // the innermost template that failed while building the file, if any
+    std::string file;
+  };
+  std::vector<Problem> problems;
+  auto report = [&problems](const std::string& message, const std::string& file = "") {
+    problems.push_back({message, "", file});
+  };
+  auto reportWithCause = [&problems](const std::string& message, const LoadSession& session,
+                                     const std::string& file) {
+    problems.push_back({message, session.failedTemplate(), file});
   };
   for (const std::string& message : unreadable) {
     report(message);
   }
-  // A file that fails only because a template it uses fails is not counted again when that
-  // template is one of the files checked: the template's own line says what is wrong.
-  auto reportUnlessCaused = [&](const std::string& message, const LoadSession& session,
-                                const std::string& file) {
-    const std::string& cause = session.failedTemplate();
-    if (!cause.empty() && cause != file &&
-        std::find(files.begin(), files.end(), cause) != files.end()) {
-      return;
-    }
-    report(message);
-  };
   // The material table first: scenes and templates name its materials.
   std::string error;
   if (!MaterialFile::EnsureLoaded(&error)) {
@@ -917,23 +916,24 @@ int CheckDataFolder(const std::string& folder) {
   for (const std::string& file : files) {
     Json document;
     if (!JsonParser::ParseFile(file, document, &error)) {
-      report(error);
+      report(error, file);
       continue;
     }
     if (const DataFileCheck* check = FindCheck(file)) {
       if (!(*check)(document, file, &error)) {
-        report(error);
+        report(error, file);
       }
       continue;
     }
     if (levelFolder && !(document.is_object() && document.contains("object"))) {
       report(file + ": at /: expected a level (a template file: \"object\"), found " +
-             DescribeJson(document));
+                 DescribeJson(document),
+             file);
     } else if (document.is_object() && document.contains("materials")) {
       std::vector<std::shared_ptr<Material>> materials;
       // The data folder's own table was reported when it was loaded.
       if (!MaterialFile::Read(document, file, materials, &error) && file != mainTable) {
-        report(error);
+        report(error, file);
       }
     } else if (document.is_object() && document.contains("object")) {
       templates.push_back(file);
@@ -942,21 +942,41 @@ int CheckDataFolder(const std::string& folder) {
       Scene scene;
       LoadSession session(scene, /*attach=*/false);
       if (!session.LoadSceneDocument(document, file, &error)) {
-        reportUnlessCaused(error, session, file);
+        reportWithCause(error, session, file);
       }
     } else {
       report(file +
-             ": at /: expected a scene (\"objects\"), a template (\"object\") or a "
-             "material table (\"materials\"), found " +
-             DescribeJson(document));
+                 ": at /: expected a scene (\"objects\"), a template (\"object\") or a "
+                 "material table (\"materials\"), found " +
+                 DescribeJson(document),
+             file);
     }
   }
   for (const std::string& file : templates) {
     Scene scene;
     LoadSession session(scene, /*attach=*/false);
     if (session.LoadTemplateFile(file, &error) == nullptr) {
-      reportUnlessCaused(error, session, file);
+      reportWithCause(error, session, file);
     }
+  }
+  // A file that fails only because a template it uses fails is not counted again when that
+  // template is one of the files checked and fails by itself: the template's own line says what
+  // is wrong. A template that is fine alone (a limit reached only in context) or that fails only
+  // through another (a cycle) leaves the failure to the file itself.
+  auto failsByItself = [&](const std::string& file) {
+    return std::any_of(problems.begin(), problems.end(), [&](const Problem& p) {
+      return p.file == file && (p.cause.empty() || p.cause == file);
+    });
+  };
+  int bad = 0;
+  for (const Problem& problem : problems) {
+    const std::string& cause = problem.cause;
+    if (!cause.empty() && cause != problem.file &&
+        std::find(files.begin(), files.end(), cause) != files.end() && failsByItself(cause)) {
+      continue;
+    }
+    std::fprintf(stderr, "%s\n", problem.message.c_str());
+    ++bad;
   }
   std::printf("%zu %s checked, %d with problems\n", files.size(),
               levelFolder ? "level files" : "data files", bad);

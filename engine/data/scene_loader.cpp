@@ -111,7 +111,8 @@ class FileReader final : public FieldReader {
 // way are taken out again when the load fails.
 class LoadSession {
  public:
-  LoadSession(Scene& scene, bool attach) : _scene(scene), _attach(attach) {}
+  LoadSession(Scene& scene, bool attach, SceneCheck sceneCheck = {})
+      : _scene(scene), _attach(attach), _sceneCheck(std::move(sceneCheck)) {}
 
   bool LoadSceneDocument(const Json& document, const std::string& file, std::string* error);
   GameObject* LoadTemplateFile(const std::string& path, std::string* error);
@@ -153,6 +154,7 @@ class LoadSession {
   std::string _failedTemplate;
   Scene& _scene;
   bool _attach = true;
+  SceneCheck _sceneCheck;  // the game's rules for a built scene file, if any
   int _objects = 0;
   std::vector<std::string> _openTemplates;  // the chain of templates being built, for cycles
   std::vector<GameObject*> _newTemplates;
@@ -685,6 +687,7 @@ bool LoadSession::LoadSceneDocument(const Json& document, const std::string& fil
   FileReader reader(*this, file, /*isTemplate=*/false);
   std::vector<std::unique_ptr<GameObject>> built;
   std::vector<SceneSettings::Apply> changes;
+  std::string ruleError;  // a game rule the built objects break
   const bool ok = [&] {
     if (!document.is_object() || !document.contains("objects")) {
       return reader.Fail("a scene file: an object with \"objects\"", document);
@@ -718,11 +721,18 @@ bool LoadSession::LoadSceneDocument(const Json& document, const std::string& fil
         return false;
       }
     }
-    return ReadPending(reader);
+    if (!ReadPending(reader)) {
+      return false;
+    }
+    if (_sceneCheck && !_sceneCheck(reader.roots, &ruleError)) {
+      ruleError = file + ": at /: " + ruleError;
+      return false;
+    }
+    return true;
   }();
   if (!ok) {
     if (error != nullptr) {
-      *error = reader.Message();
+      *error = ruleError.empty() ? reader.Message() : ruleError;
     }
     // The built objects never entered the scene: they go without running any of their code.
     built.clear();
@@ -829,7 +839,7 @@ GameObject* LoadTemplate(Scene& scene, const std::string& path, std::string* err
   return root;
 }
 
-int CheckDataFolder(const std::string& folder) {
+int CheckDataFolder(const std::string& folder, const DataRules& rules) {
   namespace fs = std::filesystem;
   const std::string previous = DataFolder();
   const std::string given = folder.empty() ? previous : folder;
@@ -940,7 +950,7 @@ int CheckDataFolder(const std::string& folder) {
     } else if (document.is_object() && document.contains("objects")) {
       // Each file is built in a scene of its own and never started: checking runs no game code.
       Scene scene;
-      LoadSession session(scene, /*attach=*/false);
+      LoadSession session(scene, /*attach=*/false, rules.scene);
       if (!session.LoadSceneDocument(document, file, &error)) {
         reportWithCause(error, session, file);
       }
@@ -955,8 +965,14 @@ int CheckDataFolder(const std::string& folder) {
   for (const std::string& file : templates) {
     Scene scene;
     LoadSession session(scene, /*attach=*/false);
-    if (session.LoadTemplateFile(file, &error) == nullptr) {
+    const GameObject* root = session.LoadTemplateFile(file, &error);
+    if (root == nullptr) {
       reportWithCause(error, session, file);
+      continue;
+    }
+    // Each file of a level folder is a level, and keeps the game's rules for one.
+    if (std::string why; levelFolder && rules.level && !rules.level(*root, &why)) {
+      report(file + ": at /object: " + why, file);
     }
   }
   // A file that fails only because a template it uses fails is not counted again when that

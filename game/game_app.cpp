@@ -17,29 +17,33 @@ namespace {
 
 constexpr const char* kMainScene = "scenes/main.json";
 
-// --level-dir: the level list becomes the level files of that folder, in name order.
-bool UseLevelFolder(sw::Scene& scene, const std::string& folder, std::string* error) {
+// --level-dir: the level list becomes the level files of that folder, in name order. Only their
+// names are listed here; each level is read when it is built, so a folder of thousands of levels
+// costs no more at the start than one of five. The listing never throws: a folder that cannot be
+// read (a link loop) is one message, and an entry that cannot be read is left out with a warning.
+bool UseLevelFolder(const std::string& folder, std::string* error) {
   namespace fs = std::filesystem;
-  std::error_code ec;
   std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".json") {
-      files.push_back(fs::absolute(entry.path()).lexically_normal().string());
-    }
-  }
-  if (ec || files.empty()) {
-    *error = "the level folder '" + folder + "' " +
-             (ec ? "cannot be read: " + ec.message() : "holds no .json level files");
+  std::vector<std::string> skipped;
+  std::string why;
+  if (!sw::ListDataFolder(folder, ".json", /*recursive=*/false, files, &why, &skipped)) {
+    *error = "the level folder '" + folder + "' " + why.substr(why.rfind(": ") + 2);
     return false;
   }
-  std::sort(files.begin(), files.end());
+  for (const std::string& entry : skipped) {
+    sw::Log::Warning("the level folder's entry " + entry + "; it is left out of the level list");
+  }
+  if (files.empty()) {
+    *error = "the level folder '" + folder + "' holds no .json level files";
+    return false;
+  }
   std::vector<sw::TemplateRef> levels;
+  levels.reserve(files.size());
   for (const std::string& file : files) {
-    sw::GameObject* level = sw::LoadTemplate(scene, file, error);
-    if (level == nullptr) {
-      return false;
-    }
-    levels.push_back(sw::TemplateRef{file, level});
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    levels.push_back(
+        sw::TemplateRef{(ec ? fs::path(file) : absolute).lexically_normal().string(), nullptr});
   }
   LevelManagerBase::OverrideLevelList(std::move(levels));
   return true;
@@ -79,12 +83,15 @@ sw::GameHooks GameAppHooks() {
     // The level manager builds its first level as the scene loads: the levels of a folder
     // given on the command line are read first.
     LevelManagerBase::OverrideLevelList({});
-    if (!options.levelDir.empty() && !UseLevelFolder(scene, options.levelDir, error)) {
+    if (!options.levelDir.empty() && !UseLevelFolder(options.levelDir, error)) {
       return false;
     }
     // The run keeps the game's rules: a level that breaks them is refused, never played.
     scene.System<LevelRules>();
-    if (!sw::LoadScene(scene, kMainScene, error)) {
+    const bool loaded = sw::LoadScene(scene, kMainScene, error);
+    // The level manager took the folder's list as it woke; a later scene (a test's) keeps its own.
+    LevelManagerBase::OverrideLevelList({});
+    if (!loaded) {
       return false;
     }
     // The first level was built as the scene loaded; refused, it has said why and the run ends.

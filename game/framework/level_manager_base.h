@@ -25,7 +25,8 @@ class LevelManagerBase : public ManagerBase<LevelManager> {
   void SetCurLevelNum(int levelNumber);
   sw::GameObject* currentLevel() const { return _currentLevel.Get(); }
   // Levels that replace the scene's own list in every level manager made from now on (the
-  // levels of a folder given on the command line); an empty list keeps the scene's.
+  // levels of a folder given on the command line); an empty list keeps the scene's. A level
+  // given by its path alone (no root) is read when it is first built.
   static void OverrideLevelList(std::vector<sw::TemplateRef> levels) {
     _levelOverride = std::move(levels);
   }

@@ -21,7 +21,7 @@ constexpr const char* kMainScene = "scenes/main.json";
 // names are listed here; each level is read when it is built, so a folder of thousands of levels
 // costs no more at the start than one of five. The listing never throws: a folder that cannot be
 // read (a link loop) is one message, and an entry that cannot be read is left out with a warning.
-bool UseLevelFolder(const std::string& folder, std::string* error) {
+bool UseLevelFolder(sw::Scene& scene, const std::string& folder, std::string* error) {
   namespace fs = std::filesystem;
   std::vector<std::string> files;
   std::vector<std::string> skipped;
@@ -45,7 +45,7 @@ bool UseLevelFolder(const std::string& folder, std::string* error) {
     levels.push_back(
         sw::TemplateRef{(ec ? fs::path(file) : absolute).lexically_normal().string(), nullptr});
   }
-  LevelManagerBase::OverrideLevelList(std::move(levels));
+  LevelManagerBase::OverrideLevelList(scene, std::move(levels));
   return true;
 }
 
@@ -82,16 +82,12 @@ sw::GameHooks GameAppHooks() {
   hooks.buildScene = [](sw::Scene& scene, const sw::AppOptions& options, std::string* error) {
     // The level manager builds its first level as the scene loads: the levels of a folder
     // given on the command line are read first.
-    LevelManagerBase::OverrideLevelList({});
-    if (!options.levelDir.empty() && !UseLevelFolder(options.levelDir, error)) {
+    if (!options.levelDir.empty() && !UseLevelFolder(scene, options.levelDir, error)) {
       return false;
     }
     // The run keeps the game's rules: a level that breaks them is refused, never played.
     scene.System<LevelRules>();
-    const bool loaded = sw::LoadScene(scene, kMainScene, error);
-    // The level manager took the folder's list as it woke; a later scene (a test's) keeps its own.
-    LevelManagerBase::OverrideLevelList({});
-    if (!loaded) {
+    if (!sw::LoadScene(scene, kMainScene, error)) {
       return false;
     }
     // The first level was built as the scene loaded; refused, it has said why and the run ends.

@@ -164,7 +164,8 @@ bool MatchHints::Due(Hint hint) const {
     case Hint::Tower:
       return Seen(Hint::Trees) && carried >= 3;
     case Hint::Gate:
-      if (carried == 0) {
+      // The moments of the race wait for the first steps to be taught.
+      if (carried == 0 || !Seen(Hint::Trees)) {
         return false;
       }
       for (const MultCtrl* gate : scene().FindObjectsOfType<MultCtrl>()) {
@@ -174,7 +175,7 @@ bool MatchHints::Due(Hint hint) const {
       }
       return false;
     case Hint::Knock:
-      if (carried == 0) {
+      if (carried < kKnockStack || !Seen(Hint::Trees)) {
         return false;
       }
       for (const EnemyMove* rival : _level->GetComponentsInChildren<EnemyMove>()) {

@@ -32,6 +32,8 @@ class MatchHints : public sw::Component {
   // How near a gate or a smaller rival comes before its hint shows.
   static constexpr float kGateNear = 7.0f;
   static constexpr float kRivalNear = 4.5f;
+  // A stack worth knocking a rival down with.
+  static constexpr int kKnockStack = 5;
 
   static const char* Id(Hint hint);
   static const char* Words(Hint hint);

@@ -4,9 +4,11 @@
 #include "engine/data/component_fields.h"
 #include "engine/prefs/prefs.h"
 #include "game/economy/camera_pos.h"
+#include "game/economy/wood_pool.h"
 #include "game/framework/delay_to_invoke.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
+#include "game/framework/stored_values.h"
 #include "game/framework/tag_ids.h"
 #include "game/framework/ui_manager_base.h"
 #include "game/ui/fail_panel.h"
@@ -41,13 +43,17 @@ void LevelManager::InstantiateNewLevel() {
   GameStateManager::GotoState<CreateLevelState>();
   DestroyCurrentLevel();
   SetCurrentLevel();
+  // The pools are filled with the level, so that its play makes nothing.
+  if (WoodPool* pool = WoodPool::Existing()) {
+    pool->Fill(pool->prefill);
+  }
   sw::Trace::Event(
       "level", {{"index", CurLevelNum()}, {"number", sw::Prefs::GetInt(TagIDs::savedLevelNum, 0)}});
   UIManagerBase::OpenPanel<StartPanel>();
 }
 
 void LevelManager::LevelCompleted() {
-  SetCurLevelNum(sw::Prefs::GetInt(TagIDs::savedLevelNum, 0) + 1);
+  SetCurLevelNum(AddSaturated(sw::Prefs::GetInt(TagIDs::savedLevelNum, 0), 1));
   GameStateManager::GotoState<SuccessState>();
   sw::Trace::Event("result", {{"won", true}});
   PlayEffect(confetti.Get());

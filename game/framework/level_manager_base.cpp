@@ -7,9 +7,14 @@
 #include "game/framework/level_rules.h"
 #include "game/framework/tag_ids.h"
 
+void LevelManagerBase::OverrideLevelList(sw::Scene& scene, std::vector<sw::TemplateRef> levels) {
+  scene.System<LevelListOverride>().levels = std::move(levels);
+}
+
 void LevelManagerBase::Awake() {
-  if (!_levelOverride.empty()) {
-    levelList = _levelOverride;
+  if (const auto* override = scene().FindSystem<LevelListOverride>();
+      override != nullptr && !override->levels.empty()) {
+    levelList = override->levels;
   }
   _levelTotalNum = static_cast<int>(levelList.size());
   _curLevelNum = sw::Prefs::GetInt(TagIDs::curLevelNum, 0);
@@ -19,9 +24,10 @@ void LevelManagerBase::Awake() {
 }
 
 void LevelManagerBase::SetCurLevelNum(int levelNumber) {
-  sw::Prefs::SetInt(TagIDs::savedLevelNum, levelNumber);
   _curLevelNum = _curLevelNum + 1 < _levelTotalNum ? _curLevelNum + 1 : 0;
-  sw::Prefs::SetInt(TagIDs::curLevelNum, _curLevelNum);
+  // The shown number and the index move together, in one write: a kill between two writes
+  // would replay the level just won under the next number, and the offset would stay.
+  sw::Prefs::SetInts({{TagIDs::savedLevelNum, levelNumber}, {TagIDs::curLevelNum, _curLevelNum}});
 }
 
 void LevelManagerBase::DestroyCurrentLevel() {

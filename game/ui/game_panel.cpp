@@ -91,7 +91,9 @@ void GamePanel::LateUpdate() {
   sw::Vec2 areaMin;
   sw::Vec2 areaMax;
   FreeArea(*panel, topBar.Get(), kLabelMargin, areaMin, areaMax);
-  std::vector<LabelBox> boxes = _nameBoxes;
+  // Laid out in a list kept from frame to frame, which then allocates nothing.
+  std::vector<LabelBox>& boxes = _laidOut;
+  boxes = _nameBoxes;
   for (size_t i = 0; i < boxes.size(); ++i) {
     boxes[i].shown = boxes[i].shown && !(i == 0 && over) && !finale;
   }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class CameraPos;
 class DragCtrl;
@@ -62,6 +63,8 @@ class MatchHints : public sw::Component {
   sw::Ref<MoveCtrl> _player;
   sw::Ref<PlayerWoodCtrl> _playerWood;
   sw::Ref<DragCtrl> _drag;
+  std::vector<sw::Ref<PlayerWoodCtrl>>
+      _rivalWood;  // found once a level, so that play allocates nothing
   sw::Ref<CameraPos> _finale;
   Hint _showing = Hint::Count;
   double _shownAt = 0.0;

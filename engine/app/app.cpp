@@ -27,7 +27,6 @@
 namespace sw {
 namespace {
 
-constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
 // While the window has lost the focus, the loop only looks for events this often.
 constexpr auto kPausedPoll = std::chrono::milliseconds(50);
 
@@ -159,7 +158,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       }
 
       // Run the frame: headless runs at a fixed frame time, so that a run can be repeated.
-      float dt = kHeadlessFrameTime;
+      float dt = options.frameTime;
       if (!options.headless) {
         const auto now = std::chrono::steady_clock::now();
         dt = std::chrono::duration<float>(now - last).count();

@@ -20,6 +20,7 @@
 #include "game/economy/tower_manager.h"
 #include "game/economy/tree_ctrl.h"
 #include "game/economy/wood_ctrl.h"
+#include "game/economy/wood_pool.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
@@ -110,7 +111,8 @@ AutoPlayer::Profile AutoPlayer::ProfileOf(Skill skill) {
     p.aimStep = 0.06f;
     p.aimErrorPixels = 40.0f;
     p.letGoChance = 0.06f;
-    p.holdsThroughClimb = true;
+    p.aimReactMin = 0.3f;
+    p.aimReactMax = 0.5f;
   }
   return p;
 }
@@ -147,7 +149,6 @@ void AutoPlayer::MoveFinger(const sw::Vec2& to) {
 void AutoPlayer::Lift() {
   if (_held) {
     _held = false;
-    _aimPress = false;
     sw::Input::PointerUp(_finger);
   }
 }
@@ -187,18 +188,16 @@ void AutoPlayer::Feed(sw::Scene& scene) {
   }
   IState* state = GameStateManager::gameState().CurrentState();
   if (state != _state) {
-    // A new phase: a person takes in the new screen before acting. One who keeps the finger
-    // down through the climb does not lift it when the race ends.
+    const bool matchWon = state != nullptr && state->Name() == "EndGameState" && _held;
+    // A new phase: a person takes in the new screen before acting. The finger on the joystick
+    // as the tower fills stays down, as people keep it, through the climb and into the finale.
     _state = state;
     _goal = Goal::None;
     _target = sw::Ref<sw::Collider>();
-    const bool keepsFinger =
-        _profile.holdsThroughClimb && state != nullptr && state->Name() == "EndGameState";
-    const double wait = Uniform(0.3f, 0.8f);
-    if (!keepsFinger) {
-      Lift();
+    _fingerFromMatch = matchWon;
+    if (!matchWon) {
+      Pause(0.3, 0.8);
     }
-    _waitUntil = sw::Time::unscaledTime() + wait;
   }
   if (state == nullptr || Waiting()) {
     return;
@@ -213,8 +212,14 @@ void AutoPlayer::Feed(sw::Scene& scene) {
       _cameraPos = sw::Ref<CameraPos>(scene.FindObjectOfType<CameraPos>());
     }
     if (_cameraPos && _cameraPos->IsAiming()) {
+      if (_fingerFromMatch) {
+        // Aiming does not follow the finger that steered: it is lifted, and pressed again.
+        _fingerFromMatch = false;
+        Pause(_profile.aimReactMin, _profile.aimReactMax);
+        return;
+      }
       PlayFinale(scene, *_cameraPos);
-    } else if (!_profile.holdsThroughClimb) {
+    } else if (!_fingerFromMatch) {
       Lift();
     }
   } else if (name == "SuccessState") {
@@ -363,21 +368,21 @@ bool AutoPlayer::Pickable(const WoodCtrl& wood) const {
 WoodCtrl* AutoPlayer::NearestLooseWood(const sw::Vec3& at, float within) const {
   WoodCtrl* best = nullptr;
   float bestDistance = within;
-  if (_scene == nullptr) {
+  // Every piece comes from the pool, which keeps the list of those it made; no pool reached yet,
+  // no piece.
+  const WoodPool* pool = WoodPool::Reached();
+  if (_scene == nullptr || pool == nullptr) {
     return nullptr;
   }
-  for (const auto& root : _scene->roots()) {
-    root->VisitComponents(false, [&](sw::Component& c) {
-      auto* piece = dynamic_cast<WoodCtrl*>(&c);
-      if (piece != nullptr && Pickable(*piece)) {
-        const float d = Flat(piece->transform().position() - at);
-        if (d < bestDistance && d > kWoodReach) {
-          bestDistance = d;
-          best = piece;
-        }
+  for (const auto& ref : pool->Pieces()) {
+    WoodCtrl* piece = ref.Get();
+    if (piece != nullptr && Pickable(*piece)) {
+      const float d = Flat(piece->transform().position() - at);
+      if (d < bestDistance && d > kWoodReach) {
+        bestDistance = d;
+        best = piece;
       }
-      return true;
-    });
+    }
   }
   return best;
 }
@@ -402,7 +407,7 @@ bool AutoPlayer::GoalAlive() const {
 bool AutoPlayer::NearOtherTower(const sw::Vec3& point, const TowerCtrl* mine) const {
   for (const auto& tower : _towers) {
     if (tower && tower.Get() != mine &&
-        Flat(tower->transform().position() - point) < TowerCtrl::kCheckRadius + 0.5f) {
+        Flat(tower->transform().position() - point) < TowerCtrl::kZoneFront + 0.5f) {
       return true;
     }
   }
@@ -631,18 +636,6 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
   if (cameraPos.IsArrowFlying()) {
     return;
   }
-  if (_held && !_aimPress) {
-    // The finger still down from the climb: it takes a moment to see that the finale wants a
-    // new press, then lets go.
-    const double now = sw::Time::unscaledTime();
-    if (_letGoAt == 0.0) {
-      _letGoAt = now + Uniform(0.3f, 0.5f);
-    } else if (now >= _letGoAt) {
-      _letGoAt = 0.0;
-      Pause(0.2, 0.4);
-    }
-    return;
-  }
   sw::Camera* camera = cameraPos.gameObject().GetComponent<sw::Camera>();
   if (camera == nullptr) {
     return;
@@ -695,18 +688,18 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
     Press(sw::Vec2(Uniform(0.35f, 0.65f), Uniform(0.3f, 0.5f)) *
           sw::Vec2(static_cast<float>(sw::Screen::width()),
                    static_cast<float>(sw::Screen::height())));
-    _aimPress = true;
     _aimRef = _finger;
     _aimFrames = 0;
     return;
   }
   _aimFrames++;
-  const float dt = std::max(sw::Time::deltaTime(), 1.0f / 240.0f);
-  // Turn a share of the way each frame: the drag's offset d turns the rig by d * dt * 3 degrees
-  // (right, and up), and the finale halves the offset every frame the finger rests.
-  const sw::Vec2 offset = error * _profile.aimStep / (dt * CameraPos::kTurnRate);
+  const float share = CameraPos::EaseShare(std::max(sw::Time::deltaTime(), 1.0f / 240.0f));
+  // Turn a share of the way each frame (a fifth for the good player): the drag reference closes
+  // `share` of the offset d in a frame and the view turns by that part at kDegreesPerPixel
+  // (right, and up).
+  const sw::Vec2 offset = error * _profile.aimStep / (share * CameraPos::kDegreesPerPixel);
   MoveFinger(_aimRef + offset);
-  _aimRef += 0.5f * offset;
+  _aimRef += share * offset;
 
   sw::RaycastHit hit;
   const bool onTarget =

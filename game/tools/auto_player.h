@@ -40,7 +40,8 @@ class WoodCtrl;
 // meeting the game for the first time: it takes 0.3 to 0.5 s to react to anything, its steering
 // wobbles and its thumb does not always push the stick all the way, it stops now and then to look
 // around, it never plans a detour through a gate, it aims slowly and lets go off the target more
-// often, and it keeps its finger down from the walk into the tower through the climb.
+// often. Both keep the finger down from the walk into the tower through the climb, as people
+// do, and lift it to press again once aiming starts.
 //
 // All of it is drawn from its own generator, seeded by the run's seed, so a run with the same seed
 // is the same run.
@@ -90,8 +91,10 @@ class AutoPlayer {
     float aimStep = 0.2f;
     float aimErrorPixels = 12.0f;
     float letGoChance = 0.04f;
-    // The finger stays down from the walk into the tower through the climb.
-    bool holdsThroughClimb = false;
+    // How long it takes to see that the finale wants a new press, the finger still down from
+    // the walk into the tower, seconds.
+    float aimReactMin = 0.15f;
+    float aimReactMax = 0.4f;
   };
   static Profile ProfileOf(Skill skill);
 
@@ -147,6 +150,8 @@ class AutoPlayer {
   double _waitUntil = 0.0;
   // Last state seen: a change of state resets the plans.
   const void* _state = nullptr;
+  // The finger that steered into the full tower is still down (it stays down through the climb).
+  bool _fingerFromMatch = false;
 
   // The level in play.
   sw::Scene* _scene = nullptr;
@@ -184,6 +189,4 @@ class AutoPlayer {
   sw::Vec2 _aimError{0.0f};
   int _shotsSeen = 0;
   int _aimFrames = 0;
-  bool _aimPress = false;  // the finger came down in the finale, not before it
-  double _letGoAt = 0.0;   // when a finger held from the climb is lifted
 };

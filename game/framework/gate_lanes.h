@@ -9,8 +9,8 @@
 // placed in, and how far a gate may grow a stack. A level without one uses the match
 // controller's own lanes, and its gates have no limit.
 //
-// NOTE: the limit keeps one trip through a gate from filling a tower: with 30 pieces the most a
-// gate leaves, a 100-block tower takes at least four trips.
+// NOTE: the limit keeps one trip through a gate from filling a tower: below a tower's block count,
+// a tower takes several trips whatever the gates.
 class GateLanes : public sw::Component {
  public:
   // Editor-set.

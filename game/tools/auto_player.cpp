@@ -97,11 +97,11 @@ AutoPlayer::Profile AutoPlayer::ProfileOf(Skill skill) {
     p.wobbleDegrees = 32.0f;
     p.wobbleMin = 0.2f;
     p.wobbleMax = 0.6f;
-    p.pushMin = 0.6f;
-    p.pushMax = 1.0f;
-    p.hesitateChance = 0.06f;
-    p.hesitateMin = 0.6f;
-    p.hesitateMax = 1.8f;
+    p.pushMin = 0.5f;
+    p.pushMax = 0.95f;
+    p.hesitateChance = 0.12f;
+    p.hesitateMin = 0.8f;
+    p.hesitateMax = 2.2f;
     p.deliverMin = 8;
     p.deliverMax = 16;
     p.plansGates = false;

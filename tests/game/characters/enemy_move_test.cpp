@@ -558,7 +558,9 @@ TEST_F(EnemyMoveLevelTest, EachRivalWearsItsDrawnNameOverItsHead) {
         0.5f * scene->Find("UI/GamePanel")->GetComponent<sw::RectTransform>()->size();
     const sw::Rect glyphs = name->GetComponent<sw::Text>()->textBounds();
     if (std::abs(over.x) + glyphs.width < half.x && std::abs(over.y) < half.y - 300.0f) {
-      EXPECT_LT(glm::distance(at, over), 1.0f) << "the label follows rival " << rival->id;
+      // Labels of characters standing close are pushed apart up and down, never sideways.
+      EXPECT_LT(std::abs(at.x - over.x), 1.0f) << "the label follows rival " << rival->id;
+      EXPECT_LT(std::abs(at.y - over.y), 100.0f) << "the label stays by rival " << rival->id;
     } else {
       // A head beyond the screen's edge keeps its label inside, on the side of the head.
       EXPECT_LE(at.x + glyphs.max().x, half.x) << "rival " << rival->id;

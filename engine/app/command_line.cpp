@@ -1,8 +1,10 @@
 #include "engine/app/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace sw {
 namespace {
@@ -59,7 +61,7 @@ const char* Usage() {
          "                 [--autoplay [--autoplay-skill good|novice]] [--seed N]\n"
          "                 [--data-dir DIR] [--level-dir DIR] [--frames N | --matches N]\n"
          "                 [--input FILE] [--trace FILE] [--size WxH] [--screenshot FILE]\n"
-         "                 [--check-data [DIR]] [--help]\n"
+         "                 [--record FILE | --replay FILE] [--check-data [DIR]] [--help]\n"
          "\n"
          "  --headless         run without a window, audio device or GPU, at 1/60 s a frame\n"
          "  --frame-time S     with --headless: game seconds a frame counts, such as 1/15 or 0.05\n"
@@ -74,6 +76,8 @@ const char* Usage() {
          "  --trace FILE       write the game's events, one JSON object a line\n"
          "  --size WxH         window size in pixels (default 540x960)\n"
          "  --screenshot FILE  write the last frame as a PNG\n"
+         "  --record FILE      write what the run depends on, to play it again\n"
+         "  --replay FILE      play a recorded run again, to the same trace\n"
          "  --check-data [DIR] validate the scene data and exit\n"
          "  --help             show this text\n";
 }
@@ -85,8 +89,7 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
     }
     return false;
   };
-  bool frameTimeGiven = false;
-  bool skillGiven = false;
+  std::vector<std::string> given;  // the options named, for those that exclude others
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     // An option's value: the next argument, neither an option nor empty.
@@ -109,13 +112,11 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
         return fail("--frame-time needs seconds from 0.001 to 1/3, such as 1/15 or 0.05");
       }
       options.frameTime = seconds;
-      frameTimeGiven = true;
     } else if (arg == "--autoplay-skill") {
       if (!value(v) || (v != "good" && v != "novice")) {
         return fail("--autoplay-skill needs good or novice");
       }
       options.autoplaySkill = v;
-      skillGiven = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--seed") {
@@ -153,6 +154,14 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
       if (!value(options.screenshotFile)) {
         return fail("--screenshot needs a file");
       }
+    } else if (arg == "--record") {
+      if (!value(options.recordFile)) {
+        return fail("--record needs a file");
+      }
+    } else if (arg == "--replay") {
+      if (!value(options.replayFile)) {
+        return fail("--replay needs a file");
+      }
     } else if (arg == "--size") {
       long long w = 0;
       long long h = 0;
@@ -174,12 +183,27 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
     } else {
       return fail("unknown option '" + arg + "'");
     }
+    given.push_back(arg);
   }
+  // A replay starts as its record says: options that would start it otherwise are refused.
+  if (!options.replayFile.empty()) {
+    for (const char* other :
+         {"--seed", "--autoplay", "--autoplay-skill", "--frame-time", "--input", "--frames",
+          "--matches", "--level-dir", "--data-dir", "--size", "--record"}) {
+      if (std::find(given.begin(), given.end(), other) != given.end()) {
+        return fail(std::string("--replay takes the run's start from its record: ") + other +
+                    " cannot be given with it");
+      }
+    }
+  }
+  const auto named = [&given](const char* option) {
+    return std::find(given.begin(), given.end(), option) != given.end();
+  };
   // A window runs on the real clock; only a headless run has a frame time to set.
-  if (frameTimeGiven && !options.headless && !options.checkData && !options.help) {
+  if (named("--frame-time") && !options.headless && !options.checkData && !options.help) {
     return fail("--frame-time needs --headless");
   }
-  if (skillGiven && !options.autoplay && !options.checkData && !options.help) {
+  if (named("--autoplay-skill") && !options.autoplay && !options.checkData && !options.help) {
     return fail("--autoplay-skill needs --autoplay");
   }
   return true;

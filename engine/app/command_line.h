@@ -23,6 +23,8 @@ struct AppOptions {
   int width = 540;
   int height = 960;
   std::string screenshotFile;
+  std::string recordFile;  // --record: what the run depends on, written as it plays
+  std::string replayFile;  // --replay: a record to play again
   bool checkData = false;
   std::string checkDataDir;  // empty: the game's data folder
   bool help = false;

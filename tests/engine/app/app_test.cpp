@@ -55,6 +55,10 @@ TEST(CommandLine, GoodOptions) {
     ASSERT_TRUE(Parse({"--seed", text}, s, error)) << text << ": " << error;
     EXPECT_EQ(*s.seed, seed) << text;
   }
+
+  // A cutout's insets, top, right, bottom, left.
+  ASSERT_TRUE(Parse({"--safe-area", "100,0,24,8"}, o, error)) << error;
+  EXPECT_EQ(o.safeArea, (ScreenInsets{.top = 100, .right = 0, .bottom = 24, .left = 8}));
 }
 
 TEST(CommandLine, FrameTimeAndSkill) {
@@ -100,6 +104,14 @@ TEST(CommandLine, BadOptionsGetOneLineMessages) {
       {"--autoplay", "--autoplay-skill", "expert"},
       {"--autoplay", "--autoplay-skill"},
       {"--autoplay-skill", "novice"},
+      {"--safe-area", "100,0,0"},
+      {"--safe-area", "100,0,0,0,0"},
+      {"--safe-area", "100,,0,0"},
+      {"--safe-area", "-1,0,0,0"},
+      {"--safe-area", "100, 0,0,0"},
+      // Nothing left between the insets of a 540x960 screen.
+      {"--safe-area", "500,0,460,0"},
+      {"--size", "200x300", "--safe-area", "0,100,0,100"},
   };
   for (const auto& args : bad) {
     AppOptions o;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 
 #include "e2e/game_run.h"
 
@@ -13,7 +14,17 @@ namespace {
 
 using nlohmann::json;
 
+// A window under the processor emulator draws through an emulated software rasteriser, far too
+// slowly for a whole run within the test's time; the desktop's suite runs these, and the
+// emulator's run compares whole traces across processors instead (scripts/check-arm64).
+bool DrawingIsEmulated() {
+  return !std::string(SW_GAME_LAUNCHER).empty();
+}
+
 TEST(Replay, AWindowedRunWithInputReplaysHeadlessToTheSameTrace) {
+  if (DrawingIsEmulated()) {
+    GTEST_SKIP() << "a window under the emulator draws too slowly for a whole run";
+  }
   Folder folder("replay");
   // A player well into the game: the run starts from this progress, not from a fresh folder.
   fs::create_directories(folder / "data");
@@ -58,6 +69,9 @@ TEST(Replay, AWindowedRunWithInputReplaysHeadlessToTheSameTrace) {
 // The built-in player's pointer is input like any other: a headless match it played replays in
 // a window to the same trace.
 TEST(Replay, AnAutoplayedMatchReplaysInAWindowToTheSameTrace) {
+  if (DrawingIsEmulated()) {
+    GTEST_SKIP() << "a window under the emulator draws too slowly for a whole run";
+  }
   Folder folder("replay-auto");
   ASSERT_EQ(RunGame({"--headless", "--autoplay", "--frames", "300", "--data-dir", folder / "data",
                      "--record", folder / "run.record", "--trace", folder / "recorded.jsonl"}),

@@ -24,7 +24,7 @@ const char* Usage() {
   return "usage: stackwood [--headless] [--autoplay] [--seed N] [--data-dir DIR]\n"
          "                 [--level-dir DIR] [--frames N | --matches N] [--input FILE]\n"
          "                 [--trace FILE] [--size WxH] [--screenshot FILE]\n"
-         "                 [--check-data [DIR]] [--help]\n"
+         "                 [--dump-frame N FILE] [--check-data [DIR]] [--help]\n"
          "\n"
          "  --headless         run without a window, audio device or GPU, at 1/60 s a frame\n"
          "  --autoplay         let the built-in player play through the pointer\n"
@@ -37,6 +37,7 @@ const char* Usage() {
          "  --trace FILE       write the game's events, one JSON object a line\n"
          "  --size WxH         window size in pixels (default 540x960)\n"
          "  --screenshot FILE  write the last frame as a PNG\n"
+         "  --dump-frame N FILE  write what frame N drew (camera, light, objects) as JSON\n"
          "  --check-data [DIR] validate the scene data and exit\n"
          "  --help             show this text\n";
 }
@@ -101,6 +102,12 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
       if (!value(options.screenshotFile)) {
         return fail("--screenshot needs a file");
       }
+    } else if (arg == "--dump-frame") {
+      long long n = 0;
+      if (!value(v) || !ParseWhole(v, n) || n < 1 || !value(options.dumpFrameFile)) {
+        return fail("--dump-frame needs a frame number of 1 or more and a file");
+      }
+      options.dumpFrame = static_cast<long>(n);
     } else if (arg == "--size") {
       long long w = 0;
       long long h = 0;
@@ -122,6 +129,9 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
     } else {
       return fail("unknown option '" + arg + "'");
     }
+  }
+  if (options.dumpFrame && options.headless) {
+    return fail("--dump-frame needs a window: a --headless run draws nothing");
   }
   return true;
 }

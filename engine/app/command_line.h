@@ -19,6 +19,8 @@ struct AppOptions {
   int width = 540;
   int height = 960;
   std::string screenshotFile;
+  std::optional<long> dumpFrame;  // the frame (from 1) whose drawn scene is written out
+  std::string dumpFrameFile;
   bool checkData = false;
   std::string checkDataDir;  // empty: the game's data folder
   bool help = false;

@@ -38,6 +38,13 @@ TEST(CommandLine, GoodOptions) {
   EXPECT_EQ(o.dataDir, "/tmp/x");
   EXPECT_TRUE(o.checkData);
   EXPECT_TRUE(o.checkDataDir.empty());
+
+  AppOptions windowed;
+  ASSERT_TRUE(Parse({"--dump-frame", "100", "f100.json", "--frames", "100"}, windowed, error))
+      << error;
+  EXPECT_EQ(*windowed.dumpFrame, 100);
+  EXPECT_EQ(windowed.dumpFrameFile, "f100.json");
+  EXPECT_EQ(*windowed.frames, 100);
 }
 
 TEST(CommandLine, BadOptionsGetOneLineMessages) {
@@ -53,6 +60,10 @@ TEST(CommandLine, BadOptionsGetOneLineMessages) {
       {"--frames", "5", "--matches", "2"},
       {"--data-dir"},
       {"--input", "--headless"},
+      {"--dump-frame", "100"},
+      {"--dump-frame", "0", "f.json"},
+      {"--dump-frame", "f.json"},
+      {"--dump-frame", "10", "f.json", "--headless"},
   };
   for (const auto& args : bad) {
     AppOptions o;

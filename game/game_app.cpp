@@ -6,6 +6,7 @@
 #include "engine/data/scene_loader.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
+#include "game/framework/level_rules.h"
 #include "game/tools/auto_player.h"
 
 #include <algorithm>
@@ -81,9 +82,28 @@ sw::GameHooks GameAppHooks() {
     if (!options.levelDir.empty() && !UseLevelFolder(scene, options.levelDir, error)) {
       return false;
     }
-    return sw::LoadScene(scene, kMainScene, error);
+    // The run keeps the game's rules: a level that breaks them is refused, never played.
+    scene.System<LevelRules>();
+    if (!sw::LoadScene(scene, kMainScene, error)) {
+      return false;
+    }
+    // The first level was built as the scene loaded; refused, it has said why and the run ends.
+    if (sw::Application::quitRequested()) {
+      return true;
+    }
+    std::vector<sw::GameObject*> roots;
+    for (const auto& root : scene.roots()) {
+      roots.push_back(root.get());
+    }
+    if (std::string why; !CheckMainSceneRules(roots, &why)) {
+      *error = std::string(kMainScene) + ": at /: " + why;
+      return false;
+    }
+    return true;
   };
-  hooks.checkData = [](const std::string& folder) { return sw::CheckDataFolder(folder); };
+  hooks.checkData = [](const std::string& folder) {
+    return sw::CheckDataFolder(folder, GameDataRules());
+  };
   // The built-in player feeds the pointer like one more input source, after the window's and
   // the script's events; it is made with the run's seed, so its play repeats with it.
   auto player = std::make_shared<std::unique_ptr<AutoPlayer>>();

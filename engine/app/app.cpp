@@ -1,6 +1,7 @@
 #include "engine/app/app.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen_capture.h"
 #include "engine/render/window.h"
@@ -39,6 +41,42 @@ uint64_t EntropySeed() {
   const uint64_t low = device();
   return ((high << 32) | low) & ((uint64_t{1} << 53) - 1);
 }
+
+// NOTE: the one piece of process-wide mutable state of the main loop: a signal handler may do no
+// more than set a flag of this type. SIGTERM or SIGINT ends the run after the frame in progress,
+// through the same way out as a closed window: the settings are saved, the exit code is 0.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  gStopSignal = signal;
+}
+
+// Catches SIGTERM and SIGINT for the length of a run, with or without a window (the window's
+// library then leaves them to us), and puts back what was there before.
+class StopSignals {
+ public:
+  StopSignals() {
+    gStopSignal = 0;
+    struct sigaction action = {};
+    action.sa_handler = &OnStopSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, &_term);
+    sigaction(SIGINT, &action, &_int);
+  }
+  ~StopSignals() {
+    sigaction(SIGTERM, &_term, nullptr);
+    sigaction(SIGINT, &_int, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  bool received() const { return gStopSignal != 0; }
+
+ private:
+  struct sigaction _term = {};
+  struct sigaction _int = {};
+};
 
 // Closes one of the process-wide resources when the run leaves its scope, on every path.
 class Closer {
@@ -95,11 +133,16 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
   Time::Reset();
   Input::Reset();
   OnDemandRendering::Reset();
+  // A run starts from the default look; the main scene's settings then set its own.
+  RenderSettings::Reset();
   if (!options.seed) {
     options.seed = EntropySeed();
   }
   Random::InitState(*options.seed);
   Trace::Event("seed", {{"seed", *options.seed}});
+
+  // From here on, a stop signal ends the run cleanly instead of killing the process.
+  const StopSignals stopSignals;
 
   // The window comes before the scene, so that the scene's components see the real screen size,
   // and goes after it, so that the renderer's GL objects go while their context still exists.
@@ -134,7 +177,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     bool dumpWritten = false;
     bool dumpFailed = false;
     auto last = std::chrono::steady_clock::now();
-    while (!Application::quitRequested()) {
+    while (!Application::quitRequested() && !stopSignals.received()) {
       if (options.frames && frame >= *options.frames) {
         break;
       }

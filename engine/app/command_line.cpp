@@ -18,6 +18,17 @@ bool ParseWhole(const std::string& text, long long& out) {
   return errno == 0 && end != nullptr && *end == '\0';
 }
 
+// The same for a value of 0 to 2^64 - 1.
+bool ParseUnsigned(const std::string& text, unsigned long long& out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoull(text.c_str(), &end, 10);
+  return errno == 0 && end != nullptr && *end == '\0';
+}
+
 }  // namespace
 
 const char* Usage() {
@@ -68,11 +79,11 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--seed") {
-      long long n = 0;
-      if (!value(v) || !ParseWhole(v, n) || n < 0) {
-        return fail("--seed needs a whole number of 0 or more");
+      unsigned long long n = 0;
+      if (!value(v) || !ParseUnsigned(v, n)) {
+        return fail("--seed needs a whole number from 0 to 18446744073709551615");
       }
-      options.seed = static_cast<unsigned long long>(n);
+      options.seed = n;
     } else if (arg == "--frames" || arg == "--matches") {
       long long n = 0;
       if (!value(v) || !ParseWhole(v, n) || n < 1) {

@@ -111,7 +111,8 @@ class FileReader final : public FieldReader {
 // way are taken out again when the load fails.
 class LoadSession {
  public:
-  LoadSession(Scene& scene, bool attach) : _scene(scene), _attach(attach) {}
+  LoadSession(Scene& scene, bool attach, SceneCheck sceneCheck = {})
+      : _scene(scene), _attach(attach), _sceneCheck(std::move(sceneCheck)) {}
 
   bool LoadSceneDocument(const Json& document, const std::string& file, std::string* error);
   GameObject* LoadTemplateFile(const std::string& path, std::string* error);
@@ -153,6 +154,7 @@ class LoadSession {
   std::string _failedTemplate;
   Scene& _scene;
   bool _attach = true;
+  SceneCheck _sceneCheck;  // the game's rules for a built scene file, if any
   int _objects = 0;
   std::vector<std::string> _openTemplates;  // the chain of templates being built, for cycles
   std::vector<GameObject*> _newTemplates;
@@ -685,6 +687,7 @@ bool LoadSession::LoadSceneDocument(const Json& document, const std::string& fil
   FileReader reader(*this, file, /*isTemplate=*/false);
   std::vector<std::unique_ptr<GameObject>> built;
   std::vector<SceneSettings::Apply> changes;
+  std::string ruleError;  // a game rule the built objects break
   const bool ok = [&] {
     if (!document.is_object() || !document.contains("objects")) {
       return reader.Fail("a scene file: an object with \"objects\"", document);
@@ -718,11 +721,18 @@ bool LoadSession::LoadSceneDocument(const Json& document, const std::string& fil
         return false;
       }
     }
-    return ReadPending(reader);
+    if (!ReadPending(reader)) {
+      return false;
+    }
+    if (_sceneCheck && !_sceneCheck(reader.roots, &ruleError)) {
+      ruleError = file + ": at /: " + ruleError;
+      return false;
+    }
+    return true;
   }();
   if (!ok) {
     if (error != nullptr) {
-      *error = reader.Message();
+      *error = ruleError.empty() ? reader.Message() : ruleError;
     }
     // The built objects never entered the scene: they go without running any of their code.
     built.clear();
@@ -834,7 +844,7 @@ GameObject* LoadTemplate(Scene& scene, const std::string& path, std::string* err
   return root;
 }
 
-int CheckDataFolder(const std::string& folder) {
+int CheckDataFolder(const std::string& folder, const DataRules& rules) {
   namespace fs = std::filesystem;
   const std::string previous = DataFolder();
   std::error_code ec;
@@ -860,21 +870,20 @@ int CheckDataFolder(const std::string& folder) {
   if (!levelFolder) {
     SetDataFolder(given);
   }
-  int bad = 0;
-  auto report = [&bad](const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    ++bad;
+  // Problems are gathered first and printed once every file is checked: whether a failure is
+  // the fault of a template it uses is known only once that template was checked by itself.
+  struct Problem {
+    std::string message;
+    std::string cause;  // the innermost template that failed while building the file, if any
+    std::string file;
   };
-  // A file that fails only because a template it uses fails is not counted again when that
-  // template is one of the files checked: the template's own line says what is wrong.
-  auto reportUnlessCaused = [&](const std::string& message, const LoadSession& session,
-                                const std::string& file) {
-    const std::string& cause = session.failedTemplate();
-    if (!cause.empty() && cause != file &&
-        std::find(files.begin(), files.end(), cause) != files.end()) {
-      return;
-    }
-    report(message);
+  std::vector<Problem> problems;
+  auto report = [&problems](const std::string& message, const std::string& file = "") {
+    problems.push_back({message, "", file});
+  };
+  auto reportWithCause = [&problems](const std::string& message, const LoadSession& session,
+                                     const std::string& file) {
+    problems.push_back({message, session.failedTemplate(), file});
   };
   // The material table first: scenes and templates name its materials.
   std::string error;
@@ -902,46 +911,73 @@ int CheckDataFolder(const std::string& folder) {
   for (const std::string& file : files) {
     Json document;
     if (!JsonParser::ParseFile(file, document, &error)) {
-      report(error);
+      report(error, file);
       continue;
     }
     if (const DataFileCheck* check = FindCheck(file)) {
       if (!(*check)(document, file, &error)) {
-        report(error);
+        report(error, file);
       }
       continue;
     }
     if (levelFolder && !(document.is_object() && document.contains("object"))) {
       report(file + ": at /: expected a level (a template file: \"object\"), found " +
-             DescribeJson(document));
+                 DescribeJson(document),
+             file);
     } else if (document.is_object() && document.contains("materials")) {
       std::vector<std::shared_ptr<Material>> materials;
       // The data folder's own table was reported when it was loaded.
       if (!MaterialFile::Read(document, file, materials, &error) && file != mainTable) {
-        report(error);
+        report(error, file);
       }
     } else if (document.is_object() && document.contains("object")) {
       templates.push_back(file);
     } else if (document.is_object() && document.contains("objects")) {
       // Each file is built in a scene of its own and never started: checking runs no game code.
       Scene scene;
-      LoadSession session(scene, /*attach=*/false);
+      LoadSession session(scene, /*attach=*/false, rules.scene);
       if (!session.LoadSceneDocument(document, file, &error)) {
-        reportUnlessCaused(error, session, file);
+        reportWithCause(error, session, file);
       }
     } else {
       report(file +
-             ": at /: expected a scene (\"objects\"), a template (\"object\") or a "
-             "material table (\"materials\"), found " +
-             DescribeJson(document));
+                 ": at /: expected a scene (\"objects\"), a template (\"object\") or a "
+                 "material table (\"materials\"), found " +
+                 DescribeJson(document),
+             file);
     }
   }
   for (const std::string& file : templates) {
     Scene scene;
     LoadSession session(scene, /*attach=*/false);
-    if (session.LoadTemplateFile(file, &error) == nullptr) {
-      reportUnlessCaused(error, session, file);
+    const GameObject* root = session.LoadTemplateFile(file, &error);
+    if (root == nullptr) {
+      reportWithCause(error, session, file);
+      continue;
     }
+    // Each file of a level folder is a level, and keeps the game's rules for one.
+    if (std::string why; levelFolder && rules.level && !rules.level(*root, &why)) {
+      report(file + ": at /object: " + why, file);
+    }
+  }
+  // A file that fails only because a template it uses fails is not counted again when that
+  // template is one of the files checked and fails by itself: the template's own line says what
+  // is wrong. A template that is fine alone (a limit reached only in context) or that fails only
+  // through another (a cycle) leaves the failure to the file itself.
+  auto failsByItself = [&](const std::string& file) {
+    return std::any_of(problems.begin(), problems.end(), [&](const Problem& p) {
+      return p.file == file && (p.cause.empty() || p.cause == file);
+    });
+  };
+  int bad = 0;
+  for (const Problem& problem : problems) {
+    const std::string& cause = problem.cause;
+    if (!cause.empty() && cause != problem.file &&
+        std::find(files.begin(), files.end(), cause) != files.end() && failsByItself(cause)) {
+      continue;
+    }
+    std::fprintf(stderr, "%s\n", problem.message.c_str());
+    ++bad;
   }
   std::printf("%zu %s checked, %d with problems\n", files.size(),
               levelFolder ? "level files" : "data files", bad);

@@ -88,6 +88,17 @@ bool InputScript::LoadText(const std::string& text, const std::string& source, s
       return Fail(error, source, number, "expected a game time \"t\" of 0 or more");
     }
     e.t = j["t"].get<double>();
+    if (!events.empty() && e.t < events.back().t) {
+      return Fail(error, source, number,
+                  "\"t\" is before the line above's (" + nlohmann::json(events.back().t).dump() +
+                      "): the lines go in the order they play");
+    }
+    if (static_cast<int>(j.contains("pointer")) + static_cast<int>(j.contains("key")) +
+            static_cast<int>(j.contains("text")) >
+        1) {
+      return Fail(error, source, number,
+                  "one event a line: only one of \"pointer\", \"key\" and \"text\"");
+    }
     if (j.contains("pointer")) {
       const auto& p = j["pointer"];
       const std::string kind = p.is_string() ? p.get<std::string>() : "";
@@ -132,9 +143,6 @@ bool InputScript::LoadText(const std::string& text, const std::string& source, s
     }
     events.push_back(std::move(e));
   }
-  // Keep the file's order among events of the same time.
-  std::stable_sort(events.begin(), events.end(),
-                   [](const Event& a, const Event& b) { return a.t < b.t; });
   _events = std::move(events);
   _next = 0;
   return true;

@@ -7,7 +7,8 @@
 
 namespace sw {
 
-// A script of input at game times, one JSON object a line:
+// A script of input at game times, one JSON object a line, in the order it plays, one event a
+// line:
 //   {"t": 1.5, "pointer": "down", "x": 270, "y": 300}   (down, move, up; pixels, bottom-left)
 //   {"t": 4.0, "key": "P"}                 (any key the game reacts to; held until released:)
 //   {"t": 4.5, "key": "Left", "release": true}

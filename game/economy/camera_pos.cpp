@@ -1,6 +1,7 @@
 #include "game/economy/camera_pos.h"
 
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
@@ -13,10 +14,14 @@
 #include "game/framework/ui_manager_base.h"
 #include "game/ui/game_panel.h"
 
+#include <algorithm>
+#include <cmath>
+
 const bool CameraPos::kRegistered = [] {
   sw::Fields<CameraPos>("CameraPos")
       .Field("bow", &CameraPos::bow)
       .Field("allRow", &CameraPos::allRow)
+      .Field("targets", &CameraPos::targets)
       .Field("_cameraParent", &CameraPos::_cameraParent)
       .Field("_trans", &CameraPos::_trans);
   return true;
@@ -45,22 +50,25 @@ void CameraPos::Update() {
   }
   if (sw::Input::GetMouseButtonDown(0)) {
     _startPos = sw::Input::mousePosition();
-    if (GamePanel* panel = _gamePanel.Get()) {
-      panel->ShowSight();
-    }
+    _pressed = true;
+    return;
+  }
+  if (!_pressed) {
+    // A finger held since before aiming started: nothing until it is lifted and pressed again.
     return;
   }
   if (sw::Input::GetMouseButton(0)) {
     AimStep();
     return;
   }
+  _pressed = false;
   if (sw::Input::GetMouseButtonUp(0) && !isWait && num <= 2) {
-    if (GamePanel* panel = _gamePanel.Get()) {
-      panel->CloseSight();
-    }
     ShootRow();
     if (num == kArrowCount) {
       isShoot = false;
+      if (GamePanel* panel = _gamePanel.Get()) {
+        panel->CloseSight();
+      }
       LevelManager::instance()->LevelCompleted();
     }
   }
@@ -89,7 +97,14 @@ void CameraPos::RecoverPos() {
   transform().SetLocalEulerAngles(sw::Vec3(0.0f));
 
   bow->SetActive(false);
+  if (sw::GameObject* group = targets.Get()) {
+    group->SetActive(false);
+  }
   num = 0;
+  _pressed = false;
+  if (GamePanel* panel = _gamePanel.Get()) {
+    panel->CloseSight();
+  }
   // NOTE: a finale cut short by a new level must not carry over: its arrow tween is gone, so
   // nothing would clear the wait.
   isWait = false;
@@ -112,6 +127,9 @@ void CameraPos::ChangPosToOne() {
   ChangPos(1);
   gameObject().SetParent(_cameraParent.Get(), true);
   bow->SetActive(true);
+  if (sw::GameObject* group = targets.Get()) {
+    group->SetActive(true);
+  }
   for (int i = 0; i < kArrowCount; ++i) {
     allRow[static_cast<size_t>(i)]->SetActive(true);
   }
@@ -119,8 +137,19 @@ void CameraPos::ChangPosToOne() {
       [this] {
         SetEnabled(true);
         isShoot = true;
+        _pressed = false;
         _rowPos = allRow[0]->transform().localPosition();
         _rowRota = allRow[0]->transform().localEulerAngles();
+        // The fly-in ends on the viewpoint: its last step would otherwise land after the aim and
+        // turn the view back to where the viewpoint looked before.
+        const sw::Transform& view = _trans[1]->transform();
+        sw::Tweens::KillAll(transform());
+        transform().SetPosition(view.position());
+        transform().SetRotation(view.rotation());
+        AimAtNearestTarget();
+        if (GamePanel* panel = _gamePanel.Get()) {
+          panel->ShowSight();
+        }
       },
       kFlyTime));
 }
@@ -134,14 +163,77 @@ void CameraPos::ChangPos(int i) {
   sw::Tweens::Rotate(transform(), mount.eulerAngles(), kFlyTime);
 }
 
+float CameraPos::EaseShare(float dt) {
+  return 1.0f - std::exp(-kEaseRate * std::max(dt, 0.0f));
+}
+
 void CameraPos::AimStep() {
   const sw::Vec2 p = sw::Input::mousePosition();
-  const sw::Vec2 d = p - _startPos;
-  _startPos += 0.5f * d;
+  // The reference closes on the finger at a rate per second; the view turns by the part of the
+  // offset closed, so a drag of so many pixels turns it by the same angle at any frame rate.
+  const sw::Vec2 closed = (p - _startPos) * EaseShare(sw::Time::deltaTime());
+  _startPos += closed;
   sw::Transform& rig = _cameraParent->transform();
   const sw::Vec3 e = rig.eulerAngles();
-  const float t = sw::Time::deltaTime();
-  rig.SetEulerAngles(sw::Vec3(e.x + d.y * t * kTurnRate, e.y + d.x * t * kTurnRate, e.z));
+  rig.SetEulerAngles(
+      sw::Vec3(e.x + closed.y * kDegreesPerPixel, e.y + closed.x * kDegreesPerPixel, e.z));
+}
+
+void CameraPos::AimAtNearestTarget() {
+  if (!_camera || !_cameraParent) {
+    return;
+  }
+  // The target nearest the centre of the view, by angle.
+  const sw::Transform& eye = transform();
+  const sw::Vec3 look = eye.forward();
+  bool found = false;
+  sw::Vec3 aim(0.0f);
+  float bestCos = -2.0f;
+  for (const sw::Collider* collider : scene().FindObjectsOfType<sw::Collider>()) {
+    if (collider->gameObject().layer != kTargetLayer || !collider->enabled()) {
+      continue;
+    }
+    const sw::Vec3 at = collider->transform().TransformPoint(collider->center);
+    const sw::Vec3 to = at - eye.position();
+    const float length = glm::length(to);
+    if (length < 1e-4f) {
+      continue;
+    }
+    const float c = glm::dot(to / length, look);
+    if (c > bestCos) {
+      bestCos = c;
+      aim = at;
+      found = true;
+    }
+  }
+  if (!found) {
+    return;
+  }
+  // The eye's heading in the rig's frame stays as it is; find the rig's pitch that gives the
+  // eye the target's elevation (the turn about y leaves elevation alone), then the turn that
+  // gives it the target's heading. The eye sits off the rig's pivot and moves as the rig turns,
+  // so a few rounds settle it.
+  sw::Transform& rig = _cameraParent->transform();
+  const sw::Vec3 seen = glm::inverse(rig.rotation()) * look;
+  const float roll = rig.eulerAngles().z;
+  float pitch = 0.0f;
+  for (int round = 0; round < 3; ++round) {
+    const sw::Vec3 want = glm::normalize(aim - eye.position());
+    for (int step = 0; step < 8; ++step) {
+      const float g = (sw::math::Euler(pitch, 0.0f, 0.0f) * seen).y - want.y;
+      const float slope =
+          ((sw::math::Euler(pitch + 0.5f, 0.0f, 0.0f) * seen).y - want.y - g) / 0.5f;
+      if (std::abs(slope) < 1e-6f) {
+        break;
+      }
+      pitch = std::clamp(pitch - g / slope, -80.0f, 80.0f);
+    }
+    const sw::Vec3 pitched = sw::math::Euler(pitch, 0.0f, 0.0f) * seen;
+    const float yaw = std::remainder(
+        glm::degrees(sw::math::Atan2(want.x, want.z) - sw::math::Atan2(pitched.x, pitched.z)),
+        360.0f);
+    rig.SetEulerAngles(sw::Vec3(pitch, yaw, roll));
+  }
 }
 
 void CameraPos::ShootRow() {

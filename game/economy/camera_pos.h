@@ -17,11 +17,26 @@ class GamePanel;
 // viewpoint: the bow and its three arrows show, a drag turns the rig and a release shoots the
 // next arrow at whatever lies under the centre of the screen. The third hit completes the level.
 // Each new level puts camera, rig, bow and arrows back.
+//
+// Aiming starts with the sight on the target nearest the centre of the view, and the sight shows
+// for the whole of aiming. Only a press that begins while aiming aims and shoots: people keep the
+// joystick held through the walk into the tower and the climb, and that finger is ignored until
+// it is lifted. A drag turns the view by the same angle for the same finger movement at any
+// frame rate: the drag reference closes on the finger at a rate per second, not per frame, and
+// the turn is the part of the offset it closed.
 class CameraPos : public sw::Component {
  public:
   static constexpr float kFlyTime = 0.5f;
   static constexpr float kArrowTime = 0.3f;
-  static constexpr float kTurnRate = 3.0f;  // degrees a second for every pixel of offset
+  // Degrees the view turns for every pixel the finger moves.
+  static constexpr float kDegreesPerPixel = 0.1f;
+  // The drag reference closes this share of its gap to the finger every second, as a rate: half
+  // of it in every 1/60 s.
+  static constexpr float kEaseRate = 41.588830833596716f;  // 60 ln 2
+  static constexpr int kTargetLayer = 10;
+
+  // The share of the drag reference's gap to the finger closed in a frame of `dt` seconds.
+  static float EaseShare(float dt);
   static constexpr float kShotRange = 10000.0f;
   static constexpr int kShotLayerMask = (1 << 3) | (1 << 10);
   static constexpr int kArrowCount = 3;
@@ -42,6 +57,8 @@ class CameraPos : public sw::Component {
   // Editor-set.
   sw::Ref<sw::GameObject> bow;
   std::vector<sw::Ref<sw::GameObject>> allRow;
+  // The targets' group: shown for the finale only (during play they would stand in the view).
+  sw::Ref<sw::GameObject> targets;
 
   // Read by the tests and the trace.
   int32_t ShotCount() const { return num; }
@@ -55,6 +72,8 @@ class CameraPos : public sw::Component {
 
   void AimStep();
   void ShootRow();
+  // Turns the rig so that the centre of the view lies on the nearest target.
+  void AimAtNearestTarget();
 
   sw::Ref<sw::Camera> _camera;
   sw::Vec3 _rowPos{0.0f};
@@ -66,6 +85,8 @@ class CameraPos : public sw::Component {
   int32_t num = 0;
   bool isShoot = false;
   bool isWait = false;
+  // The finger aiming now came down while aiming was on; one held from before is ignored.
+  bool _pressed = false;
   // The scene data lacks a part of the finale: it never starts.
   bool _broken = false;
 };

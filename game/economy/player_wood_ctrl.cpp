@@ -9,6 +9,8 @@
 #include "game/economy/wood_ctrl.h"
 #include "game/economy/wood_pool.h"
 
+#include <algorithm>
+
 namespace {
 
 const bool kRegistered = [] {
@@ -87,7 +89,9 @@ void PlayerWoodCtrl::Land(WoodCtrl& wood) {
 }
 
 void PlayerWoodCtrl::Place(WoodCtrl& wood) {
-  wood.transform().SetLocalPosition(_nowPos);
+  sw::Vec3 shown = _nowPos;
+  shown.x = std::min(shown.x, static_cast<float>(kShownLayers - 1) * high);
+  wood.transform().SetLocalPosition(shown);
   wood.transform().SetLocalEulerAngles(sw::Vec3(0.0f));
   _woodStack.emplace_back(&wood);
   if (_wNum == 1) {
@@ -98,6 +102,15 @@ void PlayerWoodCtrl::Place(WoodCtrl& wood) {
     _wNum += 1;
     _nowPos.z += width;
   }
+}
+
+sw::Vec3 PlayerWoodCtrl::TopPoint() const {
+  const int layers = std::min((WoodNum() + 1) / 2, kShownLayers);
+  const sw::Vec3 local(static_cast<float>(layers) * high + 0.35f, 0.0f, 0.5f * width);
+  if (const sw::GameObject* anchor = woodParent.Get()) {
+    return anchor->transform().TransformPoint(local);
+  }
+  return transform().TransformPoint(local);
 }
 
 WoodCtrl* PlayerWoodCtrl::GetWoodCtrl() {

@@ -23,6 +23,10 @@ class PlayerWoodCtrl : public sw::Component {
   static constexpr float kPickRadius = 3.0f;
   static constexpr float kFlyTime = 0.2f;
   static constexpr int kMoveActionCount = 10;
+  // The column shows at most this many layers: a stack of a hundred would hide the character
+  // and a third of the view. Pieces above it lie on the top layer; the count over the stack
+  // tells how many there are.
+  static constexpr int kShownLayers = 20;
 
   void Awake() override;
   // The pick-up pass.
@@ -50,6 +54,8 @@ class PlayerWoodCtrl : public sw::Component {
   const sw::Vec3& NowPos() const { return _nowPos; }
   int WNum() const { return _wNum; }
   WoodCtrl* PieceAt(int index) const;
+  // Just over the top of the column as it shows (world space): where its count is written.
+  sw::Vec3 TopPoint() const;
 
   // Editor-set.
   sw::Ref<sw::ParticleSystem> buff;

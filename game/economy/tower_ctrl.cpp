@@ -17,6 +17,8 @@
 #include "game/framework/game_state_manager.h"
 #include "game/framework/timer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -25,13 +27,17 @@ const bool kRegistered = [] {
   sw::Fields<TowerCtrl>("TowerCtrl")
       .Field("startColor", &TowerCtrl::startColor, {.min = 0})
       .Field("explosion", &TowerCtrl::explosion)
-      .Field("startPos", &TowerCtrl::startPos);
+      .Field("startPos", &TowerCtrl::startPos)
+      .Field("zone", &TowerCtrl::zone)
+      .Field("flag", &TowerCtrl::flag);
   return true;
 }();
 
 const sw::Vec3 kPunch{0.4f, 0.4f, 0.4f};
 constexpr int kPunchVibrato = 2;
 constexpr float kPunchElasticity = 1.0f;
+// A character's collider reaches into the query before its centre reaches the zone.
+constexpr float kZoneQueryMargin = 1.0f;
 
 std::shared_ptr<sw::Material> MaterialAt(int index) {
   GameManager* game = GameManager::instance();
@@ -101,12 +107,34 @@ void TowerCtrl::OnDestroy() {
       StateEvent(this, &TowerCtrl::ToEndGameState));
 }
 
+bool TowerCtrl::InZone(const sw::Vec3& point) const {
+  if (const sw::GameObject* pad = zone.Get()) {
+    const sw::Vec3 local = pad->transform().InverseTransformPoint(point);
+    return std::abs(local.x) <= 0.5f && std::abs(local.z) <= 0.5f;
+  }
+  const sw::Vec3 local = transform().InverseTransformPoint(point);
+  return std::abs(local.x) <= kZoneHalfWidth && local.z >= -kZoneFront && local.z <= kZoneBack;
+}
+
 void TowerCtrl::RayForCircle() {
-  sw::Physics::OverlapSphere(transform().position(), kCheckRadius, kCarrierLayerMask, _hits);
+  // The query only gathers the characters near the zone; standing in it is what counts.
+  sw::Vec3 centre =
+      transform().TransformPoint(sw::Vec3(0.0f, 0.0f, 0.5f * (kZoneBack - kZoneFront)));
+  float reach = std::sqrt(kZoneHalfWidth * kZoneHalfWidth +
+                          0.25f * (kZoneFront + kZoneBack) * (kZoneFront + kZoneBack));
+  if (const sw::GameObject* pad = zone.Get()) {
+    centre = pad->transform().position();
+    const sw::Vec3 size = pad->transform().lossyScale();
+    reach = 0.5f * std::sqrt(size.x * size.x + size.z * size.z);
+  }
+  sw::Physics::OverlapSphere(centre, reach + kZoneQueryMargin, kCarrierLayerMask, _hits);
   isPlayerStay = false;
   PlayerWoodCtrl* candidate = nullptr;
   PlayerWoodCtrl* served = _nowPlayer.Get();
   for (sw::Collider* hit : _hits) {
+    if (!InZone(hit->transform().position())) {
+      continue;  // as if it were not there
+    }
     candidate = hit->gameObject().GetComponentInChildren<PlayerWoodCtrl>();
     if (candidate == nullptr) {
       continue;
@@ -219,6 +247,41 @@ void TowerCtrl::BlockReached(WoodCtrl& wood, int block) {
     sw::Tweens::Scale(blockTrans, 1.0f, kGrowTime);
   }
   _blocksState[static_cast<size_t>(block)] = _lastPlayerId;
+  if (block > _topBlock) {
+    _topBlock = block;
+    if (sw::GameObject* pole = flag.Get()) {
+      sw::Transform& flagTrans = pole->transform();
+      const sw::Vec3 at = flagTrans.localPosition();
+      flagTrans.SetLocalPosition(sw::Vec3(at.x, BlockTop(block), at.z));
+    }
+  }
+}
+
+float TowerCtrl::BlockTop(int block) const {
+  const sw::Transform& blockTrans = BlockTransform(block);
+  float half = 0.0f;
+  if (const sw::MeshRenderer* renderer = BlockRenderer(block)) {
+    // The block grows from nothing: its mesh's own height, not the block's scale of the moment.
+    half = 0.5f * renderer->transform().localScale().y;
+  }
+  return blockTrans.localPosition().y + half;
+}
+
+int TowerCtrl::OwnerFill() const {
+  if (_lastPlayerId == 0) {
+    return 0;
+  }
+  return static_cast<int>(std::count(_blocksState.begin(), _blocksState.end(), _lastPlayerId));
+}
+
+sw::Vec3 TowerCtrl::TopPoint() const {
+  if (const sw::GameObject* pole = flag.Get()) {
+    return pole->transform().TransformPoint(sw::Vec3(0.0f, kFlagHeight, 0.0f));
+  }
+  if (_topBlock >= 0) {
+    return transform().TransformPoint(sw::Vec3(0.0f, BlockTop(_topBlock), 0.0f));
+  }
+  return transform().position();
 }
 
 void TowerCtrl::Completion(WoodCtrl& wood) {

@@ -18,8 +18,9 @@ class PlayerWoodCtrl;
 class Timer;
 class WoodCtrl;
 
-// A tower takes wood from one carrier at a time. Every 0.05 s it looks for a character within 4
-// units on the characters' layer; while it serves one, each tick flies the top piece of that
+// A tower takes wood from one carrier at a time. Every 0.05 s it looks for a character standing
+// in its delivery zone, a pad on the ground in front of it (and a little around it) painted in the
+// owner's colour; while it serves one, each tick flies the top piece of that
 // carrier's stack into the next block, which grows into view and fades from white to the
 // carrier's colour. A carrier of another colour takes the tower over and overwrites the blocks
 // from the bottom. When the owner delivers again after every block has been filled for it, the
@@ -27,11 +28,20 @@ class WoodCtrl;
 // finale rig moves to it and the winner climbs.
 //
 // Children, in order: the base (child 0), the ladder (child 1), the blocks in filling order
-// (children 2 and on, at least one).
+// (children 2 and on, at least one). The zone is a unit box under the base, so that it takes the
+// base's colour; its x and z extent on the ground is where delivery happens. The zones of
+// neighbouring towers never overlap, so a carrier is only ever in one tower's zone and its stack
+// is never split between two towers.
 class TowerCtrl : public sw::Component {
  public:
   static constexpr float kCheckInterval = 0.05f;
-  static constexpr float kCheckRadius = 4.0f;
+  // Without a zone object the zone is this rectangle, in the tower's own frame: 4 wide, from
+  // 4 in front of the tower's centre to 1.9 behind it. Towers stand 4.4 apart.
+  static constexpr float kZoneHalfWidth = 2.0f;
+  static constexpr float kZoneFront = 4.0f;
+  static constexpr float kZoneBack = 1.9f;
+  // The flag's pole, from the top it stands on to its tip.
+  static constexpr float kFlagHeight = 1.4f;
   static constexpr int kCarrierLayerMask = 1 << 3;
   static constexpr float kFlyTime = 0.1f;
   static constexpr float kFadeTime = 1.0f;
@@ -49,6 +59,11 @@ class TowerCtrl : public sw::Component {
   int32_t startColor = 0;
   sw::TemplateRef explosion;
   std::vector<sw::Ref<sw::GameObject>> startPos;
+  // The delivery zone's pad: a unit box scaled to the zone, under the base.
+  sw::Ref<sw::GameObject> zone;
+  // The flag, under the base so that it takes the owner's colour: it rides on the top of the
+  // highest block shown, so that it marks how far the tower has grown.
+  sw::Ref<sw::GameObject> flag;
 
   // Free for a rival to pick: no carrier has delivered here yet.
   bool isEmpty = false;
@@ -68,12 +83,20 @@ class TowerCtrl : public sw::Component {
   int32_t LastPlayerId() const { return _lastPlayerId; }
   PlayerWoodCtrl* NowPlayer() const;
   bool IsEnd() const { return isEnd; }
+  // Blocks that hold the current owner's colour: the owner's progress towards a full tower.
+  int OwnerFill() const;
+  // The top of the tower as it stands (world space): the flag's tip, or the highest block shown.
+  sw::Vec3 TopPoint() const;
+  // The point (world space) stands in this tower's delivery zone; height does not count.
+  bool InZone(const sw::Vec3& point) const;
   // This tower's index under its tower manager (-1 when it has none): the trace names it so.
   int TowerIndex() const;
 
  private:
   void MoveWood();
   void BlockReached(WoodCtrl& wood, int block);
+  // The height of the block's top in the tower's frame, at its full size.
+  float BlockTop(int block) const;
   void Completion(WoodCtrl& wood);
   // A delivery repaints the base and marks the tower as taken.
   void ChangBottomColor(const std::shared_ptr<sw::Material>& material);
@@ -91,6 +114,7 @@ class TowerCtrl : public sw::Component {
   int32_t _nowBlockIndex = 0;
   int32_t _maxBlockIndex = 0;
   int32_t _lastPlayerId = 0;
+  int _topBlock = -1;  // the highest block shown, -1 while none is
   bool isPlayerEnter = false;
   bool isPlayerStay = false;
   bool isEnd = false;

@@ -1,6 +1,9 @@
 #include "game/framework/game_state_manager.h"
 
+#include "engine/core/scene.h"
 #include "engine/data/component_fields.h"
+
+#include <cassert>
 
 namespace {
 
@@ -11,15 +14,16 @@ const bool kRegistered = [] {
 
 }  // namespace
 
-StateMachine& GameStateManager::gameState() {
+GameStateSystem::GameStateSystem(sw::Scene& scene) : SceneSystem(scene) {
   // Registration is idempotent: doing it on first use as well means a component that reaches
   // for a state before the manager's object wakes still finds it.
-  static StateMachine& machine = []() -> StateMachine& {
-    static StateMachine m;
-    m.RegisterStateByAttributes<GameStateAttribute>();
-    return m;
-  }();
-  return machine;
+  machine.RegisterStateByAttributes<GameStateAttribute>();
+}
+
+StateMachine& GameStateManager::gameState() {
+  sw::Scene* scene = sw::Scene::Current();
+  assert(scene != nullptr && "the game's states belong to a scene: make one first");
+  return scene->System<GameStateSystem>().machine;
 }
 
 void GameStateManager::Initialize() {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "engine/core/component_registry.h"
+#include "engine/core/scene_system.h"
 #include "game/framework/game_states.h"
 #include "game/framework/manager_base.h"
 #include "game/framework/state_machine.h"
 
-// The facade of the one state machine of the process. Its scene object only fills the registry,
-// first among the scene's components; switching and fetching states are static.
+// The facade of the running scene's state machine. Its scene object only fills the registry,
+// first among the scene's components; switching and fetching states are static and go to the
+// state machine of the scene being run.
 class GameStateManager : public ManagerBase<GameStateManager> {
  public:
   // Runs before every other component of the scene.
@@ -23,8 +25,17 @@ class GameStateManager : public ManagerBase<GameStateManager> {
     return gameState().GetState(sw::ComponentRegistry::ClassName(typeid(T)));
   }
 
-  // Made before its first use and never replaced: the states and their hooks outlive levels.
+  // The running scene's state machine, made on its first use and kept for the scene's life: the
+  // states and their hooks outlive levels, and a new run's scene starts with a fresh machine.
   static StateMachine& gameState();
 
   void Awake() override { Initialize(); }
+};
+
+// The state machine's home: one per scene, so that it goes with the run that made it.
+class GameStateSystem : public sw::SceneSystem {
+ public:
+  explicit GameStateSystem(sw::Scene& scene);
+
+  StateMachine machine;
 };

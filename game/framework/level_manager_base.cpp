@@ -1,8 +1,10 @@
 #include "game/framework/level_manager_base.h"
 
+#include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/prefs.h"
+#include "game/framework/level_rules.h"
 #include "game/framework/tag_ids.h"
 
 void LevelManagerBase::Awake() {
@@ -32,6 +34,7 @@ void LevelManagerBase::DestroyCurrentLevel() {
 void LevelManagerBase::SetCurrentLevel() {
   if (_levelTotalNum == 0) {
     sw::Log::Error("the level manager has no levels to build");
+    sw::Application::Quit(1);
     return;
   }
   // The stored progress may point past a list that has since become shorter (or be damaged):
@@ -46,6 +49,14 @@ void LevelManagerBase::SetCurrentLevel() {
   sw::GameObject* level = levelList[static_cast<size_t>(_curLevelNum)].Get();
   if (level == nullptr) {
     sw::Log::Error("level " + std::to_string(_curLevelNum) + " of the level list is missing");
+    sw::Application::Quit(1);
+    return;
+  }
+  // A level that breaks the game's rules could never end: it is refused, never played.
+  if (std::string why;
+      scene().FindSystem<LevelRules>() != nullptr && !CheckLevelRules(*level, &why)) {
+    sw::Log::Error(levelList[static_cast<size_t>(_curLevelNum)].path + ": at /object: " + why);
+    sw::Application::Quit(1);
     return;
   }
   // The template itself is marked active so that its copy starts active.

@@ -13,6 +13,7 @@ const bool kDeclared = [] {
   sw::Prefs::ExpectInt(TagIDs::curLevelNum, 0, INT_MAX);
   sw::Prefs::ExpectInt(TagIDs::coinNum, 0, INT_MAX);
   sw::Prefs::ExpectString(TagIDs::playerName);
+  sw::Prefs::ExpectInt(TagIDs::hintsSeen, 0, INT_MAX);
   sw::Prefs::ExpectInt("SoundOn", 0, 1);
   sw::Prefs::ExpectInt("VibratorEnable", 0, 1);
   return true;

@@ -152,11 +152,16 @@ void AutoPlayer::Feed(sw::Scene& scene) {
   }
   IState* state = GameStateManager::gameState().CurrentState();
   if (state != _state) {
-    // A new phase: a person takes in the new screen before acting.
+    const bool matchWon = state != nullptr && state->Name() == "EndGameState" && _held;
+    // A new phase: a person takes in the new screen before acting. The finger on the joystick
+    // as the tower fills stays down, as people keep it, through the climb and into the finale.
     _state = state;
     _goal = Goal::None;
     _target = sw::Ref<sw::Collider>();
-    Pause(0.3, 0.8);
+    _fingerFromMatch = matchWon;
+    if (!matchWon) {
+      Pause(0.3, 0.8);
+    }
   }
   if (state == nullptr || Waiting()) {
     return;
@@ -171,8 +176,14 @@ void AutoPlayer::Feed(sw::Scene& scene) {
       _cameraPos = sw::Ref<CameraPos>(scene.FindObjectOfType<CameraPos>());
     }
     if (_cameraPos && _cameraPos->IsAiming()) {
+      if (_fingerFromMatch) {
+        // Aiming does not follow the finger that steered: it is lifted, and pressed again.
+        _fingerFromMatch = false;
+        Pause(0.15, 0.4);
+        return;
+      }
       PlayFinale(scene, *_cameraPos);
-    } else {
+    } else if (!_fingerFromMatch) {
       Lift();
     }
   } else if (name == "SuccessState") {
@@ -360,7 +371,7 @@ bool AutoPlayer::GoalAlive() const {
 bool AutoPlayer::NearOtherTower(const sw::Vec3& point, const TowerCtrl* mine) const {
   for (const auto& tower : _towers) {
     if (tower && tower.Get() != mine &&
-        Flat(tower->transform().position() - point) < TowerCtrl::kCheckRadius + 0.5f) {
+        Flat(tower->transform().position() - point) < TowerCtrl::kZoneFront + 0.5f) {
       return true;
     }
   }
@@ -624,12 +635,12 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
     return;
   }
   _aimFrames++;
-  const float dt = std::max(sw::Time::deltaTime(), 1.0f / 240.0f);
-  // Turn a fifth of the way each frame: the drag's offset d turns the rig by d * dt * 3 degrees
-  // (right, and up), and the finale halves the offset every frame the finger rests.
-  const sw::Vec2 offset = error * 0.2f / (dt * CameraPos::kTurnRate);
+  const float share = CameraPos::EaseShare(std::max(sw::Time::deltaTime(), 1.0f / 240.0f));
+  // Turn a fifth of the way each frame: the drag reference closes `share` of the offset d in a
+  // frame and the view turns by that part at kDegreesPerPixel (right, and up).
+  const sw::Vec2 offset = error * 0.2f / (share * CameraPos::kDegreesPerPixel);
   MoveFinger(_aimRef + offset);
-  _aimRef += 0.5f * offset;
+  _aimRef += share * offset;
 
   sw::RaycastHit hit;
   const bool onTarget =

@@ -97,6 +97,8 @@ class AutoPlayer {
   double _waitUntil = 0.0;
   // Last state seen: a change of state resets the plans.
   const void* _state = nullptr;
+  // The finger that steered into the full tower is still down (it stays down through the climb).
+  bool _fingerFromMatch = false;
 
   // The level in play.
   sw::Scene* _scene = nullptr;

@@ -5,9 +5,14 @@
 #include "engine/core/random.h"
 #include "engine/data/component_fields.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/camera.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/tag_ids.h"
 #include "game/ui/pos_change.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
 
 namespace {
 
@@ -16,9 +21,13 @@ const bool kRegistered = [] {
       .Field("nameTexts", &GamePanel::nameTexts)
       .Field("sightRect", &GamePanel::sightRect)
       .Field("levelNumText", &GamePanel::levelNumText)
-      .Field("coinNumText", &GamePanel::coinNumText);
+      .Field("coinNumText", &GamePanel::coinNumText)
+      .Field("topBar", &GamePanel::topBar);
   return true;
 }();
+
+constexpr float kLabelMargin = 12.0f;  // UI units kept free along the screen's edges
+constexpr float kLabelGap = 4.0f;
 
 }  // namespace
 
@@ -33,6 +42,55 @@ void GamePanel::Awake() {
   _nameRect.clear();
   for (const sw::Ref<sw::Text>& label : nameTexts) {
     _nameRect.emplace_back(label ? label->gameObject().GetComponent<sw::RectTransform>() : nullptr);
+  }
+  _nameBoxes.assign(_nameRect.size(), LabelBox{});
+}
+
+void GamePanel::LateUpdate() {
+  const sw::RectTransform* panel = gameObject().GetComponent<sw::RectTransform>();
+  if (panel == nullptr) {
+    return;
+  }
+  IState* state = GameStateManager::gameState().CurrentState();
+  const bool over =
+      state != nullptr && state->Name() != "CreateLevelState" && state->Name() != "StartGameState";
+  for (size_t i = 0; i < _nameRect.size(); ++i) {
+    sw::RectTransform* rect = _nameRect[i].Get();
+    LabelBox& box = _nameBoxes[i];
+    if (rect == nullptr) {
+      box.shown = false;
+      continue;
+    }
+    // The player's own name has no place in the finale and the result screens.
+    const bool shown = box.shown && !(i == 0 && over);
+    if (rect->gameObject().activeSelf() != shown) {
+      rect->gameObject().SetActive(shown);
+    }
+    box.size = rect->size();
+    if (const sw::Text* text = nameTexts[i].Get(); text != nullptr && !text->text.empty()) {
+      // The label's rectangle is wide for long names; a short one takes only what its glyphs
+      // cover (as last drawn), or else what its letters would.
+      const float glyphs = text->textBounds().width;
+      const float wide =
+          glyphs > 0.0f ? 2.0f * std::max(std::abs(text->textBounds().min().x),
+                                          std::abs(text->textBounds().max().x)) +
+                              16.0f
+                        : static_cast<float>(text->text.size()) * text->fontSize * 0.62f + 24.0f;
+      box.size.x = std::min(box.size.x, wide);
+    }
+  }
+  sw::Vec2 areaMin;
+  sw::Vec2 areaMax;
+  FreeArea(*panel, topBar.Get(), kLabelMargin, areaMin, areaMax);
+  std::vector<LabelBox> boxes = _nameBoxes;
+  if (!nameTexts.empty() && over) {
+    boxes[0].shown = false;
+  }
+  LayOutLabels(boxes, areaMin, areaMax, 1, kLabelGap);
+  for (size_t i = 0; i < _nameRect.size(); ++i) {
+    if (boxes[i].shown && _nameRect[i]) {
+      _nameRect[i]->SetAnchoredPosition(boxes[i].centre);
+    }
   }
 }
 
@@ -82,7 +140,25 @@ void GamePanel::SetNamePos(int id, const sw::Vec3& pos) {
   if (id < 0 || id >= static_cast<int>(_nameRect.size()) || !_nameRect[static_cast<size_t>(id)]) {
     return;
   }
-  _nameRect[static_cast<size_t>(id)]->SetAnchoredPosition(PosChange::WorldToUguiInRect(pos));
+  PlaceName(static_cast<size_t>(id), pos);
+}
+
+void GamePanel::PlaceName(size_t id, const sw::Vec3& pos) {
+  LabelBox& box = _nameBoxes[id];
+  const sw::Camera* camera = PosChange::ScenceCamera();
+  const sw::Vec3 screen = camera != nullptr ? camera->WorldToScreenPoint(pos) : sw::Vec3(0.0f);
+  box.shown = screen.z > 0.0f;
+  box.centre = PosChange::ScreenToUguiInRect(screen);
+  box.size = _nameRect[id]->size();
+  // Placed at once, inside the screen; the frame's layout moves it apart from the others.
+  sw::Vec2 areaMin(-1e6f);
+  sw::Vec2 areaMax(1e6f);
+  if (const sw::RectTransform* panel = gameObject().GetComponent<sw::RectTransform>()) {
+    FreeArea(*panel, topBar.Get(), kLabelMargin, areaMin, areaMax);
+  }
+  LabelBox placed = box;
+  LayOutLabels(std::span<LabelBox>(&placed, 1), areaMin, areaMax, 1, 0.0f);
+  _nameRect[id]->SetAnchoredPosition(placed.centre);
 }
 
 void GamePanel::ShowSight() {

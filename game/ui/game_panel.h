@@ -3,6 +3,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/framework/panel_base.h"
+#include "game/ui/label_layout.h"
 
 #include <string>
 #include <vector>
@@ -10,6 +11,12 @@
 // The in-game screen: the level number, the coin total, a name label over every character's
 // head (label 0 the player's, 1 to 3 the rivals') and, in the finale, the aiming sight. Each level
 // draws three different rival names from the list of twelve.
+//
+// The name labels are laid out together after every frame's moves: each stays inside the screen
+// and below the top bar, labels of characters standing close are pushed apart upwards and
+// downwards so that none covers another, a label whose character is behind the camera is hidden,
+// and so is the player's own once the match is over (in the finale the camera is the player's
+// eye). The labels draw under the top bar and the other parts of the screen.
 class GamePanel : public PanelBase {
  public:
   static constexpr int kRivalCount = 3;
@@ -17,6 +24,8 @@ class GamePanel : public PanelBase {
   GamePanel();
 
   void Awake() override;
+  // Lays the name labels out, after the characters have placed them.
+  void LateUpdate() override;
 
   // Refreshes the texts and draws the rivals' names; runs as each level is built, before its
   // characters exist.
@@ -37,9 +46,16 @@ class GamePanel : public PanelBase {
   sw::Ref<sw::RectTransform> sightRect;
   sw::Ref<sw::Text> levelNumText;
   sw::Ref<sw::Text> coinNumText;
+  // The top bar (level and coins): labels stay below it.
+  sw::Ref<sw::RectTransform> topBar;
 
  private:
+  // Label `id` at the point (UI units) it was last placed on, before the layout; hidden when
+  // its character is behind the camera.
+  void PlaceName(size_t id, const sw::Vec3& pos);
+
   std::vector<sw::Ref<sw::RectTransform>> _nameRect;
+  std::vector<LabelBox> _nameBoxes;
   std::vector<std::string> _nameList;
   std::vector<int> _nowName;
   int _nameLen = 0;

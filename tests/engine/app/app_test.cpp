@@ -39,6 +39,15 @@ TEST(CommandLine, GoodOptions) {
   EXPECT_TRUE(o.checkData);
   EXPECT_TRUE(o.checkDataDir.empty());
 
+  // Seeds are 64-bit: every one of them can be given, the largest included.
+  for (const auto& [text, seed] :
+       {std::pair{"0", 0ull}, std::pair{"9223372036854775808", 1ull << 63},
+        std::pair{"18446744073709551615", ~0ull}}) {
+    AppOptions s;
+    ASSERT_TRUE(Parse({"--seed", text}, s, error)) << text << ": " << error;
+    EXPECT_EQ(*s.seed, seed) << text;
+  }
+
   AppOptions windowed;
   ASSERT_TRUE(Parse({"--dump-frame", "100", "f100.json", "--frames", "100"}, windowed, error))
       << error;
@@ -54,6 +63,7 @@ TEST(CommandLine, BadOptionsGetOneLineMessages) {
       {"--frames", "0"},
       {"--frames", "ten"},
       {"--seed", "-1"},
+      {"--seed", "18446744073709551616"},
       {"--size", "540"},
       {"--size", "10x10"},
       {"--size", "540x960x2"},
@@ -78,12 +88,14 @@ TEST(InputScript, NamesTheBadLine) {
   InputScript script;
   std::string error;
   EXPECT_TRUE(
-      script.LoadText("{\"t\": 1.5, \"pointer\": \"down\", \"x\": 270, \"y\": 300}\n\n"
-                      "{\"t\": 0.5, \"key\": \"P\"}\n{\"t\": 2, \"text\": \"Ann\"}\n",
+      script.LoadText("{\"t\": 0.5, \"key\": \"P\"}\n\n"
+                      "{\"t\": 1.5, \"pointer\": \"down\", \"x\": 270, \"y\": 300}\n"
+                      "{\"t\": 1.5, \"key\": \"A\"}\n{\"t\": 2, \"text\": \"Ann\"}\n",
                       "in.jsonl", &error))
       << error;
-  ASSERT_EQ(script.events().size(), 3u);
-  EXPECT_EQ(script.events()[0].value, "P") << "events are ordered by time";
+  ASSERT_EQ(script.events().size(), 4u);
+  EXPECT_EQ(script.events()[0].value, "P");
+  EXPECT_EQ(script.events()[2].value, "A") << "events of one time keep the file's order";
 
   const std::string badLines[] = {
       "{\"t\": 1, \"pointer\": \"tap\", \"x\": 1, \"y\": 1}",
@@ -92,9 +104,16 @@ TEST(InputScript, NamesTheBadLine) {
       "{\"t\": 1, \"pointer\": \"down\", \"x\": \"a\", \"y\": 1}",
       "{\"t\": 1}",
       "not json",
+      // A time before the line above: a script is written in the order it plays, so a line out
+      // of place is a mistake, never silently moved.
+      "{\"t\": 0.5, \"key\": \"P\"}",
+      // One event a line: a second kind on the line would be dropped without a word.
+      "{\"t\": 1, \"pointer\": \"down\", \"x\": 1, \"y\": 1, \"key\": \"P\"}",
+      "{\"t\": 1, \"pointer\": \"down\", \"x\": 1, \"y\": 1, \"text\": \"Ann\"}",
+      "{\"t\": 1, \"key\": \"P\", \"text\": \"Ann\"}",
   };
   for (const std::string& line : badLines) {
-    EXPECT_FALSE(script.LoadText("{\"t\": 0, \"key\": \"P\"}\n" + line + "\n", "in.jsonl", &error))
+    EXPECT_FALSE(script.LoadText("{\"t\": 1, \"key\": \"P\"}\n" + line + "\n", "in.jsonl", &error))
         << line;
     EXPECT_EQ(error.rfind("in.jsonl:2:", 0), 0u) << error;
   }
@@ -140,6 +159,20 @@ TEST_F(RunAppTest, HeadlessRunCountsFramesAndExitCodesTellWhatWentWrong) {
     return false;
   };
   EXPECT_EQ(Run({"--headless", "--frames", "1", "--data-dir", data}, badData), 1);
+}
+
+// The trace's first line gives the seed back to the last digit, the largest 64-bit one too.
+TEST_F(RunAppTest, TheTracedSeedReadsBackExactly) {
+  const std::string trace = (folder / "trace.jsonl").string();
+  for (const char* seed : {"0", "9007199254740993", "18446744073709551615"}) {
+    ASSERT_EQ(Run({"--headless", "--frames", "1", "--seed", seed, "--trace", trace, "--data-dir",
+                   (folder / "data").string()}),
+              0);
+    std::ifstream in(trace);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, std::string("{\"t\":0.0,\"event\":\"seed\",\"seed\":") + seed + "}");
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -100,6 +101,30 @@ TEST_F(RunAppPathsTest, EscapeFromAScriptQuitsAHeadlessRun) {
             0);
   // Escape arrives in the frame that starts at 0.5 s, the 31st, which then does not run.
   EXPECT_EQ(frames, 30);
+}
+
+// A stop signal in the middle of a headless run finishes the frame, keeps what the frame saved
+// and exits 0, as closing the window does; the signal's own handling comes back afterwards.
+TEST_F(RunAppPathsTest, TermAndIntFinishTheFrameSaveAndExitZero) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const std::string data = (folder / ("data-" + std::to_string(signal))).string();
+    long frames = 0;
+    GameHooks hooks;
+    hooks.afterFrame = [&](Scene&, const AppOptions&) {
+      Prefs::SetInt("frames", static_cast<int>(++frames));
+      if (frames == 10) {
+        std::raise(signal);
+      }
+    };
+    EXPECT_EQ(Run({"--headless", "--frames", "600", "--data-dir", data}, hooks), 0) << signal;
+    EXPECT_EQ(frames, 10) << signal;
+    std::ifstream in(data + "/settings.json");
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(saved, HasSubstr("\"frames\": 10")) << signal;
+    struct sigaction now = {};
+    sigaction(signal, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
+  }
 }
 
 }  // namespace

@@ -136,5 +136,44 @@ TEST_F(CheckDataTest, ALevelFolderIsCheckedAgainstTheGamesDataAndABrokenLevelCou
       << err;
 }
 
+// A failure is left to a template's own line only when that template fails by itself: a cycle
+// fails in each of its files, and a limit reached only in context (many instances of a good
+// template) is the problem of the file that reaches it.
+TEST_F(CheckDataTest, FailuresCausedByGoodOrCyclicTemplatesAreReported) {
+  fs::copy_file(kFixtures + "/materials.json", folder / "materials.json");
+  Write("templates/tree_1.json",
+        R"({"object": {"name": "T1", "children": [{"template": "templates/tree_2.json"}]}})");
+  Write("templates/tree_2.json",
+        R"({"object": {"name": "T2", "children": [{"template": "templates/tree_1.json"}]}})");
+  Write("templates/block.json", R"({"object": {"name": "Block", "children": [{}, {}, {}, {}]}})");
+  std::string tower = R"({"object": {"name": "Tower", "children": [)";
+  for (int i = 0; i < 50000; ++i) {
+    tower += std::string(i == 0 ? "" : ",") + R"({"template": "templates/block.json"})";
+  }
+  Write("templates/tower.json", tower + "]}}");
+  Write("scenes/main.json", R"({"objects": [{"template": "templates/tree_1.json"}]})");
+  std::string err;
+  std::string out;
+  EXPECT_EQ(Check(folder.string(), err, out), 1);
+  for (const char* file : {"templates/tree_1.json", "templates/tree_2.json", "templates/tower.json",
+                           "scenes/main.json"}) {
+    EXPECT_NE(err.find((folder / file).lexically_normal().string() + ": at /"), std::string::npos)
+        << file << "\n"
+        << err;
+  }
+  // The good block is named inside the tower's line, never on a line of its own.
+  EXPECT_EQ(("\n" + err).find("\n" + (folder / "templates/block.json").string()), std::string::npos)
+      << err;
+  EXPECT_NE(out.find("6 data files checked, 4 with problems"), std::string::npos) << out;
+
+  // A scene built on a template that is broken by itself is still told once, by the template.
+  Write("templates/tree_2.json", R"({"object": {"name": "T2", "scale": 0}})");
+  fs::remove(folder / "templates/tower.json");
+  EXPECT_EQ(Check(folder.string(), err, out), 1);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("tree_2.json: at /object/scale"), std::string::npos) << err;
+  EXPECT_NE(out.find("5 data files checked, 1 with problems"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace sw::test

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -524,8 +525,19 @@ TEST_F(EnemyMoveLevelTest, EachRivalWearsItsDrawnNameOverItsHead) {
     ASSERT_NE(name, nullptr) << label;
     EXPECT_EQ(name->GetComponent<sw::Text>()->text, panel->RivalName(rival->id - 2));
     const sw::Vec2 over = PosChange::WorldToUguiInRect(rival->nameTrans->transform().position());
-    const sw::Vec2 at = name->GetComponent<sw::RectTransform>()->anchoredPosition;
-    EXPECT_LT(glm::distance(at, over), 1.0f) << "the label follows rival " << rival->id;
+    const sw::RectTransform& rect = *name->GetComponent<sw::RectTransform>();
+    const sw::Vec2 at = rect.anchoredPosition;
+    const sw::Vec2 half =
+        0.5f * scene->Find("UI/GamePanel")->GetComponent<sw::RectTransform>()->size();
+    const sw::Rect glyphs = name->GetComponent<sw::Text>()->textBounds();
+    if (std::abs(over.x) + glyphs.width < half.x && std::abs(over.y) < half.y - 300.0f) {
+      EXPECT_LT(glm::distance(at, over), 1.0f) << "the label follows rival " << rival->id;
+    } else {
+      // A head beyond the screen's edge keeps its label inside, on the side of the head.
+      EXPECT_LE(at.x + glyphs.max().x, half.x) << "rival " << rival->id;
+      EXPECT_GE(at.x + glyphs.min().x, -half.x) << "rival " << rival->id;
+      EXPECT_EQ(at.x > 0.0f, over.x > 0.0f) << "rival " << rival->id;
+    }
     EXPECT_NE(rival->TargetTree(), nullptr) << "rival " << rival->id << " found its trees";
   }
 }

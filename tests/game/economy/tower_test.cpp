@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -317,6 +318,48 @@ TEST_F(TowerTest, OneCarrierAtATimeAndOnlyTheCarriersItMayServe) {
   RunFor(0.3f);
   EXPECT_EQ(stranger->WoodNum(), 0);
   EXPECT_EQ(States(Tower(3)), (std::vector<int>{4, 4, 0, 0, 0}));
+}
+
+TEST_F(TowerTest, ACarrierBetweenTwoTowersIsServedOnlyByTheOneWhoseZoneItStandsIn) {
+  // Two towers 4.4 apart, as in the levels: the first with the zone of its own frame, the second
+  // with a pad under its base, as the tower templates have it.
+  Tower(1).transform().SetLocalPosition({4.4f, 0, 0});
+  sw::GameObject* pad = scene->CreateGameObject("Zone", Tower(1).gameObject().GetChild(0));
+  pad->transform().SetLocalPosition({0, 0.02f, -0.95f});
+  pad->transform().SetLocalScale({4.0f, 0.04f, 5.9f});
+  Tower(1).zone = pad;
+  PlayerWoodCtrl* player = Carrier(1);
+  LoadAndGo(*player, 12, nullptr);
+
+  struct Spot {
+    sw::Vec3 at;
+    std::vector<int> towers;  // the towers that take wood there
+  };
+  const Spot spots[] = {
+      {{2.2f, 0, -2.2f}, {}},   // midway: within 4 of both, in neither zone
+      {{1.2f, 0, -2.2f}, {0}},  // in front of the first
+      {{3.3f, 0, -2.2f}, {1}},  // in front of the second
+      {{4.4f, 0, -4.6f}, {}},   // short of the second's zone
+      {{6.3f, 0, 0.5f}, {1}},   // beside the second
+  };
+  size_t seen = 0;
+  for (const Spot& spot : spots) {
+    SCOPED_TRACE(::testing::Message() << spot.at.x << ", " << spot.at.z);
+    Body(*player).SetPosition(spot.at);
+    RunFor(0.1f);
+    std::vector<int> towersServing;
+    const std::vector<nlohmann::json> events = Events("deliver");
+    for (size_t i = seen; i < events.size(); ++i) {
+      const int t = events[i]["tower"].get<int>();
+      if (std::find(towersServing.begin(), towersServing.end(), t) == towersServing.end()) {
+        towersServing.push_back(t);
+      }
+    }
+    seen = events.size();
+    EXPECT_EQ(towersServing, spot.towers);
+    EXPECT_FALSE(Tower(0).NowPlayer() != nullptr && Tower(1).NowPlayer() != nullptr);
+  }
+  EXPECT_GT(player->WoodNum(), 0) << "the walk ran out of wood before its last spot";
 }
 
 TEST_F(TowerTest, AFullTowerEndsTheMatchEverywhereAndStartsTheClimb) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -186,7 +187,8 @@ TEST_F(FinaleTest, TheFlyInTakesHalfASecondAndThenAimingStarts) {
 TEST_F(FinaleTest, ReleasesShootOnlyWhenSomethingIsUnderTheCentre) {
   StartFinale();
 
-  // Down and up in one frame only shows the sight.
+  // The sight is up from the start of aiming. Down and up in one frame shoots nothing.
+  EXPECT_TRUE(SightShown());
   sw::Input::BeginFrame();
   sw::Input::PointerDown({270, 480});
   sw::Input::PointerUp({270, 480});
@@ -195,10 +197,10 @@ TEST_F(FinaleTest, ReleasesShootOnlyWhenSomethingIsUnderTheCentre) {
   EXPECT_TRUE(SightShown());
   EXPECT_EQ(camera->ShotCount(), 0);
 
-  // Aimed at nothing: the sight closes and the arrow stays on the bow.
+  // Aimed at nothing: the arrow stays on the bow, and the sight stays up.
   camera->SetCameraParentPos(20.0f);
   Shoot();
-  EXPECT_FALSE(SightShown());
+  EXPECT_TRUE(SightShown());
   EXPECT_EQ(camera->ShotCount(), 0);
   EXPECT_EQ(Arrow(0).parent(), camera->bow.Get());
 
@@ -252,24 +254,118 @@ TEST_F(FinaleTest, TheThirdHitCompletesTheLevelAndInputIsIgnoredAfterIt) {
 
 TEST_F(FinaleTest, ADragTurnsTheRigAndEasesOutWhileThePointerStandsStill) {
   StartFinale();
+  // Angles from where aiming started (on the target).
+  const sw::Vec3 start = Rig().eulerAngles();
+  const auto turned = [&](int axis) {
+    return std::remainder(Rig().eulerAngles()[axis] - start[axis], 360.0f);
+  };
   Press({200, 480});
   // 100 px to the right within one frame at 60 frames a second: 5 degrees, then half of the
   // rest on every still frame, about 10 in all.
   const float expected[] = {5.0f, 7.5f, 8.75f};
   for (float yaw : expected) {
     Hold({300, 480});
-    EXPECT_NEAR(Rig().eulerAngles().y, yaw, 1e-3f);
-    EXPECT_NEAR(Rig().eulerAngles().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(turned(1), yaw, 1e-3f);
+    EXPECT_NEAR(turned(0), 0.0f, 1e-3f);
   }
   RunFrames(30);  // still held
   Hold({300, 480});
-  EXPECT_NEAR(Rig().eulerAngles().y, 10.0f, 0.01f);
+  EXPECT_NEAR(turned(1), 10.0f, 0.01f);
 
   // Dragging up tilts about x; the view, looking along -z, lifts.
   Hold({300, 580});
-  EXPECT_NEAR(Rig().eulerAngles().x, 5.0f, 1e-3f);
+  EXPECT_NEAR(turned(0), 5.0f, 1e-3f);
   EXPECT_GT(camera->transform().forward().y, 0.0f);
   EXPECT_TRUE(SightShown());
+}
+
+TEST_F(FinaleTest, APressHeldAcrossTheStartOfAimingIsIgnoredUntilItIsLifted) {
+  // People keep the joystick held while their character climbs: the finger is down before the
+  // finale starts, or comes down while the camera flies in.
+  for (const bool beforeFinale : {true, false}) {
+    SCOPED_TRACE(beforeFinale ? "down before the finale" : "down during the fly-in");
+    LevelManager::instance()->InstantiateNewLevel();
+    RunFrames(1);
+    if (beforeFinale) {
+      Press({100, 300});
+      camera->ChangPosToOne();
+    } else {
+      camera->ChangPosToOne();
+      RunFor(0.2f);
+      Press({100, 300});
+    }
+    RunFor(CameraPos::kFlyTime + 0.05f);
+    ASSERT_TRUE(camera->IsAiming());
+    // The sight is up at once, on the target.
+    EXPECT_TRUE(SightShown());
+    const sw::Vec3 aimed = Rig().eulerAngles();
+    for (int i = 0; i < 20; ++i) {
+      Hold({100.0f + 20.0f * static_cast<float>(i), 300.0f + 10.0f * static_cast<float>(i)});
+    }
+    ExpectNear(Rig().eulerAngles(), aimed);
+    Release({500, 500});
+    EXPECT_EQ(camera->ShotCount(), 0) << "the held finger shoots nothing";
+    EXPECT_TRUE(SightShown());
+
+    // A new press aims and shoots, and the sight was on the target from the start.
+    Shoot();
+    EXPECT_EQ(camera->ShotCount(), 1);
+  }
+  EXPECT_EQ(Shots(), (std::vector<nlohmann::json>{
+                         {{"event", "shot"}, {"hit", true}, {"what", "Target1"}},
+                         {{"event", "shot"}, {"hit", true}, {"what", "Target1"}},
+                     }));
+}
+
+TEST_F(FinaleTest, AimingStartsWithTheSightOnTheTargetNearestTheView) {
+  // The rig stands off to the side and turned away: neither target is under the centre.
+  for (const float x : {-6.0f, 34.0f}) {
+    SCOPED_TRACE(x);
+    LevelManager::instance()->InstantiateNewLevel();
+    RunFrames(1);
+    camera->SetCameraParentPos(x);
+    Rig().SetEulerAngles({0, -25, 0});
+    StartFinale();
+    Shoot();
+    RunFor(CameraPos::kArrowTime + 0.02f);
+  }
+  // From x = -6 Target1 (at x = 0) is nearer the view's centre; from x = 34, Target2 (x = 40).
+  EXPECT_EQ(Shots(), (std::vector<nlohmann::json>{
+                         {{"event", "shot"}, {"hit", true}, {"what", "Target1"}},
+                         {{"event", "shot"}, {"hit", true}, {"what", "Target2"}},
+                     }));
+}
+
+TEST_F(FinaleTest, TheSameDragTurnsTheViewAsFarAtAnyFrameRate) {
+  // 40 px to the right and 20 px up, in one frame or spread over a few, then held still: the view
+  // turns by 4 and 2 degrees, at 13 frames a second as at 30 and 60.
+  struct Case {
+    float fps;
+    int movingFrames;
+  };
+  const Case cases[] = {{13, 1}, {30, 1}, {60, 1}, {13, 4}, {60, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.fps << " fps, moved over " << c.movingFrames);
+    LevelManager::instance()->InstantiateNewLevel();
+    RunFrames(1);
+    StartFinale();
+    const sw::Vec3 start = Rig().eulerAngles();
+    const float dt = 1.0f / c.fps;
+    sw::Input::BeginFrame();
+    sw::Input::PointerDown({200, 400});
+    scene->RunFrame(dt);
+    for (int i = 1; i <= c.movingFrames; ++i) {
+      const float share = static_cast<float>(i) / static_cast<float>(c.movingFrames);
+      sw::Input::BeginFrame();
+      sw::Input::PointerMove(sw::Vec2(200, 400) + share * sw::Vec2(40, 20));
+      scene->RunFrame(dt);
+    }
+    RunFor(1.0f, dt);  // still held, still
+    const sw::Vec3 turned = Rig().eulerAngles() - start;
+    EXPECT_NEAR(std::remainder(turned.y, 360.0f), 4.0f, 0.01f);
+    EXPECT_NEAR(std::remainder(turned.x, 360.0f), 2.0f, 0.01f);
+    Release({240, 420});
+  }
 }
 
 TEST_F(FinaleTest, TheNextLevelBringsTheArrowsBackToTheRestPoseOfTheFirstFinale) {

@@ -1,0 +1,87 @@
+#include "game/ui/label_layout.h"
+
+#include "engine/core/game_object.h"
+#include "engine/ui/rect_transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+void Clamp(LabelBox& box, const sw::Vec2& areaMin, const sw::Vec2& areaMax) {
+  for (int a = 0; a < 2; ++a) {
+    const float half = 0.5f * box.size[a];
+    const float lo = areaMin[a] + half;
+    const float hi = areaMax[a] - half;
+    // A box wider than the area is centred in it.
+    box.centre[a] = lo <= hi ? std::clamp(box.centre[a], lo, hi) : 0.5f * (areaMin[a] + areaMax[a]);
+  }
+}
+
+bool Overlap(const LabelBox& a, const LabelBox& b, int axis, float gap, float& push) {
+  const int other = 1 - axis;
+  const float across =
+      0.5f * (a.size[other] + b.size[other]) - std::abs(a.centre[other] - b.centre[other]);
+  const float along =
+      0.5f * (a.size[axis] + b.size[axis]) + gap - std::abs(a.centre[axis] - b.centre[axis]);
+  push = along;
+  return across > 0.0f && along > 0.0f;
+}
+
+}  // namespace
+
+void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec2& areaMax,
+                  int axis, float gap) {
+  for (LabelBox& box : boxes) {
+    if (box.shown) {
+      Clamp(box, areaMin, areaMax);
+    }
+  }
+  // A few rounds of pair-wise pushes settle a handful of labels; each push splits the overlap,
+  // and a box held by the area's edge leaves the whole push to the other.
+  constexpr int kRounds = 12;
+  for (int round = 0; round < kRounds; ++round) {
+    bool moved = false;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        LabelBox& a = boxes[i];
+        LabelBox& b = boxes[j];
+        float push = 0.0f;
+        if (!a.shown || !b.shown || !Overlap(a, b, axis, gap, push)) {
+          continue;
+        }
+        moved = true;
+        // The one already further along goes further; a tie goes by order, so it is stable.
+        LabelBox& low = a.centre[axis] <= b.centre[axis] ? a : b;
+        LabelBox& high = &low == &a ? b : a;
+        const float lowBefore = low.centre[axis];
+        const float highBefore = high.centre[axis];
+        low.centre[axis] -= 0.5f * push;
+        high.centre[axis] += 0.5f * push;
+        Clamp(low, areaMin, areaMax);
+        Clamp(high, areaMin, areaMax);
+        // What the edge held back, the other one takes.
+        const float short1 = 0.5f * push - (lowBefore - low.centre[axis]);
+        const float short2 = 0.5f * push - (high.centre[axis] - highBefore);
+        high.centre[axis] += short1;
+        low.centre[axis] -= short2;
+        Clamp(low, areaMin, areaMax);
+        Clamp(high, areaMin, areaMax);
+      }
+    }
+    if (!moved) {
+      break;
+    }
+  }
+}
+
+void FreeArea(const sw::RectTransform& panel, const sw::RectTransform* topBar, float margin,
+              sw::Vec2& areaMin, sw::Vec2& areaMax) {
+  const sw::Vec2 size = panel.size();
+  areaMin = -0.5f * size + sw::Vec2(margin);
+  areaMax = 0.5f * size - sw::Vec2(margin);
+  if (topBar != nullptr) {
+    const float bottom = topBar->transform().localPosition().y + topBar->rect().y;
+    areaMax.y = std::min(areaMax.y, bottom - margin);
+  }
+}

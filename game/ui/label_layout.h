@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/math/math.h"
+
+#include <span>
+
+namespace sw {
+class RectTransform;
+}
+
+// Screen labels over scene objects (names over heads, the towers' fill badges) are laid out
+// together: each stays inside the free area of the screen (inside its edges and below the top
+// bar), and labels that would cover each other are pushed apart along one axis, so that a crowd
+// of rivals or a row of towers at the screen's edge still reads label by label.
+struct LabelBox {
+  sw::Vec2 centre{0.0f};
+  sw::Vec2 size{0.0f};
+  bool shown = true;  // hidden boxes take no part
+};
+
+// Moves every shown box inside [areaMin, areaMax] and apart from the others along `axis` (0: x,
+// 1: y), keeping `gap` between neighbours where the area has room for it.
+void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec2& areaMax,
+                  int axis, float gap);
+
+// The free area of a full-screen panel, in its UI units from its centre: inside its edges by
+// `margin`, and below `topBar` (a child of the panel; may be null) by as much.
+void FreeArea(const sw::RectTransform& panel, const sw::RectTransform* topBar, float margin,
+              sw::Vec2& areaMin, sw::Vec2& areaMax);

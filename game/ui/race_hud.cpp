@@ -1,0 +1,223 @@
+#include "game/ui/race_hud.h"
+
+#include "engine/core/game_object.h"
+#include "engine/data/component_fields.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "game/characters/move_ctrl.h"
+#include "game/characters/player_move.h"
+#include "game/economy/camera_pos.h"
+#include "game/economy/player_wood_ctrl.h"
+#include "game/economy/tower_ctrl.h"
+#include "game/economy/tower_manager.h"
+#include "game/framework/game_manager.h"
+#include "game/framework/game_state_manager.h"
+#include "game/framework/level_manager.h"
+#include "game/ui/pos_change.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+const bool kRegistered = [] {
+  sw::Fields<RaceHud>("RaceHud")
+      .Field("carriedText", &RaceHud::carriedText)
+      .Field("towerBadges", &RaceHud::towerBadges)
+      .Field("topBar", &RaceHud::topBar);
+  return true;
+}();
+
+constexpr float kBadgeGap = 10.0f;
+// Over the flag's tip, in world units, so that the badge does not cover the flag.
+constexpr float kBadgeLift = 0.9f;
+const sw::Color kUnowned{0.85f, 0.85f, 0.85f, 1.0f};
+
+bool InState(const char* name) {
+  IState* state = GameStateManager::gameState().CurrentState();
+  return state != nullptr && state->Name() == name;
+}
+
+sw::Color OwnerColour(int owner) {
+  GameManager* game = GameManager::instance();
+  if (owner <= 0 || game == nullptr || owner >= static_cast<int>(game->materials.size()) ||
+      !game->materials[static_cast<size_t>(owner)]) {
+    return kUnowned;
+  }
+  sw::Color c = game->materials[static_cast<size_t>(owner)]->color;
+  c.a = 1.0f;
+  return c;
+}
+
+void SetShown(sw::GameObject& object, bool shown) {
+  if (object.activeSelf() != shown) {
+    object.SetActive(shown);
+  }
+}
+
+}  // namespace
+
+void RaceHud::FreeArea(sw::Vec2& areaMin, sw::Vec2& areaMax) const {
+  if (const sw::RectTransform* panel = gameObject().GetComponent<sw::RectTransform>()) {
+    ::FreeArea(*panel, topBar.Get(), kEdgeMargin, areaMin, areaMax);
+  } else {
+    areaMin = sw::Vec2(-1e6f);
+    areaMax = sw::Vec2(1e6f);
+  }
+}
+
+void RaceHud::FindLevel() {
+  LevelManager* levels = LevelManager::instance();
+  sw::GameObject* level = levels != nullptr ? levels->currentLevel() : nullptr;
+  if (level == _level.Get()) {
+    return;
+  }
+  _level = level;
+  _player = sw::Ref<MoveCtrl>();
+  _playerWood = sw::Ref<PlayerWoodCtrl>();
+  _towers.clear();
+  if (level == nullptr) {
+    return;
+  }
+  if (PlayerMove* player = level->GetComponentInChildren<PlayerMove>()) {
+    _player = player;
+    _playerWood = player->gameObject().GetComponentInChildren<PlayerWoodCtrl>(true);
+  }
+  if (TowerManager* manager = level->GetComponentInChildren<TowerManager>()) {
+    for (const sw::Ref<TowerCtrl>& tower : manager->Towers()) {
+      if (tower && static_cast<int>(_towers.size()) < kMaxTowers) {
+        _towers.push_back(tower);
+      }
+    }
+  }
+}
+
+void RaceHud::HideAll() {
+  if (sw::Text* text = carriedText.Get()) {
+    SetShown(text->gameObject(), false);
+  }
+  for (const sw::Ref<sw::RectTransform>& badge : towerBadges) {
+    if (badge) {
+      SetShown(badge->gameObject(), false);
+    }
+  }
+}
+
+void RaceHud::LateUpdate() {
+  FindLevel();
+  // The race shows while it is run, and while the full tower bursts and its winner climbs; the
+  // finale's view and the screens before and after have no use for it.
+  const bool playing = InState("StartGameState");
+  bool onFinale = false;
+  if (GameManager* game = GameManager::instance(); game != nullptr && game->mainCamera) {
+    const CameraPos* finale = game->mainCamera->gameObject().GetComponent<CameraPos>();
+    const sw::Transform* holder = game->mainCamera->transform().parent();
+    onFinale = finale != nullptr && holder != nullptr && finale->CameraParent() != nullptr &&
+               holder == &finale->CameraParent()->transform();
+  }
+  if (!_level || (!playing && !(InState("EndGameState") && !onFinale))) {
+    HideAll();
+    return;
+  }
+  PlaceCarried(playing);
+  PlaceBadges();
+}
+
+void RaceHud::PlaceCarried(bool playing) {
+  sw::Text* text = carriedText.Get();
+  if (text == nullptr) {
+    return;
+  }
+  const PlayerWoodCtrl* wood = _playerWood.Get();
+  const int count = wood != nullptr ? wood->WoodNum() : 0;
+  const bool shown = playing && count > 0;
+  SetShown(text->gameObject(), shown);
+  if (!shown) {
+    return;
+  }
+  const std::string label = std::to_string(count);
+  if (text->text != label) {
+    text->text = label;
+  }
+  if (sw::RectTransform* rect = text->gameObject().GetComponent<sw::RectTransform>()) {
+    LabelBox box{PosChange::WorldToUguiInRect(wood->TopPoint()), rect->size(), true};
+    sw::Vec2 areaMin;
+    sw::Vec2 areaMax;
+    FreeArea(areaMin, areaMax);
+    LayOutLabels(std::span<LabelBox>(&box, 1), areaMin, areaMax, 1, 0.0f);
+    rect->SetAnchoredPosition(box.centre);
+  }
+}
+
+void RaceHud::PlaceBadges() {
+  sw::Camera* camera = PosChange::ScenceCamera();
+  const int playerId = _player ? _player->id : 1;
+  const size_t count = std::min(towerBadges.size(), static_cast<size_t>(kMaxTowers));
+  for (size_t i = 0; i < count; ++i) {
+    LabelBox& box = _boxes[i];
+    box.shown = false;
+    sw::RectTransform* badge = towerBadges[i].Get();
+    const TowerCtrl* tower = i < _towers.size() ? _towers[i].Get() : nullptr;
+    if (badge == nullptr) {
+      continue;
+    }
+    if (tower == nullptr || camera == nullptr) {
+      SetShown(badge->gameObject(), false);
+      continue;
+    }
+    SetShown(badge->gameObject(), true);
+    box.shown = true;
+    box.size = badge->size();
+    const sw::Vec3 top = tower->TopPoint() + sw::Vec3(0.0f, kBadgeLift, 0.0f);
+    sw::Vec3 screen = camera->WorldToScreenPoint(top);
+    if (screen.z <= 0.0f) {
+      // Behind the camera: the badge goes to the top edge, above the tower's foot.
+      screen = camera->WorldToScreenPoint(tower->transform().position());
+      screen.y = 1e6f;
+    }
+    box.centre = PosChange::ScreenToUguiInRect(screen) + sw::Vec2(0.0f, 0.5f * box.size.y);
+
+    const int owner = tower->LastPlayerId();
+    const int filled = tower->OwnerFill();
+    const sw::Color colour = OwnerColour(owner);
+    sw::GameObject& object = badge->gameObject();
+    if (sw::GameObject* countObject = object.Find("Count")) {
+      if (sw::Text* text = countObject->GetComponent<sw::Text>()) {
+        const std::string label =
+            std::to_string(filled) + "/" + std::to_string(tower->BlockCount());
+        if (text->text != label) {
+          text->text = label;
+        }
+        text->color = colour;
+      }
+    }
+    if (sw::GameObject* fill = object.Find("Bar/Fill")) {
+      if (sw::RectTransform* fillRect = fill->GetComponent<sw::RectTransform>()) {
+        const sw::RectTransform* bar =
+            fill->transform().parent() != nullptr
+                ? fill->transform().parent()->gameObject().GetComponent<sw::RectTransform>()
+                : nullptr;
+        const float full = bar != nullptr ? bar->size().x : badge->size().x;
+        const float share = tower->BlockCount() > 0 ? static_cast<float>(filled) /
+                                                          static_cast<float>(tower->BlockCount())
+                                                    : 0.0f;
+        fillRect->SetSizeWithCurrentAnchors(0, full * share);
+      }
+      if (sw::Image* image = fill->GetComponent<sw::Image>()) {
+        image->color = colour;
+      }
+    }
+    if (sw::GameObject* mark = object.Find("Mark")) {
+      SetShown(*mark, owner == playerId && owner != 0);
+    }
+  }
+  sw::Vec2 areaMin;
+  sw::Vec2 areaMax;
+  FreeArea(areaMin, areaMax);
+  LayOutLabels(std::span<LabelBox>(_boxes.data(), count), areaMin, areaMax, 0, kBadgeGap);
+  for (size_t i = 0; i < count; ++i) {
+    if (_boxes[i].shown && towerBadges[i]) {
+      towerBadges[i]->SetAnchoredPosition(_boxes[i].centre);
+    }
+  }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/math/math.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "game/ui/label_layout.h"
+
+#include <array>
+#include <vector>
+
+class MoveCtrl;
+class PlayerWoodCtrl;
+class TowerCtrl;
+
+// The state of the race on the in-game screen, while the match is played: the count of the
+// player's stack over it, and over each tower's top a badge with the blocks it holds for its
+// owner, in the owner's colour, with a bar of how full it is. The player's tower carries a "YOU"
+// mark. A tower whose top is out of the view keeps its badge at the screen's edge, below the top
+// bar, so a tall tower never runs off unseen; badges never cover each other.
+//
+// A badge is a rectangle with the children "Fill" (an image whose width is the filled share of
+// the badge's "Bar" child, when there is one), "Count" (a text) and "Mark" (shown for the
+// player's tower).
+class RaceHud : public sw::Component {
+ public:
+  static constexpr int kMaxTowers = 4;
+  static constexpr float kEdgeMargin = 16.0f;  // UI units kept free along the screen's edges
+
+  void LateUpdate() override;
+
+  // Editor-set.
+  sw::Ref<sw::Text> carriedText;
+  std::vector<sw::Ref<sw::RectTransform>> towerBadges;
+  sw::Ref<sw::RectTransform> topBar;
+
+  // The free area of the screen, in the panel's UI units from its centre: inside the edges and
+  // below the top bar.
+  void FreeArea(sw::Vec2& areaMin, sw::Vec2& areaMax) const;
+
+ private:
+  // The level's player and towers, looked up again when a new level is built.
+  void FindLevel();
+  void HideAll();
+  void PlaceCarried(bool playing);
+  void PlaceBadges();
+
+  sw::Ref<sw::GameObject> _level;
+  sw::Ref<MoveCtrl> _player;
+  sw::Ref<PlayerWoodCtrl> _playerWood;
+  std::vector<sw::Ref<TowerCtrl>> _towers;
+  std::array<LabelBox, kMaxTowers> _boxes{};
+};

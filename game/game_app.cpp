@@ -41,7 +41,7 @@ bool UseLevelFolder(sw::Scene& scene, const std::string& folder, std::string* er
     }
     levels.push_back(sw::TemplateRef{file, level});
   }
-  LevelManagerBase::OverrideLevelList(std::move(levels));
+  LevelManagerBase::OverrideLevelList(scene, std::move(levels));
   return true;
 }
 
@@ -78,7 +78,6 @@ sw::GameHooks GameAppHooks() {
   hooks.buildScene = [](sw::Scene& scene, const sw::AppOptions& options, std::string* error) {
     // The level manager builds its first level as the scene loads: the levels of a folder
     // given on the command line are read first.
-    LevelManagerBase::OverrideLevelList({});
     if (!options.levelDir.empty() && !UseLevelFolder(scene, options.levelDir, error)) {
       return false;
     }

@@ -7,9 +7,14 @@
 #include "game/framework/level_rules.h"
 #include "game/framework/tag_ids.h"
 
+void LevelManagerBase::OverrideLevelList(sw::Scene& scene, std::vector<sw::TemplateRef> levels) {
+  scene.System<LevelListOverride>().levels = std::move(levels);
+}
+
 void LevelManagerBase::Awake() {
-  if (!_levelOverride.empty()) {
-    levelList = _levelOverride;
+  if (const auto* override = scene().FindSystem<LevelListOverride>();
+      override != nullptr && !override->levels.empty()) {
+    levelList = override->levels;
   }
   _levelTotalNum = static_cast<int>(levelList.size());
   _curLevelNum = sw::Prefs::GetInt(TagIDs::curLevelNum, 0);

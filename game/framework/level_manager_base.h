@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_system.h"
 #include "engine/data/template_ref.h"
 #include "game/framework/manager_base.h"
 
@@ -24,11 +26,9 @@ class LevelManagerBase : public ManagerBase<LevelManager> {
   // index to the next level, wrapping to the first after the last.
   void SetCurLevelNum(int levelNumber);
   sw::GameObject* currentLevel() const { return _currentLevel.Get(); }
-  // Levels that replace the scene's own list in every level manager made from now on (the
-  // levels of a folder given on the command line); an empty list keeps the scene's.
-  static void OverrideLevelList(std::vector<sw::TemplateRef> levels) {
-    _levelOverride = std::move(levels);
-  }
+  // Levels that replace the scene's own list in every level manager that `scene` makes from
+  // now on (the levels of a folder given on the command line); an empty list keeps the scene's.
+  static void OverrideLevelList(sw::Scene& scene, std::vector<sw::TemplateRef> levels);
 
   sw::Ref<sw::GameObject> levelParent;
   std::vector<sw::TemplateRef> levelList;
@@ -42,5 +42,13 @@ class LevelManagerBase : public ManagerBase<LevelManager> {
  private:
   int _curLevelNum = 0;
   int _levelTotalNum = 0;
-  static inline std::vector<sw::TemplateRef> _levelOverride;
+};
+
+// The level list given in place of the scene's own. It belongs to the scene it was given for,
+// so that it goes with that run, and with the level templates it names.
+class LevelListOverride : public sw::SceneSystem {
+ public:
+  using SceneSystem::SceneSystem;
+
+  std::vector<sw::TemplateRef> levels;
 };

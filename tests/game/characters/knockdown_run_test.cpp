@@ -59,12 +59,11 @@ class KnockdownRunTest : public sw::test::SceneTest {
     const std::string level = kFolder + "/level1.json";
     sw::GameObject* stored = sw::LoadTemplate(*scene, level, &error);
     ASSERT_NE(stored, nullptr) << error;
-    LevelManagerBase::OverrideLevelList({sw::TemplateRef{level, stored}});
+    LevelManagerBase::OverrideLevelList(*scene, {sw::TemplateRef{level, stored}});
     ASSERT_TRUE(sw::LoadScene(*scene, "scenes/main.json", &error)) << error;
     ASSERT_TRUE(script.LoadFile(kFolder + "/drags.jsonl", &error)) << error;
   }
   void TearDown() override {
-    LevelManagerBase::OverrideLevelList({});
     sw::Trace::Close();
     sw::Prefs::Close();
     SceneTest::TearDown();

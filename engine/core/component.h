@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 namespace sw {
 
@@ -77,5 +79,21 @@ class Component : public Object {
   bool _started = false;
   bool _enableCalled = false;  // OnEnable ran and OnDisable has not yet
 };
+
+// The component as a T, or nullptr: what dynamic_cast gives, cheaper for the lookups that run every
+// frame. A final T is matched by its exact type; others try the exact type before the full cast.
+template <class T>
+T* ComponentAs(Component& c) {
+  static_assert(std::is_base_of_v<Component, T>);
+  const std::type_info& type = typeid(c);
+  if (&type == &typeid(T)) {
+    return static_cast<T*>(&c);
+  }
+  if constexpr (std::is_final_v<T>) {
+    return type == typeid(T) ? static_cast<T*>(&c) : nullptr;
+  } else {
+    return dynamic_cast<T*>(&c);
+  }
+}
 
 }  // namespace sw

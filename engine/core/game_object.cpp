@@ -93,6 +93,8 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   assert(newParent == nullptr || !newParent->_transform.IsChildOf(_transform));
   const Mat4 world = _transform.localToWorld();
   const bool wasActive = activeInHierarchy();
+  // The run order follows the hierarchy only through the components in it.
+  const bool reorder = _scene->_orderDirty || Scene::HasPerFrameHooks(*this);
 
   std::unique_ptr<GameObject> self = _scene->Detach(*this);
   if (newParent != nullptr) {
@@ -114,7 +116,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   } else {
     _transform.MarkChanged();
   }
-  _scene->MarkOrderDirty();
+  _scene->_orderDirty = reorder;
 
   const bool nowActive = activeInHierarchy();
   if (wasActive != nowActive) {

@@ -50,7 +50,7 @@ class GameObject : public Object {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : _components) {
-      if (T* t = dynamic_cast<T*>(c.get())) {
+      if (T* t = ComponentAs<T>(*c)) {
         return t;
       }
     }
@@ -61,7 +61,7 @@ class GameObject : public Object {
   T* GetComponentInChildren(bool includeInactive = false) const {
     T* found = nullptr;
     VisitComponents(includeInactive, [&](Component& c) {
-      found = dynamic_cast<T*>(&c);
+      found = ComponentAs<T>(c);
       return found == nullptr;
     });
     return found;
@@ -70,7 +70,7 @@ class GameObject : public Object {
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> result;
     VisitComponents(includeInactive, [&](Component& c) {
-      if (T* t = dynamic_cast<T*>(&c)) {
+      if (T* t = ComponentAs<T>(c)) {
         result.push_back(t);
       }
       return true;

@@ -319,6 +319,13 @@ void Scene::DisableAll(const std::vector<Component*>& components) {
   }
 }
 
+bool Scene::HasPerFrameHooks(const GameObject& tree) {
+  return !tree.VisitComponents(true, [](Component& c) {
+    const ComponentType& type = TypeOf(c);
+    return !(type.hasFixedUpdate || type.hasUpdate || type.hasLateUpdate);
+  });
+}
+
 void Scene::RebuildOrder() {
   _fixedUpdateOrder.clear();
   _updateOrder.clear();

@@ -66,7 +66,7 @@ class Scene {
     T* found = nullptr;
     for (const auto& root : _roots) {
       root->VisitComponents(false, [&](Component& c) {
-        found = dynamic_cast<T*>(&c);
+        found = ComponentAs<T>(c);
         return found == nullptr;
       });
       if (found != nullptr) {
@@ -176,6 +176,9 @@ class Scene {
   // Structure changed: the update order must be rebuilt before the next walk.
   void MarkOrderDirty() { _orderDirty = true; }
   void RebuildOrder();
+  // Whether a component of the tree is in a run order list: a tree without one moves in the
+  // hierarchy (a wood piece changing hands) without a rebuild of the lists.
+  static bool HasPerFrameHooks(const GameObject& tree);
   template <class F>
   void ForEachRunnable(const std::vector<Component*>& list, F&& call);
   void RunFixedSteps();

@@ -7,6 +7,12 @@
 namespace sw {
 
 void Transform::MarkChanged() {
+  // A transform whose world pose is already stale has stale descendants too (a pose is made
+  // fresh only through its parent's), so the walk stops there: a carried stack under an animated
+  // joint is walked once per frame, not once per joint write.
+  if (_worldDirty && hasChanged) {
+    return;
+  }
   hasChanged = true;
   _worldDirty = true;
   for (Transform* child : _children) {

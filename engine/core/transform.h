@@ -64,6 +64,8 @@ class Transform {
   bool IsChildOf(const Transform& ancestor) const;
 
   // Changed since a system last cleared the flag (moved by code, by a tween or by a reparent).
+  // A system that clears it clears it on a whole subtree: a change below a transform still
+  // flagged is not flagged again.
   bool hasChanged = true;
 
  private:

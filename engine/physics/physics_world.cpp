@@ -22,6 +22,8 @@ constexpr float kLongestRay = 1e6f;
 constexpr float kTimeToSleep = 0.5f;
 // The share of an overlap undone in one step.
 constexpr float kPushOutRate = 0.8f;
+// The solver's passes over the contacts of a step.
+constexpr int kSolverIterations = 5;
 
 btVector3 ToBt(const Vec3& v) {
   return {v.x, v.y, v.z};
@@ -134,6 +136,8 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
   _world->getSolverInfo().m_splitImpulse = 1;
   _world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0f;
   _world->getSolverInfo().m_erp2 = kPushOutRate;
+  // Half of Bullet's passes over the contacts: piles of wood still come to rest as they should.
+  _world->getSolverInfo().m_numIterations = kSolverIterations;
   // Sleeping bodies keep their bounds; moved ones are refreshed one by one.
   _world->setForceUpdateAllAabbs(false);
   gDeactivationTime = kTimeToSleep;

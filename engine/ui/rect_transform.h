@@ -34,7 +34,7 @@ namespace sw {
 // accessor below brings the element and its ancestors up to date first, and the UI brings all
 // elements up to date once a frame, before input and drawing. SetAnchoredPosition applies at
 // once. An element whose parent has no rectangle (a canvas root) keeps its Transform's pose.
-class RectTransform : public Component {
+class RectTransform final : public Component {
  public:
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};

@@ -79,7 +79,7 @@ void UISystem::UpdateLayout() {
   for (Canvas* canvas : _drawOrder) {
     canvas->UpdateRootRect();
     canvas->gameObject().VisitComponents(false, [](Component& c) {
-      if (auto* rect = dynamic_cast<RectTransform*>(&c)) {
+      if (auto* rect = ComponentAs<RectTransform>(c)) {
         rect->ApplyLayout();
       }
       return true;

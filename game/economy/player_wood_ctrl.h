@@ -18,7 +18,7 @@ class WoodCtrl;
 // landed. A gate multiplies the stack at once, a tower takes its top piece, a fall drops the
 // whole stack as grey pieces, and the winner's stack is hidden. Pieces still carried when the
 // stack is destroyed go back to the pool.
-class PlayerWoodCtrl : public sw::Component {
+class PlayerWoodCtrl final : public sw::Component {
  public:
   static constexpr float kPickRadius = 3.0f;
   static constexpr float kFlyTime = 0.2f;

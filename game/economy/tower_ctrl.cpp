@@ -84,8 +84,13 @@ void TowerCtrl::Awake() {
   for (int i = 2; i < self.childCount(); ++i) {
     sw::GameObject* block = self.GetChild(i);
     _blocksTrans[static_cast<size_t>(i - 2)] = block;
-    _blocksRender[static_cast<size_t>(i - 2)] =
-        block->GetComponentInChildren<sw::MeshRenderer>(true);
+    sw::MeshRenderer* renderer = block->GetComponentInChildren<sw::MeshRenderer>(true);
+    _blocksRender[static_cast<size_t>(i - 2)] = renderer;
+    if (renderer != nullptr) {
+      // Each block fades on a material of its own, made with the level rather than at its first
+      // delivery.
+      renderer->material();
+    }
     block->transform().SetLocalScale(sw::Vec3(0.0f));
   }
 

@@ -33,6 +33,14 @@ void TreeCtrl::Awake() {
     _childs.emplace_back(child);
     _childPos.push_back(child->transform().position());
   }
+  // The burst of a cut is made with the level and waits switched off for the first cut (a tree
+  // given its template later makes it then).
+  if (!_explosion && explosionTemplate) {
+    if (sw::GameObject* made = scene().Instantiate(*explosionTemplate.Get(), &gameObject())) {
+      _explosion = made->GetComponentInChildren<sw::ParticleSystem>(true);
+      made->SetActive(false);
+    }
+  }
 }
 
 void TreeCtrl::Update() {
@@ -78,7 +86,10 @@ void TreeCtrl::CreateWood() {
     }
   }
   if (sw::ParticleSystem* explosion = _explosion.Get()) {
-    explosion->gameObject().SetActive(true);
+    for (sw::GameObject* o = &explosion->gameObject(); o != nullptr && o != &gameObject();
+         o = o->parent()) {
+      o->SetActive(true);
+    }
     explosion->Play();
   }
 

@@ -15,7 +15,7 @@
 // is put on layer 0 whenever it is cleaned and moves to layer 6, the layer the stacks' pick-up
 // query looks at, by a delayed call: 0.5 s after it leaves the pool, 2 s after it is dropped.
 // The game never destroys a piece; the pool takes it back.
-class WoodCtrl : public sw::Component {
+class WoodCtrl final : public sw::Component {
  public:
   static constexpr int kIdleLayer = 0;
   static constexpr int kPickLayer = 6;

@@ -9,7 +9,8 @@
 namespace {
 
 const bool kRegistered = [] {
-  sw::Fields<WoodPool>("WoodPool").Field("wood", &WoodPool::wood);
+  sw::Fields<WoodPool>("WoodPool").Field("wood", &WoodPool::wood).Field("prefill",
+                                                                         &WoodPool::prefill);
   return true;
 }();
 
@@ -28,19 +29,36 @@ WoodCtrl* WoodPool::GetWood() {
     _woodStack.pop_back();
   }
   if (piece == nullptr) {
-    sw::GameObject* made = wood ? scene().Instantiate(*wood.Get()) : nullptr;
-    if (made == nullptr) {
-      sw::Log::Error("the wood pool has no piece template");
-      made = scene().CreateGameObject("Wood");
-    }
-    piece = made->GetComponent<WoodCtrl>();
-    if (piece == nullptr) {
-      piece = made->AddComponent<WoodCtrl>();
-    }
+    piece = Make();
   }
   piece->gameObject().SetActive(true);
   piece->Open(WoodCtrl::kPoolOpenDelay);
   return piece;
+}
+
+WoodCtrl* WoodPool::Make() {
+  sw::GameObject* made = wood ? scene().Instantiate(*wood.Get()) : nullptr;
+  if (made == nullptr) {
+    sw::Log::Error("the wood pool has no piece template");
+    made = scene().CreateGameObject("Wood");
+  }
+  WoodCtrl* piece = made->GetComponent<WoodCtrl>();
+  if (piece == nullptr) {
+    piece = made->AddComponent<WoodCtrl>();
+  }
+  // Pieces gone with their level leave the list as it grows.
+  std::erase_if(_made, [](const sw::Ref<WoodCtrl>& p) { return !p; });
+  _made.emplace_back(piece);
+  return piece;
+}
+
+void WoodPool::Fill(int count) {
+  std::erase_if(_woodStack, [](const sw::Ref<WoodCtrl>& p) { return !p; });
+  while (IdleCount() < count) {
+    WoodCtrl* piece = Make();
+    // Taken back as a used piece would be: its next life starts from the pool's state.
+    RecycleWood(*piece);
+  }
 }
 
 WoodCtrl* WoodPool::GetWood(sw::Transform& parent) {

@@ -29,10 +29,21 @@ class WoodPool : public ManagerBase<WoodPool> {
 
   // Idle pieces waiting in the pool.
   int IdleCount() const { return static_cast<int>(_woodStack.size()); }
+  // Makes pieces until `count` wait idle in the pool, before play, so that a match takes every
+  // piece from the pool; more are still made in play, while the pool is empty.
+  void Fill(int count);
+  // Every piece this pool made that still exists, in the pool or out of it, in the order made:
+  // the loose pieces of a level are among them.
+  const std::vector<sw::Ref<WoodCtrl>>& Pieces() const { return _made; }
 
   // Editor-set: the piece template.
   sw::TemplateRef wood;
+  // Editor-set: the idle pieces the pool holds before each level's play.
+  int prefill = 0;
 
  private:
+  WoodCtrl* Make();
+
   std::vector<sw::Ref<WoodCtrl>> _woodStack;
+  std::vector<sw::Ref<WoodCtrl>> _made;
 };

@@ -4,6 +4,7 @@
 #include "engine/data/component_fields.h"
 #include "engine/prefs/prefs.h"
 #include "game/economy/camera_pos.h"
+#include "game/economy/wood_pool.h"
 #include "game/framework/delay_to_invoke.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
@@ -41,6 +42,10 @@ void LevelManager::InstantiateNewLevel() {
   GameStateManager::GotoState<CreateLevelState>();
   DestroyCurrentLevel();
   SetCurrentLevel();
+  // The pools are filled with the level, so that its play makes nothing.
+  if (WoodPool* pool = WoodPool::Existing()) {
+    pool->Fill(pool->prefill);
+  }
   sw::Trace::Event(
       "level", {{"index", CurLevelNum()}, {"number", sw::Prefs::GetInt(TagIDs::savedLevelNum, 0)}});
   UIManagerBase::OpenPanel<StartPanel>();

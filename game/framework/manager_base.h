@@ -26,6 +26,8 @@ class ManagerBase : public sw::Component {
     _instance = found;
     return found;
   }
+  // The T that instance() last gave, while it lives; never looks for or makes one.
+  static T* Reached() { return _instance.Get(); }
 
  private:
   static inline sw::Ref<T> _instance;

@@ -20,6 +20,7 @@
 #include "game/economy/tower_manager.h"
 #include "game/economy/tree_ctrl.h"
 #include "game/economy/wood_ctrl.h"
+#include "game/economy/wood_pool.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
@@ -332,21 +333,21 @@ bool AutoPlayer::Pickable(const WoodCtrl& wood) const {
 WoodCtrl* AutoPlayer::NearestLooseWood(const sw::Vec3& at, float within) const {
   WoodCtrl* best = nullptr;
   float bestDistance = within;
-  if (_scene == nullptr) {
+  // Every piece comes from the pool, which keeps the list of those it made; no pool reached yet,
+  // no piece.
+  const WoodPool* pool = WoodPool::Reached();
+  if (_scene == nullptr || pool == nullptr) {
     return nullptr;
   }
-  for (const auto& root : _scene->roots()) {
-    root->VisitComponents(false, [&](sw::Component& c) {
-      auto* piece = dynamic_cast<WoodCtrl*>(&c);
-      if (piece != nullptr && Pickable(*piece)) {
-        const float d = Flat(piece->transform().position() - at);
-        if (d < bestDistance && d > kWoodReach) {
-          bestDistance = d;
-          best = piece;
-        }
+  for (const auto& ref : pool->Pieces()) {
+    WoodCtrl* piece = ref.Get();
+    if (piece != nullptr && Pickable(*piece)) {
+      const float d = Flat(piece->transform().position() - at);
+      if (d < bestDistance && d > kWoodReach) {
+        bestDistance = d;
+        best = piece;
       }
-      return true;
-    });
+    }
   }
   return best;
 }

@@ -38,6 +38,7 @@ class Recorder : public Component {
 };
 
 class EarlyRecorder : public Recorder {};
+class RecordingFinal final : public Component {};
 
 class RecordingSystem : public SceneSystem {
  public:
@@ -342,6 +343,82 @@ TEST_F(SceneLifecycleTest, ReparentingKeepsTheWorldPose) {
   piece->SetParent(nullptr, false);
   EXPECT_EQ(piece->parent(), nullptr);
   EXPECT_NEAR(piece->transform().position().x, piece->transform().localPosition().x, 1e-6);
+}
+
+TEST_F(SceneLifecycleTest, WorldPosesFollowEveryMoveOfAnAncestor) {
+  // A chain whose poses are read between some moves and not others: each read sees every move
+  // above it, however many came since the last read.
+  GameObject* joint = scene->CreateGameObject("joint");
+  GameObject* anchor = scene->CreateGameObject("anchor", joint);
+  GameObject* piece = scene->CreateGameObject("piece", anchor);
+  anchor->transform().SetLocalPosition({0, 1, 0});
+  piece->transform().SetLocalPosition({0, 0, 1});
+  EXPECT_NEAR(piece->transform().position().z, 1, 1e-5);
+
+  joint->transform().SetLocalPosition({1, 0, 0});
+  joint->transform().SetLocalPosition({2, 0, 0});  // the second move, before any read
+  EXPECT_NEAR(anchor->transform().position().x, 2, 1e-5);
+  joint->transform().SetLocalEulerAngles({0, 90, 0});  // the anchor was read, the piece not
+  const Vec3 p = piece->transform().position();
+  EXPECT_NEAR(p.x, 3, 1e-5);
+  EXPECT_NEAR(p.y, 1, 1e-5);
+  EXPECT_NEAR(p.z, 0, 1e-5);
+
+  // A subtree read fresh, put under a parent whose own pose is stale.
+  GameObject* holder = scene->CreateGameObject("holder");
+  holder->transform().SetPosition({0, 5, 0});
+  (void)piece->transform().position();
+  holder->transform().SetPosition({0, 6, 0});
+  anchor->SetParent(holder, false);
+  EXPECT_NEAR(piece->transform().position().y, 7, 1e-5);
+  EXPECT_NEAR(piece->transform().position().z, 1, 1e-5);
+}
+
+TEST_F(SceneLifecycleTest, AMovedObjectRunsInItsNewPlaceInTheHierarchy) {
+  GameObject* a = scene->CreateGameObject("a");
+  GameObject* b = scene->CreateGameObject("b");
+  GameObject* mover = scene->CreateGameObject("mover", a);
+  mover->AddComponent<Recorder>();
+  b->AddComponent<Recorder>();
+  GameObject* plain = scene->CreateGameObject("plain", b);  // nothing runs on it
+  plain->AddComponent<Linked>();
+  const auto updates = [] {
+    std::vector<std::string> u;
+    for (const auto& c : calls) {
+      if (c.find(".Update") != std::string::npos) {
+        u.push_back(c);
+      }
+    }
+    return u;
+  };
+  RunFrames(1);
+  calls.clear();
+  RunFrames(1);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"mover.Update", "b.Update"}));
+
+  plain->SetParent(a);  // no per-frame hook moved: the order stays
+  calls.clear();
+  RunFrames(1);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"mover.Update", "b.Update"}));
+
+  a->SetParent(b);  // a runs nothing itself, but carries mover under b
+  calls.clear();
+  RunFrames(1);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"b.Update", "mover.Update"}));
+}
+
+TEST_F(SceneLifecycleTest, ComponentLookupsMatchDerivedAndExactTypes) {
+  GameObject* object = scene->CreateGameObject("object");
+  Linked* linked = object->AddComponent<Linked>();
+  EarlyRecorder* early = object->AddComponent<EarlyRecorder>();
+  EXPECT_EQ(object->GetComponent<Linked>(), linked);
+  EXPECT_EQ(object->GetComponent<Recorder>(), early) << "a derived type is found by its base";
+  EXPECT_EQ(object->GetComponent<EarlyRecorder>(), early);
+  EXPECT_EQ(object->GetComponent<RecordingFinal>(), nullptr);
+  auto* final = object->AddComponent<RecordingFinal>();
+  EXPECT_EQ(object->GetComponent<RecordingFinal>(), final);
+  EXPECT_EQ(object->GetComponentsInChildren<Component>().size(), 3u);
+  EXPECT_EQ(ComponentAs<Linked>(*early), nullptr);
 }
 
 TEST_F(SceneLifecycleTest, LookupsFindActiveObjectsOnly) {

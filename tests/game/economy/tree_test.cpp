@@ -36,6 +36,30 @@ class TreeTest : public EconomyTest {
   sw::GameObject* chips = nullptr;
 };
 
+TEST_F(TreeTest, ABurstKnownWhenTheLevelIsBuiltIsMadeThenAndWaitsSwitchedOffForTheFirstCut) {
+  sw::GameObject* object = scene->CreateGameObject("Tree", level);
+  object->SetActive(false);
+  object->AddComponent<sw::BoxCollider>()->size = {0.9f, 2.4f, 0.9f};
+  scene->CreateGameObject("Segment0", object);
+  scene->CreateGameObject("Segment1", object);
+  auto* tree = object->AddComponent<TreeCtrl>();
+  tree->id = 2;
+  tree->explosionTemplate = sw::TemplateRef{"fx/wood_chips.json", chips};
+  object->SetActive(true);
+  ASSERT_EQ(ChipBursts(*tree), 1);
+  ASSERT_NE(tree->Explosion(), nullptr);
+  EXPECT_FALSE(tree->Explosion()->gameObject().activeInHierarchy());
+  EXPECT_EQ(tree->NowQ(), 2) << "the burst is no segment";
+
+  tree->CutTree();
+  RunFor(0.25f);
+  EXPECT_EQ(tree->NowQ(), 1);
+  EXPECT_EQ(ChipBursts(*tree), 1) << "the same burst, switched on";
+  EXPECT_TRUE(tree->Explosion()->gameObject().activeInHierarchy());
+  EXPECT_TRUE(tree->Segment(0)->activeSelf());
+  EXPECT_FALSE(tree->Segment(1)->activeSelf());
+}
+
 TEST_F(TreeTest, CutsLandAfterAFifthOfASecondFromTheTopSegmentDownAndTheLastOneEmptiesTheTree) {
   TreeCtrl* tree = Tree(2, 3);
   int told = 0;

@@ -43,6 +43,38 @@ TEST_F(WoodPoolTest, HandsBackThePieceTakenBackLastAndMakesItPickableHalfASecond
   EXPECT_EQ(scene->FindObjectsOfType<WoodCtrl>(true).size(), 2u) << "nothing made while idle";
 }
 
+TEST_F(WoodPoolTest, AFilledPoolMakesPiecesOnlyOnceItIsEmpty) {
+  pool->Fill(3);
+  ASSERT_EQ(pool->IdleCount(), 3);
+  ASSERT_EQ(pool->Pieces().size(), 3u);
+  for (const auto& piece : pool->Pieces()) {
+    EXPECT_FALSE(piece->gameObject().activeSelf()) << "waits idle in the pool";
+    EXPECT_EQ(piece->gameObject().parent(), &pool->gameObject());
+    ExpectFree(*piece, Colour(0));
+  }
+  WoodCtrl* taken = pool->GetWood(level->transform(), {1, 2, 3}, {0, 30, 0});
+  pool->GetWood();
+  pool->GetWood();
+  EXPECT_EQ(pool->Pieces().size(), 3u) << "nothing made while the pool held pieces";
+  EXPECT_EQ(taken->gameObject().layer, WoodCtrl::kIdleLayer);
+  RunFor(0.55f);
+  EXPECT_EQ(taken->gameObject().layer, WoodCtrl::kPickLayer) << "as a piece made in play";
+  pool->GetWood();
+  EXPECT_EQ(pool->Pieces().size(), 4u) << "empty: one more is made";
+
+  // Filling tops up to the count; pieces gone with their level leave the list.
+  pool->RecycleWood(*taken);
+  pool->Fill(2);
+  EXPECT_EQ(pool->IdleCount(), 2);
+  EXPECT_EQ(pool->Pieces().size(), 5u);
+  pool->GetWood(level->transform());
+  pool->GetWood(level->transform());
+  scene->Destroy(level);
+  RunFrames(1);
+  pool->Fill(1);
+  EXPECT_EQ(pool->Pieces().size(), 4u) << "the two destroyed with the level are gone";
+}
+
 TEST_F(WoodPoolTest, ALayerSwitchPendingWhenThePieceWentBackNeverLands) {
   WoodCtrl* wood = pool->GetWood();
   RunFor(0.3f);

@@ -119,11 +119,13 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
   }
   const Closer closeTrace(&Trace::Close);
   const std::string dataFolder = options.dataDir.empty() ? Prefs::DefaultFolder() : options.dataDir;
-  if (!Prefs::Open(dataFolder, &error)) {
+  // The run's settings store: saves leave the frame for its writer thread, and whatever is
+  // pending is written when the run ends, on every path.
+  PrefsStore prefs(PrefsStore::Writes::kInBackground);
+  if (!prefs.Open(dataFolder, &error)) {
     std::fprintf(stderr, "stackwood: %s\n", error.c_str());
     return 1;
   }
-  const Closer closePrefs(&Prefs::Close);
   // The audio output closes after the scene and its sounds are gone.
   const Closer closeAudio(&AudioDevice::Close);
   Application::SetPersistentDataPath(dataFolder);
@@ -176,6 +178,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     FrameDump dump;
     bool dumpWritten = false;
     bool dumpFailed = false;
+    bool paused = false;
     auto last = std::chrono::steady_clock::now();
     while (!Application::quitRequested() && !stopSignals.received()) {
       if (options.frames && frame >= *options.frames) {
@@ -189,10 +192,16 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
         }
         // NOTE: a paused game keeps its time scale; the clock simply does not run meanwhile.
         if (!window->focused()) {
+          // A phone may end a paused game without warning: what it earned is on disk first.
+          if (!paused) {
+            prefs.Flush();
+            paused = true;
+          }
           std::this_thread::sleep_for(kPausedPoll);
           last = std::chrono::steady_clock::now();
           continue;
         }
+        paused = false;
       }
       // NOTE: the script runs on real frame time: a frozen game (time scale 0, as after the
       // screenshot key) still gets the rest of its input.
@@ -228,6 +237,8 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       if (hooks.afterFrame) {
         hooks.afterFrame(scene, options);
       }
+      // The frame's changes to the settings, as one write.
+      prefs.EndFrame();
       frame++;
 
       // Present what the frame drew; a frame that drew nothing leaves the last picture up.
@@ -239,6 +250,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       }
     }
     exitCode = Application::exitCode();
+<<<<<<< HEAD
     if (options.dumpFrame && !dumpWritten) {
       std::fprintf(stderr, "stackwood: --dump-frame: the run ended before frame %ld drew a scene\n",
                    *options.dumpFrame);
@@ -247,6 +259,9 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     if (dumpFailed) {
       exitCode = 1;
     }
+=======
+    prefs.Flush();
+>>>>>>> main
 
     if (!options.screenshotFile.empty()) {
       if (!ScreenCapture::CaptureToPNG(options.screenshotFile, &error)) {

@@ -8,6 +8,7 @@
 #include "game/framework/delay_to_invoke.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
+#include "game/framework/stored_values.h"
 #include "game/framework/tag_ids.h"
 #include "game/framework/ui_manager_base.h"
 #include "game/ui/fail_panel.h"
@@ -52,7 +53,7 @@ void LevelManager::InstantiateNewLevel() {
 }
 
 void LevelManager::LevelCompleted() {
-  SetCurLevelNum(sw::Prefs::GetInt(TagIDs::savedLevelNum, 0) + 1);
+  SetCurLevelNum(AddSaturated(sw::Prefs::GetInt(TagIDs::savedLevelNum, 0), 1));
   GameStateManager::GotoState<SuccessState>();
   sw::Trace::Event("result", {{"won", true}});
   PlayEffect(confetti.Get());

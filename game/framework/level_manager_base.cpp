@@ -24,9 +24,10 @@ void LevelManagerBase::Awake() {
 }
 
 void LevelManagerBase::SetCurLevelNum(int levelNumber) {
-  sw::Prefs::SetInt(TagIDs::savedLevelNum, levelNumber);
   _curLevelNum = _curLevelNum + 1 < _levelTotalNum ? _curLevelNum + 1 : 0;
-  sw::Prefs::SetInt(TagIDs::curLevelNum, _curLevelNum);
+  // The shown number and the index move together, in one write: a kill between two writes
+  // would replay the level just won under the next number, and the offset would stay.
+  sw::Prefs::SetInts({{TagIDs::savedLevelNum, levelNumber}, {TagIDs::curLevelNum, _curLevelNum}});
 }
 
 void LevelManagerBase::DestroyCurrentLevel() {

@@ -7,8 +7,11 @@
 #include "engine/prefs/prefs.h"
 #include "game/audio/vibrator_manager.h"
 #include "game/framework/level_manager.h"
+#include "game/framework/stored_values.h"
 #include "game/framework/tag_ids.h"
 #include "game/ui/coin_tween_panel.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -51,9 +54,13 @@ void SuccessPanel::Open() {
   if (addCoinText) {
     addCoinText->text = "+" + std::to_string(addCoin);
   }
-  // The counter starts from the stored total, which it counts up from as the coins land.
+  // The counter starts from the old total, which it counts up from as the coins land.
   ShowTotal();
   sw::Trace::Event("reward", {{"amount", addCoin}});
+  // The reward is the player's the moment it is shown: stored now, so that quitting or being
+  // killed on this screen keeps it. The flight only animates the counter up to it.
+  _newTotal = AddSaturated(curCoin, addCoin);
+  sw::Prefs::SetInt(TagIDs::coinNum, _newTotal);
 }
 
 void SuccessPanel::OnNextBtnClick() {
@@ -77,12 +84,13 @@ void SuccessPanel::OnNextBtnClick() {
 }
 
 void SuccessPanel::OnReceivedCoin(int coin) {
-  curCoin += coin;
+  curCoin = std::min(AddSaturated(curCoin, coin), _newTotal);
   ShowTotal();
 }
 
 void SuccessPanel::OnCoinsLanded() {
-  sw::Prefs::SetInt(TagIDs::coinNum, curCoin);
+  curCoin = _newTotal;
+  ShowTotal();
   sw::Trace::Event("coins", {{"total", curCoin}});
   LevelManager::instance()->InstantiateNewLevel();
   Close();

@@ -7,10 +7,11 @@
 
 class CoinTweenPanel;
 
-// The success screen, shown 3 s after a won match: it draws a reward of 50 to 149 coins and
-// shows it as "+" and the amount. Its next button flies the coins to the counter, which counts
-// up as they land; once the last has landed the new total is stored, the next level is built
-// and the screen closes. Enter presses the button on the desktop.
+// The success screen, shown 3 s after a won match: it draws a reward of 50 to 149 coins, shows
+// it as "+" and the amount and stores the new total at once (held at the largest total the store
+// keeps). Its next button flies the coins to the counter, which counts up to that total as they
+// land; once the last has landed the next level is built and the screen closes. Enter presses
+// the button on the desktop.
 class SuccessPanel : public PanelBase {
  public:
   static constexpr int kMinReward = 50;
@@ -20,10 +21,10 @@ class SuccessPanel : public PanelBase {
 
   void Awake() override;
   void Update() override;
-  // Shows the screen with a newly drawn reward and the stored total.
+  // Shows the screen with a newly drawn reward and the old total, and stores the new one.
   void Open() override;
 
-  // The next button: the coin flight, once; then the total is stored and the next level built.
+  // The next button: the coin flight, once; then the next level is built.
   void OnNextBtnClick();
 
   sw::Ref<sw::Text> coinText;
@@ -39,4 +40,7 @@ class SuccessPanel : public PanelBase {
   void OnReceivedCoin(int coin);
   void OnCoinsLanded();
   void ShowTotal();
+
+  // The stored total, reward included, that the counter counts up to.
+  int _newTotal = 0;
 };

@@ -161,6 +161,30 @@ TEST(MatchEndToEnd, AKillInTheMiddleOfAMatchLosesNothingStoredBeforeIt) {
             std::make_pair(settings.value("curLevelNum", 0), settings.value("savedLevelNum", 0)));
 }
 
+// Two games on one data folder would each write their own progress over the other's: while the
+// first plays, a second is refused (exit 1) before it stores anything, and the first's progress
+// is whole at its end.
+TEST(MatchEndToEnd, ASecondGameOnTheSameDataFolderIsRefusedWhileTheFirstPlays) {
+  Folder folder("twice");
+  GameProcess first(Headless(folder, {"--autoplay", "--seed", kWinSeed, "--matches", "1"}));
+  ASSERT_TRUE(first.started());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Levels(ReadTrace(folder / "trace.jsonl")).empty() && !first.finished() &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(first.finished()) << "the first game ended before the second could start";
+  EXPECT_EQ(RunGame({"--headless", "--frames", "3", "--data-dir", folder / "data", "--trace",
+                     folder / "second.jsonl"}),
+            1);
+  EXPECT_TRUE(Events(ReadTrace(folder / "second.jsonl"), "setting").empty());
+
+  ASSERT_EQ(first.Wait(), 0);
+  const auto trace = ReadTrace(folder / "trace.jsonl");
+  ASSERT_EQ(Results(trace).size(), 1u);
+  EXPECT_EQ(ReadSettings(folder / "data"), SettingsFromTrace(trace));
+}
+
 TEST(Determinism, ARunIsSeededFromEntropyAndItsTraceNamesTheSeedThatReplaysIt) {
   Folder folder("seed");
   // Two runs without a seed draw different seeds, each recorded first in its trace.

@@ -1,7 +1,9 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,9 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/input/input_script.h"
+#include "engine/prefs/prefs.h"
+
+#include <nlohmann/json.hpp>
 
 namespace sw {
 namespace {
@@ -159,6 +164,33 @@ TEST_F(RunAppTest, HeadlessRunCountsFramesAndExitCodesTellWhatWentWrong) {
     return false;
   };
   EXPECT_EQ(Run({"--headless", "--frames", "1", "--data-dir", data}, badData), 1);
+}
+
+TEST_F(RunAppTest, ARunOwnsItsDataFolderAndLeavesWhatItStoredOnDisk) {
+  const std::string data = (folder / "data").string();
+  {
+    // Another instance holds the folder: the run says so in one line and exits 1.
+    PrefsStore other;
+    ASSERT_TRUE(other.Open(data, nullptr));
+    other.Set({{"coinNum", 485}});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({"--headless", "--frames", "1", "--data-dir", data}), 1);
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(error, testing::StartsWith("stackwood: the data folder '" + data +
+                                           "' is in use by another Stackwood"));
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+  }
+  // Saves leave the frame, yet all that the frames stored is on disk when the run returns.
+  int frames = 0;
+  GameHooks hooks;
+  hooks.afterFrame = [&](Scene&, const AppOptions&) {
+    Prefs::SetInt("coinNum", 485 + ++frames);
+    Prefs::SetString("player", "Ann" + std::to_string(frames));
+  };
+  EXPECT_EQ(Run({"--headless", "--frames", "30", "--data-dir", data}, hooks), 0);
+  std::ifstream file(folder / "data/settings.json");
+  EXPECT_EQ(nlohmann::json::parse(file, nullptr, false),
+            nlohmann::json::parse(R"({"coinNum": 515, "player": "Ann30"})"));
 }
 
 // The trace's first line gives the seed back to the last digit, the largest 64-bit one too.

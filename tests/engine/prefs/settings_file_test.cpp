@@ -109,7 +109,7 @@ TEST_F(SettingsFileTest, WritesUseTheirOwnTemporaryFileAndNeverFollowALink) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "settings.json" || name == "victim" || name == "settings.json.tmp" ||
-                name == live)
+                name == live || name == Prefs::kLockFileName)
         << name << " was left behind";
   }
 }

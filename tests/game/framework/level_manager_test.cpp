@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "engine/prefs/prefs.h"
@@ -130,6 +131,27 @@ TEST_F(LevelManagerTest, AStoredIndexPastTheListBuildsTheFirstLevelAndIsCorrecte
   EXPECT_EQ(sw::Prefs::GetInt(TagIDs::curLevelNum, -1), 0);
   EXPECT_EQ(sw::Prefs::GetInt(TagIDs::savedLevelNum, 0), 1);
   EXPECT_EQ(manager->CurLevelNum(), 0);
+}
+
+// The shown number and the index go to disk in one write, so that no kill can store one without
+// the other; a number at the largest value the store keeps stays there.
+TEST_F(LevelManagerTest, AWinStoresNumberAndIndexInOneWriteAndTheNumberSaturates) {
+  struct Case {
+    int storedNumber;
+    int expectedNumber;
+    int expectedIndex;
+  };
+  const Case cases[] = {{1, 2, 1}, {INT_MAX - 1, INT_MAX, 2}, {INT_MAX, INT_MAX, 0}};
+  LevelManager* manager = MakeManager(3);
+  for (const Case& c : cases) {
+    sw::Prefs::SetInt(TagIDs::savedLevelNum, c.storedNumber);
+    const unsigned long writes = sw::Prefs::filesWritten();
+    GameStateManager::GotoState<EndGameState>();
+    manager->LevelCompleted();
+    EXPECT_EQ(sw::Prefs::filesWritten(), writes + 1) << c.storedNumber;
+    EXPECT_EQ(sw::Prefs::GetInt(TagIDs::savedLevelNum, 0), c.expectedNumber);
+    EXPECT_EQ(sw::Prefs::GetInt(TagIDs::curLevelNum, -1), c.expectedIndex);
+  }
 }
 
 TEST_F(LevelManagerTest, QuittingOnTheSuccessScreenKeepsTheProgress) {

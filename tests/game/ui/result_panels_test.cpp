@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/trace.h"
 #include "engine/prefs/prefs.h"
@@ -140,7 +143,7 @@ class ResultPanelsTest : public sw::test::SceneTest {
   CoinTweenPanel* flight = nullptr;
 };
 
-TEST_F(ResultPanelsTest, NextFliesTheRewardOnceCountsItUpStoresItAndBuildsTheNextLevel) {
+TEST_F(ResultPanelsTest, TheRewardIsStoredWhenShownAndNextFliesItOnceAndBuildsTheNextLevel) {
   sw::Prefs::SetInt(TagIDs::coinNum, 400);
   PlayTo(true);
   ASSERT_TRUE(Shown("SuccessPanel"));
@@ -149,7 +152,11 @@ TEST_F(ResultPanelsTest, NextFliesTheRewardOnceCountsItUpStoresItAndBuildsTheNex
   EXPECT_GE(reward, 50);
   EXPECT_LT(reward, 150);
   EXPECT_EQ(panel->addCoinText->text, "+" + std::to_string(reward));
-  EXPECT_EQ(panel->coinText->text, "400") << "the counter starts from the stored total";
+  EXPECT_EQ(panel->coinText->text, "400") << "the counter starts from the old total";
+  EXPECT_EQ(sw::Prefs::GetInt(TagIDs::coinNum, 0), 400 + reward) << "stored the moment it is shown";
+  // On disk too: quitting or being killed on this screen keeps it.
+  std::ifstream file(folder / "settings.json");
+  EXPECT_EQ(nlohmann::json::parse(file, nullptr, false)["coinNum"], 400 + reward);
 
   PressEnter();  // Enter presses next
   EXPECT_FALSE(panel->nextBtn->interactable);
@@ -161,7 +168,7 @@ TEST_F(ResultPanelsTest, NextFliesTheRewardOnceCountsItUpStoresItAndBuildsTheNex
   const int shown = std::stoi(panel->coinText->text);
   EXPECT_GT(shown, 400) << "the counter counts up as coins land";
   EXPECT_LT(shown, 400 + reward);
-  EXPECT_EQ(sw::Prefs::GetInt(TagIDs::coinNum, 0), 400) << "stored only after the flight";
+  EXPECT_EQ(sw::Prefs::GetInt(TagIDs::coinNum, 0), 400 + reward) << "the flight stores nothing";
 
   RunFor(0.6f);
   EXPECT_EQ(panel->coinText->text, std::to_string(400 + reward));
@@ -177,6 +184,22 @@ TEST_F(ResultPanelsTest, NextFliesTheRewardOnceCountsItUpStoresItAndBuildsTheNex
       std::vector<std::string>{"\"event\":\"reward\",\"amount\":" + std::to_string(reward) + "}"});
   EXPECT_EQ(TraceLines("coins"), std::vector<std::string>{"\"event\":\"coins\",\"total\":" +
                                                           std::to_string(400 + reward) + "}"});
+}
+
+TEST_F(ResultPanelsTest, ATotalNearTheLargestStopsThereAndTheCounterNeverWraps) {
+  sw::Prefs::SetInt(TagIDs::coinNum, INT_MAX - 20);
+  PlayTo(true);
+  SuccessPanel* panel = Success();
+  EXPECT_EQ(sw::Prefs::GetInt(TagIDs::coinNum, 0), INT_MAX);
+  PressEnter();
+  for (int frame = 0; frame < 90; ++frame) {
+    RunFrames(1);
+    EXPECT_GE(std::stoll(panel->coinText->text), INT_MAX - 20);
+    EXPECT_LE(std::stoll(panel->coinText->text), INT_MAX);
+  }
+  EXPECT_EQ(
+      TraceLines("coins"),
+      std::vector<std::string>{"\"event\":\"coins\",\"total\":" + std::to_string(INT_MAX) + "}"});
 }
 
 TEST_F(ResultPanelsTest, EveryOpeningDrawsARewardFromFiftyTo149AndUnlocksNext) {

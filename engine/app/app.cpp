@@ -250,7 +250,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       }
     }
     exitCode = Application::exitCode();
-<<<<<<< HEAD
+    prefs.Flush();
     if (options.dumpFrame && !dumpWritten) {
       std::fprintf(stderr, "stackwood: --dump-frame: the run ended before frame %ld drew a scene\n",
                    *options.dumpFrame);
@@ -259,9 +259,6 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     if (dumpFailed) {
       exitCode = 1;
     }
-=======
-    prefs.Flush();
->>>>>>> main
 
     if (!options.screenshotFile.empty()) {
       if (!ScreenCapture::CaptureToPNG(options.screenshotFile, &error)) {

@@ -1,14 +1,23 @@
 #include "engine/app/app.h"
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
+#include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/app/frame_pacer.h"
+#include "engine/app/run_record.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -18,6 +27,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
+#include "engine/fields/regular_file.h"
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
 #include "engine/prefs/prefs.h"
@@ -78,6 +88,67 @@ class StopSignals {
   struct sigaction _int = {};
 };
 
+// The settings file of a data folder as it is, before the store reads it; none when there is no
+// readable file.
+std::optional<std::string> ReadSettingsFile(const std::string& folder) {
+  std::string text;
+  std::string why;
+  if (!ReadRegularFile((std::filesystem::path(folder) / "settings.json").string(),
+                       Prefs::kMaxFileBytes, text, why)) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// The trace names the settings a run starts from: the file's values, or null when there is no
+// file or it is not a JSON object (the store then starts on defaults, and says so).
+nlohmann::json SettingsForTrace(const std::optional<std::string>& text) {
+  if (!text) {
+    return nullptr;
+  }
+  nlohmann::json values = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  return values.is_object() ? values : nlohmann::json(nullptr);
+}
+
+// The data folder of a replay: made empty under the system's temporary folder, given the
+// record's settings file, and removed with everything in it when the run ends.
+class ScratchFolder {
+ public:
+  ScratchFolder() = default;
+  ~ScratchFolder() {
+    if (!_path.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(_path, ignored);
+    }
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  bool Make(const std::optional<std::string>& settings, std::string* error) {
+    std::error_code ec;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(ec) / "stackwood-replay-XXXXXX").string();
+    if (ec || ::mkdtemp(pattern.data()) == nullptr) {
+      *error = "cannot make a folder for the replay under the temporary folder";
+      return false;
+    }
+    _path = pattern;
+    if (settings) {
+      std::ofstream out(std::filesystem::path(_path) / "settings.json", std::ios::binary);
+      out << *settings;
+      if (!out.flush()) {
+        *error = "cannot write the replay's settings file in " + _path;
+        return false;
+      }
+    }
+    return true;
+  }
+  const std::string& path() const { return _path; }
+
+ private:
+  std::string _path;
+};
+
 // Closes one of the process-wide resources when the run leaves its scope, on every path.
 class Closer {
  public:
@@ -108,6 +179,23 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     return hooks.checkData ? hooks.checkData(options.checkDataDir) : 0;
   }
 
+  // A replay starts as its record says.
+  RunReplay replay;
+  const bool replaying = !options.replayFile.empty();
+  if (replaying) {
+    if (!replay.Load(options.replayFile, &error)) {
+      std::fprintf(stderr, "stackwood: %s\n", error.c_str());
+      return 1;
+    }
+    const RunStart& start = replay.start();
+    options.seed = start.seed;
+    options.width = start.width;
+    options.height = start.height;
+    options.frames = start.frames;
+    options.matches = start.matches;
+    options.levelDir = start.levelDir;
+  }
+
   InputScript script;
   if (!options.inputFile.empty() && !script.LoadFile(options.inputFile, &error)) {
     std::fprintf(stderr, "stackwood: %s\n", error.c_str());
@@ -118,7 +206,18 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     return 1;
   }
   const Closer closeTrace(&Trace::Close);
-  const std::string dataFolder = options.dataDir.empty() ? Prefs::DefaultFolder() : options.dataDir;
+  // A replay plays in a folder of its own, from the settings file of its record: the player's
+  // own progress is neither read nor written.
+  ScratchFolder replayFolder;
+  if (replaying && !replayFolder.Make(replay.start().settings, &error)) {
+    std::fprintf(stderr, "stackwood: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string dataFolder = replaying                 ? replayFolder.path()
+                                 : options.dataDir.empty() ? Prefs::DefaultFolder()
+                                                           : options.dataDir;
+  // The settings file as this run finds it, before the store reads (and maybe mends) it.
+  const std::optional<std::string> startingSettings = ReadSettingsFile(dataFolder);
   // The run's settings store: saves leave the frame for its writer thread, and whatever is
   // pending is written when the run ends, on every path.
   PrefsStore prefs(PrefsStore::Writes::kInBackground);
@@ -142,6 +241,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
   }
   Random::InitState(*options.seed);
   Trace::Event("seed", {{"seed", *options.seed}});
+  Trace::Event("settings", {{"file", SettingsForTrace(startingSettings)}});
 
   // From here on, a stop signal ends the run cleanly instead of killing the process.
   const StopSignals stopSignals;
@@ -154,6 +254,17 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     if (window == nullptr) {
       std::fprintf(stderr, "stackwood: %s; run with --headless to play without a window\n",
                    error.c_str());
+      return 1;
+    }
+  }
+
+  // The record starts once the screen has its real size.
+  RunRecorder recorder;
+  if (!options.recordFile.empty()) {
+    const RunStart start{*options.seed,   Screen::width(),  Screen::height(), options.frames,
+                         options.matches, options.levelDir, startingSettings};
+    if (!recorder.Open(options.recordFile, start, &error)) {
+      std::fprintf(stderr, "stackwood: %s\n", error.c_str());
       return 1;
     }
   }
@@ -178,6 +289,8 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     FrameDump dump;
     bool dumpWritten = false;
     bool dumpFailed = false;
+    size_t pass = 0;  // of a replay
+    std::pair<int, int> replayScreen{options.width, options.height};
     bool paused = false;
     auto last = std::chrono::steady_clock::now();
     while (!Application::quitRequested() && !stopSignals.received()) {
@@ -203,20 +316,37 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
         }
         paused = false;
       }
-      // NOTE: the script runs on real frame time: a frozen game (time scale 0, as after the
-      // screenshot key) still gets the rest of its input.
-      script.FeedUpTo(Time::unscaledTime());
-      if (hooks.beforeFrame) {
-        hooks.beforeFrame(scene, options);
+      // A replay feeds what its record says in place of every source, the window's included.
+      const RunPass* recorded = nullptr;
+      if (replaying) {
+        if (pass >= replay.passes().size()) {
+          break;
+        }
+        recorded = &replay.passes()[pass++];
+        Input::Restore(*recorded->input);
+        if (recorded->screen) {
+          replayScreen = *recorded->screen;
+        }
+        Screen::SetSize(replayScreen.first, replayScreen.second);
+      } else {
+        // NOTE: the script runs on real frame time: a frozen game (time scale 0, as after the
+        // screenshot key) still gets the rest of its input.
+        script.FeedUpTo(Time::unscaledTime());
+        if (hooks.beforeFrame) {
+          hooks.beforeFrame(scene, options);
+        }
       }
       // Escape quits, from the keyboard or from a script, with or without a window.
-      if (Input::GetKeyDown("Escape")) {
+      if (Input::GetKeyDown("Escape") || (recorded != nullptr && !recorded->dt)) {
+        recorder.Pass(Input::Snapshot(), std::nullopt, Screen::width(), Screen::height());
         break;
       }
 
       // Run the frame: headless runs at a fixed frame time, so that a run can be repeated.
       float dt = kHeadlessFrameTime;
-      if (!options.headless) {
+      if (recorded != nullptr) {
+        dt = *recorded->dt;
+      } else if (!options.headless) {
         const auto now = std::chrono::steady_clock::now();
         dt = std::chrono::duration<float>(now - last).count();
         last = now;
@@ -225,6 +355,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       if (options.dumpFrame && frame + 1 == *options.dumpFrame && renderer != nullptr) {
         renderer->RequestFrameDump(frame + 1);
       }
+      recorder.Pass(Input::Snapshot(), dt, Screen::width(), Screen::height());
       scene.RunFrame(dt);
       if (options.dumpFrame && !dumpWritten && renderer != nullptr &&
           renderer->TakeFrameDump(dump)) {

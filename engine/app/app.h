@@ -26,7 +26,9 @@ struct GameHooks {
 // the scene and runs the main loop until the frame count is reached or the player quits.
 // Every run is seeded: by --seed, else from the system's entropy. The seed in use is the
 // trace's first line, {"t": 0.0, "event": "seed", "seed": N}, and the hooks see it in
-// options.seed, so that any run can be replayed with --seed N.
+// options.seed; the second line names the settings file the run started from. --record writes
+// what else the run depends on (each frame's input and time step) and --replay plays such a
+// record again in place of every input source, to the same trace.
 // Returns the process exit code: 0, 1 for bad data, 2 for a bad command line.
 int RunApp(int argc, const char* const* argv, const GameHooks& hooks);
 

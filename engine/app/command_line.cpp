@@ -1,8 +1,10 @@
 #include "engine/app/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace sw {
 namespace {
@@ -35,7 +37,8 @@ const char* Usage() {
   return "usage: stackwood [--headless] [--autoplay] [--seed N] [--data-dir DIR]\n"
          "                 [--level-dir DIR] [--frames N | --matches N] [--input FILE]\n"
          "                 [--trace FILE] [--size WxH] [--screenshot FILE]\n"
-         "                 [--dump-frame N FILE] [--check-data [DIR]] [--help]\n"
+         "                 [--record FILE | --replay FILE] [--dump-frame N FILE]\n"
+         "                 [--check-data [DIR]] [--help]\n"
          "\n"
          "  --headless         run without a window, audio device or GPU, at 1/60 s a frame\n"
          "  --autoplay         let the built-in player play through the pointer\n"
@@ -48,6 +51,8 @@ const char* Usage() {
          "  --trace FILE       write the game's events, one JSON object a line\n"
          "  --size WxH         window size in pixels (default 540x960)\n"
          "  --screenshot FILE  write the last frame as a PNG\n"
+         "  --record FILE      write what the run depends on, to play it again\n"
+         "  --replay FILE      play a recorded run again, to the same trace\n"
          "  --dump-frame N FILE  write what frame N drew (camera, light, objects) as JSON\n"
          "  --check-data [DIR] validate the scene data and exit\n"
          "  --help             show this text\n";
@@ -60,6 +65,7 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
     }
     return false;
   };
+  std::vector<std::string> given;  // the options named, for those that exclude others
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     // An option's value: the next argument, neither an option nor empty.
@@ -113,6 +119,14 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
       if (!value(options.screenshotFile)) {
         return fail("--screenshot needs a file");
       }
+    } else if (arg == "--record") {
+      if (!value(options.recordFile)) {
+        return fail("--record needs a file");
+      }
+    } else if (arg == "--replay") {
+      if (!value(options.replayFile)) {
+        return fail("--replay needs a file");
+      }
     } else if (arg == "--dump-frame") {
       long long n = 0;
       if (!value(v) || !ParseWhole(v, n) || n < 1 || !value(options.dumpFrameFile)) {
@@ -139,6 +153,17 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
       }
     } else {
       return fail("unknown option '" + arg + "'");
+    }
+    given.push_back(arg);
+  }
+  // A replay starts as its record says: options that would start it otherwise are refused.
+  if (!options.replayFile.empty()) {
+    for (const char* other : {"--seed", "--autoplay", "--input", "--frames", "--matches",
+                              "--level-dir", "--data-dir", "--size", "--record"}) {
+      if (std::find(given.begin(), given.end(), other) != given.end()) {
+        return fail(std::string("--replay takes the run's start from its record: ") + other +
+                    " cannot be given with it");
+      }
     }
   }
   if (options.dumpFrame && options.headless) {

@@ -21,6 +21,8 @@ struct AppOptions {
   std::string screenshotFile;
   std::optional<long> dumpFrame;  // the frame (from 1) whose drawn scene is written out
   std::string dumpFrameFile;
+  std::string recordFile;  // --record: what the run depends on, written as it plays
+  std::string replayFile;  // --replay: a record to play again
   bool checkData = false;
   std::string checkDataDir;  // empty: the game's data folder
   bool help = false;

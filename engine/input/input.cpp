@@ -129,4 +129,22 @@ void Input::Reset() {
   S() = State{};
 }
 
+Input::Fed Input::Snapshot() {
+  const State& s = S();
+  return {s.held, s.down, s.up, s.moved, s.position, s.keys, s.heldKeys, s.leftStick, s.text};
+}
+
+void Input::Restore(const Fed& fed) {
+  State& s = S();
+  s.held = fed.held;
+  s.down = fed.down;
+  s.up = fed.up;
+  s.moved = fed.moved;
+  s.position = fed.position;
+  s.keys = fed.keys;
+  s.heldKeys = fed.heldKeys;
+  s.leftStick = fed.leftStick;
+  s.text = fed.text;
+}
+
 }  // namespace sw

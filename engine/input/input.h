@@ -47,6 +47,24 @@ class Input {
   static void Text(std::string_view utf8);
   // Forget everything (between tests and runs).
   static void Reset();
+
+  // What the sources fed, as the frame reads it: a run's record keeps it and a replay puts it
+  // back in place of the sources. Whether a text field takes typing is the game's, not a
+  // source's, and stays out of it.
+  struct Fed {
+    bool held = false;
+    bool down = false;
+    bool up = false;
+    bool moved = false;
+    Vec2 position{0.0f};
+    std::vector<std::string> keys;
+    std::vector<std::string> heldKeys;
+    Vec2 leftStick{0.0f};
+    std::string text;
+    bool operator==(const Fed&) const = default;
+  };
+  static Fed Snapshot();
+  static void Restore(const Fed& fed);
 };
 
 }  // namespace sw

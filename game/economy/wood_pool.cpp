@@ -9,8 +9,9 @@
 namespace {
 
 const bool kRegistered = [] {
-  sw::Fields<WoodPool>("WoodPool").Field("wood", &WoodPool::wood).Field("prefill",
-                                                                         &WoodPool::prefill);
+  sw::Fields<WoodPool>("WoodPool")
+      .Field("wood", &WoodPool::wood)
+      .Field("prefill", &WoodPool::prefill);
   return true;
 }();
 

@@ -52,6 +52,18 @@ void CoinTweenPanel::Awake() {
     canvasRenderMode = canvas->renderMode;
   }
   _taken.reserve(kBatchSize);
+  // A batch's coins are made with the screen, idle, so that a reward's flight makes nothing.
+  while (coinTweenTemplate && tweenParentTrans &&
+         static_cast<int>(coinTweens.size()) < kBatchSize) {
+    sw::GameObject* made = scene().Instantiate(*coinTweenTemplate.Get(), tweenParentTrans.Get());
+    CoinTween* coin = made->GetComponent<CoinTween>();
+    if (coin == nullptr) {
+      scene().Destroy(made);
+      break;  // told when a batch asks for coins
+    }
+    made->SetActive(false);
+    coinTweens.emplace_back(coin);
+  }
 }
 
 void CoinTweenPanel::ShowCoins(const sw::Vec3& startPos, sw::Ref<sw::GameObject> targetTrans,

@@ -82,7 +82,9 @@ void GamePanel::LateUpdate() {
   sw::Vec2 areaMin;
   sw::Vec2 areaMax;
   FreeArea(*panel, topBar.Get(), kLabelMargin, areaMin, areaMax);
-  std::vector<LabelBox> boxes = _nameBoxes;
+  // Laid out in a list kept from frame to frame, which then allocates nothing.
+  std::vector<LabelBox>& boxes = _laidOut;
+  boxes = _nameBoxes;
   if (!nameTexts.empty() && over) {
     boxes[0].shown = false;
   }

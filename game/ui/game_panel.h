@@ -56,6 +56,7 @@ class GamePanel : public PanelBase {
 
   std::vector<sw::Ref<sw::RectTransform>> _nameRect;
   std::vector<LabelBox> _nameBoxes;
+  std::vector<LabelBox> _laidOut;
   std::vector<std::string> _nameList;
   std::vector<int> _nowName;
   int _nameLen = 0;

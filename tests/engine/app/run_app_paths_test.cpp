@@ -127,5 +127,55 @@ TEST_F(RunAppPathsTest, TermAndIntFinishTheFrameSaveAndExitZero) {
   }
 }
 
+// A record that is not one is told by its line and never played; a replay takes its start from
+// the record, so options that would start it otherwise are a bad command line.
+TEST_F(RunAppPathsTest, ABadRecordIsNamedByItsLineAndAReplayTakesNoStartOptions) {
+  const std::string record = (folder / "run.record").string();
+  const std::string start =
+      R"({"record":1,"seed":7,"width":540,"height":960,"frames":null,"matches":null,)"
+      R"("levelDir":"","settings":null})";
+  struct Case {
+    std::string text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"", ":1: expected the start of a record"},
+      {R"({"record":2})", ":1: expected the start of a record of version 1"},
+      {R"({"record":1,"seed":-7,"width":540,"height":960})", ":1: expected the run's start"},
+      {start + "\n{\"dt\": 0.016}\nnot json", ":3: not a JSON object"},
+      {start + "\n{\"dt\": -1}", ":2: expected a time step"},
+      {start + "\n{\"dt\": 0.016, \"input\": {\"x\": \"left\", \"y\": 0}}",
+       ":2: expected \"input\" as a record writes it"},
+      {start + "\n{\"dt\": 0.016, \"screen\": [0, 960]}", ":2: expected \"screen\""},
+      {start + "\n{\"wait\": 1}", ":2: expected \"dt\", \"input\" or \"screen\""},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(record) << c.text;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({"--headless", "--replay", record}), 1) << c.text;
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(record + c.says)) << c.text;
+  }
+
+  std::ofstream(record) << start << "\n{\"dt\": 0.016}\n";
+  for (const std::vector<std::string>& more : {std::vector<std::string>{"--seed", "1"},
+                                               {"--autoplay"},
+                                               {"--frames", "5"},
+                                               {"--data-dir", folder.string()},
+                                               {"--record", record}}) {
+    std::vector<std::string> args{"--headless", "--replay", record};
+    args.insert(args.end(), more.begin(), more.end());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(args), 2) << more[0];
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                HasSubstr(more[0] + " cannot be given with it"));
+  }
+  // The good record plays its one frame.
+  long frames = 0;
+  GameHooks hooks;
+  hooks.afterFrame = [&](Scene&, const AppOptions&) { ++frames; };
+  EXPECT_EQ(Run({"--headless", "--replay", record}, hooks), 0);
+  EXPECT_EQ(frames, 1);
+}
+
 }  // namespace
 }  // namespace sw

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/core/application.h"
 #include "engine/data/scene_loader.h"
 #include "game/framework/level_rules.h"
 #include "game/game_app.h"
@@ -129,7 +130,12 @@ class LevelRulesTest : public ::testing::Test {
     fs::remove_all(folder);
     fs::create_directories(folder / "levels");
   }
-  void TearDown() override { fs::remove_all(folder); }
+  void TearDown() override {
+    // A refused run of the game leaves its ending behind: the next test in this program starts
+    // without it.
+    sw::Application::ResetQuit();
+    fs::remove_all(folder);
+  }
 
   std::string WriteLevel(const std::string& name, const json& level) {
     const fs::path path = folder / "levels" / name;

@@ -106,8 +106,10 @@ TEST_F(CoinTweenTest, ABatchCreditsTheWholeAmountInTwentyPartsAndCallsBackOnceAf
 }
 
 TEST_F(CoinTweenTest, ThePoolGrowsOnlyByTheCoinsStillFading) {
-  EXPECT_TRUE(panel->coinTweens.empty());
+  EXPECT_EQ(panel->coinTweens.size(), 20u) << "a batch made with the screen";
+  EXPECT_EQ(BusyCoins(), 0);
   Fly(60);
+  EXPECT_EQ(panel->coinTweens.size(), 20u) << "the first batch makes nothing";
   EXPECT_EQ(coins->childCount(), 20);
   EXPECT_EQ(BusyCoins(), 20);
   // Coin 0 has landed; the last few to land are still growing and fading.

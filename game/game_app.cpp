@@ -17,29 +17,33 @@ namespace {
 
 constexpr const char* kMainScene = "scenes/main.json";
 
-// --level-dir: the level list becomes the level files of that folder, in name order.
+// --level-dir: the level list becomes the level files of that folder, in name order. Only their
+// names are listed here; each level is read when it is built, so a folder of thousands of levels
+// costs no more at the start than one of five. The listing never throws: a folder that cannot be
+// read (a link loop) is one message, and an entry that cannot be read is left out with a warning.
 bool UseLevelFolder(sw::Scene& scene, const std::string& folder, std::string* error) {
   namespace fs = std::filesystem;
-  std::error_code ec;
   std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".json") {
-      files.push_back(fs::absolute(entry.path()).lexically_normal().string());
-    }
-  }
-  if (ec || files.empty()) {
-    *error = "the level folder '" + folder + "' " +
-             (ec ? "cannot be read: " + ec.message() : "holds no .json level files");
+  std::vector<std::string> skipped;
+  std::string why;
+  if (!sw::ListDataFolder(folder, ".json", /*recursive=*/false, files, &why, &skipped)) {
+    *error = "the level folder '" + folder + "' " + why.substr(why.rfind(": ") + 2);
     return false;
   }
-  std::sort(files.begin(), files.end());
+  for (const std::string& entry : skipped) {
+    sw::Log::Warning("the level folder's entry " + entry + "; it is left out of the level list");
+  }
+  if (files.empty()) {
+    *error = "the level folder '" + folder + "' holds no .json level files";
+    return false;
+  }
   std::vector<sw::TemplateRef> levels;
+  levels.reserve(files.size());
   for (const std::string& file : files) {
-    sw::GameObject* level = sw::LoadTemplate(scene, file, error);
-    if (level == nullptr) {
-      return false;
-    }
-    levels.push_back(sw::TemplateRef{file, level});
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    levels.push_back(
+        sw::TemplateRef{(ec ? fs::path(file) : absolute).lexically_normal().string(), nullptr});
   }
   LevelManagerBase::OverrideLevelList(scene, std::move(levels));
   return true;

@@ -1,9 +1,8 @@
 #include "engine/data/material_file.h"
 
 #include "engine/data/scene_loader.h"
+#include "engine/fields/data_folder.h"
 #include "engine/fields/json_parser.h"
-
-#include <SDL.h>
 
 namespace sw {
 namespace {
@@ -130,12 +129,9 @@ bool MaterialFile::EnsureLoaded(std::string* error) {
   // check of the folder does not repeat it for every scene.
   LoadedFolder() = DataFolder();
   const std::string path = DataFolder() + "/materials.json";
-  // Asked through SDL, which also sees the packaged assets of an Android build.
-  SDL_RWops* probe = SDL_RWFromFile(path.c_str(), "rb");
-  if (probe == nullptr) {
+  if (!DataFileExists(path)) {
     return true;
   }
-  SDL_RWclose(probe);
   return Load(path, error);
 }
 

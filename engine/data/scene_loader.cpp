@@ -785,20 +785,15 @@ const DataFileCheck* FindCheck(const std::string& file) {
 }
 
 // Every .json file under a folder (or, not `recursive`, in it, as --level-dir reads levels),
-// sorted, so that check runs print in a stable order.
-std::vector<std::string> DataFiles(const std::string& folder, bool recursive = true) {
+// sorted, so that check runs print in a stable order. A folder of the data archive is listed
+// from its manifest. Entries that cannot be read (a link loop) are reported in `skipped`.
+std::vector<std::string> DataFiles(const std::string& folder, bool recursive = true,
+                                   std::vector<std::string>* skipped = nullptr) {
   std::vector<std::string> files;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (!recursive) {
-      it.disable_recursion_pending();
-    }
-    if (it->is_regular_file(ec) && it->path().extension() == ".json") {
-      files.push_back(it->path().lexically_normal().string());
-    }
+  std::string error;
+  if (!ListDataFolder(folder, ".json", recursive, files, &error, skipped) && skipped != nullptr) {
+    skipped->push_back(error);
   }
-  std::sort(files.begin(), files.end());
   return files;
 }
 
@@ -847,20 +842,37 @@ GameObject* LoadTemplate(Scene& scene, const std::string& path, std::string* err
 int CheckDataFolder(const std::string& folder, const DataRules& rules) {
   namespace fs = std::filesystem;
   const std::string previous = DataFolder();
-  std::error_code ec;
   const std::string given = folder.empty() ? previous : folder;
-  if (!fs::is_directory(given, ec)) {
+  // A data archive is checked as the data folder it holds.
+  if (IsDataArchivePath(given)) {
+    SetDataFolder(given);
+    std::string error;
+    if (DataRootArchive(&error) != nullptr && !DataFileExists(given + "/materials.json")) {
+      error = given + ": expected a data archive with materials.json at the top, found none";
+    }
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      SetDataFolder(previous);
+      return 1;
+    }
+  }
+  if (!IsDataFolder(given)) {
     std::fprintf(stderr,
-                 "%s: expected a data folder (one with materials.json) or a folder of level "
-                 "files, found no folder\n",
+                 "%s: expected a data folder (one with materials.json), a data archive or a "
+                 "folder of level files, found no folder\n",
                  given.c_str());
+    SetDataFolder(previous);
     return 1;
   }
   // A data folder has its material table at the top; any other folder is taken as a folder of
   // level files, checked against the game's own data folder (its templates and layers).
-  const bool levelFolder = !fs::exists(fs::path(given) / "materials.json", ec);
-  const std::vector<std::string> files = DataFiles(given, /*recursive=*/!levelFolder);
+  const bool levelFolder = !DataFileExists((fs::path(given) / "materials.json").string());
+  std::vector<std::string> unreadable;
+  const std::vector<std::string> files = DataFiles(given, /*recursive=*/!levelFolder, &unreadable);
   if (levelFolder && files.empty()) {
+    for (const std::string& message : unreadable) {
+      std::fprintf(stderr, "%s\n", message.c_str());
+    }
     std::fprintf(stderr,
                  "%s: expected a data folder (one with materials.json) or a folder of level "
                  "files, found neither\n",
@@ -885,6 +897,9 @@ int CheckDataFolder(const std::string& folder, const DataRules& rules) {
                                      const std::string& file) {
     problems.push_back({message, session.failedTemplate(), file});
   };
+  for (const std::string& message : unreadable) {
+    report(message);
+  }
   // The material table first: scenes and templates name its materials.
   std::string error;
   if (!MaterialFile::EnsureLoaded(&error)) {

@@ -1,9 +1,8 @@
 #include "engine/fields/json_parser.h"
 
-#include <SDL.h>
+#include "engine/fields/data_folder.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -183,35 +182,13 @@ bool JsonParser::Parse(std::string_view text, const std::string& file, Json& out
 }
 
 bool JsonParser::ReadFile(const std::string& path, std::string& text, std::string* error) {
-  auto fail = [&](const std::string& why) {
+  std::string why;
+  if (!ReadDataFile(path, kMaxFileBytes, text, &why)) {
     if (error != nullptr) {
       *error = path + ": " + why;
     }
     return false;
-  };
-  // Devices and folders are refused before they are opened; packaged assets are not in the
-  // file system and go straight to SDL.
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    return fail("expected a file, found another kind of entry");
   }
-  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-  if (file == nullptr) {
-    return fail(std::string("cannot open the file (") + SDL_GetError() + ")");
-  }
-  std::string content;
-  char buffer[1 << 16];
-  size_t got = 0;
-  while ((got = SDL_RWread(file, buffer, 1, sizeof buffer)) > 0) {
-    content.append(buffer, got);
-    if (content.size() > kMaxFileBytes) {
-      SDL_RWclose(file);
-      return fail("expected at most " + std::to_string(kMaxFileBytes) + " bytes, found more");
-    }
-  }
-  SDL_RWclose(file);
-  text = std::move(content);
   return true;
 }
 

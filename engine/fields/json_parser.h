@@ -17,7 +17,8 @@ class JsonParser {
 
   static bool Parse(std::string_view text, const std::string& file, nlohmann::json& out,
                     std::string* error);
-  // Reads a file (through SDL, so that packaged assets work too) and parses it.
+  // Reads a data file (see ReadDataFile: from the data archive, or through SDL, so that packaged
+  // assets work too) and parses it.
   static bool ParseFile(const std::string& path, nlohmann::json& out, std::string* error);
   static bool ReadFile(const std::string& path, std::string& text, std::string* error);
 };

@@ -1,6 +1,7 @@
 #include "engine/ui/font_cache.h"
 
 #include "engine/core/log.h"
+#include "engine/fields/data_folder.h"
 #include "engine/ui/ui_atlas.h"
 
 #include <SDL_ttf.h>
@@ -12,9 +13,10 @@
 namespace sw {
 namespace {
 
-// Where the faces are looked for: the system's fonts, then "fonts/" (on Android SDL reads that
-// from the package's assets, where the build copies the same files).
-constexpr const char* kFontFolders[] = {"/usr/share/fonts/truetype/dejavu/", "fonts/"};
+// Where the faces are looked for when the game's data ships none (the desktop's data does not:
+// Debian's fonts-dejavu-core has them; a phone's data archive carries them in "fonts/").
+constexpr const char* kSystemFontFolder = "/usr/share/fonts/truetype/dejavu/";
+constexpr size_t kMaxFontFileBytes = 32u << 20;
 
 // Fonts with the CJK characters, tried in order for each character: Debian's
 // fonts-droid-fallback (its full file lacks Hangul, which the other has), then Android's system
@@ -27,24 +29,40 @@ constexpr const char* kFallbackFonts[] = {
     "/system/fonts/DroidSansFallbackFull.ttf",
 };
 
-TTF_Font* OpenFace(bool bold, int pixelSize) {
-  for (const char* folder : kFontFolders) {
-    const std::string path =
-        std::string(folder) + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
-    if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
-      if (TTF_Font* font = TTF_OpenFontRW(file, 1, pixelSize)) {
-        return font;
-      }
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 FontCache& FontCache::Instance() {
   static FontCache cache;
   return cache;
+}
+
+TTF_Font* FontCache::OpenFace(bool bold, int pixelSize) {
+  const std::string name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+  const std::string shipped = DataFolder() + "/fonts/" + name;
+  if (!_fontFiles.contains(name) && DataFileExists(shipped)) {
+    std::string bytes;
+    std::string why;
+    if (ReadDataFile(shipped, kMaxFontFileBytes, bytes, &why)) {
+      _fontFiles.emplace(name, std::move(bytes));
+    } else {
+      Log::Warning("UI: " + shipped + ": " + why);
+    }
+  }
+  if (auto it = _fontFiles.find(name); it != _fontFiles.end()) {
+    if (SDL_RWops* file =
+            SDL_RWFromConstMem(it->second.data(), static_cast<int>(it->second.size()))) {
+      if (TTF_Font* font = TTF_OpenFontRW(file, 1, pixelSize)) {
+        return font;
+      }
+    }
+  }
+  const std::string path = std::string(kSystemFontFolder) + name;
+  if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+    if (TTF_Font* font = TTF_OpenFontRW(file, 1, pixelSize)) {
+      return font;
+    }
+  }
+  return nullptr;
 }
 
 FontCache::~FontCache() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -60,8 +61,13 @@ class FontCache {
   bool Rasterise(Face& face, char32_t codePoint, Glyph& glyph);
   // The first fallback font at the face's size that has the character, or null.
   _TTF_Font* Fallback(Face& face, char32_t codePoint);
+  // The face from the game's data (its "fonts/" folder), else from the system's fonts.
+  _TTF_Font* OpenFace(bool bold, int pixelSize);
 
   std::unordered_map<int, std::unique_ptr<Face>> _faces;
+  // Font files read from the game's data, by name: the font library reads them as it needs
+  // glyphs, so they stay for as long as their faces.
+  std::unordered_map<std::string, std::string> _fontFiles;
   std::vector<uint8_t> _scratch;
   bool _failed = false;
   int _resets = 0;

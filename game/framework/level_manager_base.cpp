@@ -3,6 +3,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/data/scene_loader.h"
 #include "engine/prefs/prefs.h"
 #include "game/framework/level_rules.h"
 #include "game/framework/tag_ids.h"
@@ -52,7 +53,18 @@ void LevelManagerBase::SetCurrentLevel() {
     _curLevelNum = 0;
     sw::Prefs::SetInt(TagIDs::curLevelNum, 0);
   }
-  sw::GameObject* level = levelList[static_cast<size_t>(_curLevelNum)].Get();
+  sw::TemplateRef& entry = levelList[static_cast<size_t>(_curLevelNum)];
+  // A level of a folder's list is named only, and read now, when it is first built.
+  if (!entry && !entry.path.empty()) {
+    std::string why;
+    entry.root = sw::LoadTemplate(scene(), entry.path, &why);
+    if (!entry) {
+      sw::Log::Error(why);
+      sw::Application::Quit(1);
+      return;
+    }
+  }
+  sw::GameObject* level = entry.Get();
   if (level == nullptr) {
     sw::Log::Error("level " + std::to_string(_curLevelNum) + " of the level list is missing");
     sw::Application::Quit(1);

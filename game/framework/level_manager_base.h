@@ -28,6 +28,7 @@ class LevelManagerBase : public ManagerBase<LevelManager> {
   sw::GameObject* currentLevel() const { return _currentLevel.Get(); }
   // Levels that replace the scene's own list in every level manager that `scene` makes from
   // now on (the levels of a folder given on the command line); an empty list keeps the scene's.
+  // A level given by its path alone (no root) is read when it is first built.
   static void OverrideLevelList(sw::Scene& scene, std::vector<sw::TemplateRef> levels);
 
   sw::Ref<sw::GameObject> levelParent;

@@ -6,6 +6,7 @@
 #include "engine/data/component_fields.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
+#include "game/economy/camera_pos.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/tag_ids.h"
 #include "game/ui/pos_change.h"
@@ -54,6 +55,14 @@ void GamePanel::LateUpdate() {
   IState* state = GameStateManager::gameState().CurrentState();
   const bool over =
       state != nullptr && state->Name() != "CreateLevelState" && state->Name() != "StartGameState";
+  // In the finale the camera looks from the tower top at the targets: the names below have
+  // nothing to do with it.
+  bool finale = false;
+  if (const sw::Camera* camera = PosChange::ScenceCamera()) {
+    const CameraPos* rig = camera->gameObject().GetComponent<CameraPos>();
+    finale = rig != nullptr && rig->CameraParent() != nullptr &&
+             camera->transform().parent() == &rig->CameraParent()->transform();
+  }
   for (size_t i = 0; i < _nameRect.size(); ++i) {
     sw::RectTransform* rect = _nameRect[i].Get();
     LabelBox& box = _nameBoxes[i];
@@ -62,7 +71,7 @@ void GamePanel::LateUpdate() {
       continue;
     }
     // The player's own name has no place in the finale and the result screens.
-    const bool shown = box.shown && !(i == 0 && over);
+    const bool shown = box.shown && !(i == 0 && over) && !finale;
     if (rect->gameObject().activeSelf() != shown) {
       rect->gameObject().SetActive(shown);
     }
@@ -85,8 +94,8 @@ void GamePanel::LateUpdate() {
   // Laid out in a list kept from frame to frame, which then allocates nothing.
   std::vector<LabelBox>& boxes = _laidOut;
   boxes = _nameBoxes;
-  if (!nameTexts.empty() && over) {
-    boxes[0].shown = false;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    boxes[i].shown = boxes[i].shown && !(i == 0 && over) && !finale;
   }
   LayOutLabels(boxes, areaMin, areaMax, 1, kLabelGap);
   for (size_t i = 0; i < _nameRect.size(); ++i) {

@@ -15,8 +15,9 @@
 // The name labels are laid out together after every frame's moves: each stays inside the screen
 // and below the top bar, labels of characters standing close are pushed apart upwards and
 // downwards so that none covers another, a label whose character is behind the camera is hidden,
-// and so is the player's own once the match is over (in the finale the camera is the player's
-// eye). The labels draw under the top bar and the other parts of the screen.
+// and so is the player's own once the match is over; in the finale (the camera is the player's
+// eye, on the targets) every label is. The labels draw under the top bar and the rest of the
+// screen.
 class GamePanel : public PanelBase {
  public:
   static constexpr int kRivalCount = 3;

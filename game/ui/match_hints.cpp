@@ -132,6 +132,12 @@ void MatchHints::FindLevel() {
   if (level == nullptr) {
     return;
   }
+  _rivalWood.clear();
+  for (const EnemyMove* rival : level->GetComponentsInChildren<EnemyMove>()) {
+    if (PlayerWoodCtrl* wood = rival->gameObject().GetComponentInChildren<PlayerWoodCtrl>(true)) {
+      _rivalWood.emplace_back(wood);
+    }
+  }
   if (PlayerMove* player = level->GetComponentInChildren<PlayerMove>()) {
     _player = player;
     _playerWood = player->gameObject().GetComponentInChildren<PlayerWoodCtrl>(true);
@@ -164,23 +170,26 @@ bool MatchHints::Due(Hint hint) const {
     case Hint::Tower:
       return Seen(Hint::Trees) && carried >= 3;
     case Hint::Gate:
-      if (carried == 0) {
+      // The moments of the race wait for the first steps to be taught.
+      if (carried == 0 || !Seen(Hint::Trees)) {
         return false;
       }
-      for (const MultCtrl* gate : scene().FindObjectsOfType<MultCtrl>()) {
-        if (Flat(gate->transform().position(), at) < kGateNear) {
-          return true;
+      if (const GameManager* game = GameManager::instance()) {
+        for (const sw::Ref<MultCtrl>& gate : game->showMultCtrls) {
+          if (gate && gate->gameObject().activeInHierarchy() &&
+              Flat(gate->transform().position(), at) < kGateNear) {
+            return true;
+          }
         }
       }
       return false;
     case Hint::Knock:
-      if (carried == 0) {
+      if (carried < kKnockStack || !Seen(Hint::Trees)) {
         return false;
       }
-      for (const EnemyMove* rival : _level->GetComponentsInChildren<EnemyMove>()) {
-        const PlayerWoodCtrl* theirs = rival->gameObject().GetComponentInChildren<PlayerWoodCtrl>();
-        if (theirs != nullptr && theirs->WoodNum() < carried &&
-            Flat(rival->transform().position(), at) < kRivalNear) {
+      for (const sw::Ref<PlayerWoodCtrl>& theirs : _rivalWood) {
+        if (theirs && theirs->WoodNum() < carried &&
+            Flat(theirs->transform().position(), at) < kRivalNear) {
           return true;
         }
       }

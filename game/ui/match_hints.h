@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class CameraPos;
 class DragCtrl;
@@ -32,6 +33,8 @@ class MatchHints : public sw::Component {
   // How near a gate or a smaller rival comes before its hint shows.
   static constexpr float kGateNear = 7.0f;
   static constexpr float kRivalNear = 4.5f;
+  // A stack worth knocking a rival down with.
+  static constexpr int kKnockStack = 5;
 
   static const char* Id(Hint hint);
   static const char* Words(Hint hint);
@@ -60,6 +63,8 @@ class MatchHints : public sw::Component {
   sw::Ref<MoveCtrl> _player;
   sw::Ref<PlayerWoodCtrl> _playerWood;
   sw::Ref<DragCtrl> _drag;
+  std::vector<sw::Ref<PlayerWoodCtrl>>
+      _rivalWood;  // found once a level, so that play allocates nothing
   sw::Ref<CameraPos> _finale;
   Hint _showing = Hint::Count;
   double _shownAt = 0.0;

@@ -13,9 +13,11 @@
 #include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
+#include "game/ui/game_panel.h"
 #include "game/ui/pos_change.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -29,6 +31,8 @@ const bool kRegistered = [] {
 }();
 
 constexpr float kBadgeGap = 10.0f;
+// The height a name label's letters take (its rectangle is taller).
+constexpr float kNameHeight = 48.0f;
 // Over the flag's tip, in world units, so that the badge does not cover the flag.
 constexpr float kBadgeLift = 0.9f;
 const sw::Color kUnowned{0.85f, 0.85f, 0.85f, 1.0f};
@@ -141,6 +145,18 @@ void RaceHud::PlaceCarried(bool playing) {
   }
   if (sw::RectTransform* rect = text->gameObject().GetComponent<sw::RectTransform>()) {
     LabelBox box{PosChange::WorldToUguiInRect(wood->TopPoint()), rect->size(), true};
+    // Over the stack, and over the player's name when the name stands higher.
+    if (const GamePanel* panel = gameObject().GetComponent<GamePanel>();
+        panel != nullptr && !panel->nameTexts.empty() && panel->nameTexts[0] &&
+        panel->nameTexts[0]->gameObject().activeSelf()) {
+      if (const sw::RectTransform* name =
+              panel->nameTexts[0]->gameObject().GetComponent<sw::RectTransform>()) {
+        const float above = name->anchoredPosition.y + 0.5f * (kNameHeight + box.size.y);
+        if (std::abs(name->anchoredPosition.x - box.centre.x) < 0.5f * box.size.x + 120.0f) {
+          box.centre.y = std::max(box.centre.y, above);
+        }
+      }
+    }
     sw::Vec2 areaMin;
     sw::Vec2 areaMax;
     FreeArea(areaMin, areaMax);
@@ -181,7 +197,7 @@ void RaceHud::PlaceBadges() {
     const int filled = tower->OwnerFill();
     const sw::Color colour = OwnerColour(owner);
     sw::GameObject& object = badge->gameObject();
-    if (sw::GameObject* countObject = object.Find("Count")) {
+    if (sw::GameObject* countObject = object.Find("Plate/Count")) {
       if (sw::Text* text = countObject->GetComponent<sw::Text>()) {
         const std::string label =
             std::to_string(filled) + "/" + std::to_string(tower->BlockCount());
@@ -191,7 +207,7 @@ void RaceHud::PlaceBadges() {
         text->color = colour;
       }
     }
-    if (sw::GameObject* fill = object.Find("Bar/Fill")) {
+    if (sw::GameObject* fill = object.Find("Plate/Bar/Fill")) {
       if (sw::RectTransform* fillRect = fill->GetComponent<sw::RectTransform>()) {
         const sw::RectTransform* bar =
             fill->transform().parent() != nullptr

@@ -21,8 +21,8 @@ class TowerCtrl;
 // mark. A tower whose top is out of the view keeps its badge at the screen's edge, below the top
 // bar, so a tall tower never runs off unseen; badges never cover each other.
 //
-// A badge is a rectangle with the children "Fill" (an image whose width is the filled share of
-// the badge's "Bar" child, when there is one), "Count" (a text) and "Mark" (shown for the
+// A badge is a rectangle with a "Plate" holding "Count" (a text) and "Bar", whose "Fill" image
+// is as wide as the filled share of the bar, and a "Mark" above the plate (shown for the
 // player's tower).
 class RaceHud : public sw::Component {
  public:

@@ -5,6 +5,8 @@
 
 #include "e2e/game_run.h"
 
+#include <algorithm>
+
 namespace e2e {
 namespace {
 
@@ -65,6 +67,39 @@ TEST(MatchEndToEnd, AWonMatchFromAFreshDataFolderStoresTheNextLevelAndTheReward)
   EXPECT_EQ(settings.value("savedLevelNum", 0), 2);
   EXPECT_EQ(settings.value("curLevelNum", 0), 1);
   EXPECT_EQ(settings.value("coinNum", 0), reward);
+}
+
+TEST(MatchEndToEnd, AFreshDataFolderTeachesEachHintOnceAndARestartShowsNoneAgain) {
+  Folder folder("hints");
+  ASSERT_EQ(RunGame(Headless(folder, {"--autoplay", "--seed", kWinSeed, "--matches", "1"})), 0);
+  const auto trace = ReadTrace(folder / "trace.jsonl");
+  std::vector<std::string> shown;
+  for (const auto& e : Events(trace, "hint")) {
+    shown.push_back(e["id"].get<std::string>());
+  }
+  // The first steps in the order they come, each once; the finale's at its start.
+  const std::vector<std::string> taught = {"move", "trees", "tower", "aim"};
+  size_t next = 0;
+  for (const std::string& id : shown) {
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), id), 1) << id;
+    if (next < taught.size() && id == taught[next]) {
+      ++next;
+    }
+  }
+  EXPECT_EQ(next, taught.size()) << "taught in order: move, trees, tower, aim";
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(ReadSettings(folder / "data").value("hintsSeen", 0), 0);
+
+  // The next run on the same folder shows none of them again (only a hint whose moment did not
+  // come in the first match may still show, once).
+  ASSERT_EQ(RunGame({"--headless", "--autoplay", "--seed", kWinSeed, "--matches", "1", "--data-dir",
+                     folder / "data", "--trace", folder / "again.jsonl"}),
+            0);
+  for (const auto& e : Events(ReadTrace(folder / "again.jsonl"), "hint")) {
+    const std::string id = e["id"].get<std::string>();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), id), 0) << id << " shown again";
+    shown.push_back(id);
+  }
 }
 
 TEST(MatchEndToEnd, ALostMatchFromAFreshDataFolderIsRetriedOnTheSameLevel) {

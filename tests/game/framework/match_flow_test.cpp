@@ -129,10 +129,11 @@ TEST_F(MatchFlowTest, NameEntryStartAndTheFirstTwoGates) {
       EXPECT_TRUE(line["multiple"] == 2 || line["multiple"] == 3);
     }
   }
-  EXPECT_EQ(story, (std::vector<std::string>{"setting SoundOn", "setting VibratorEnable",
-                                             "setting savedLevelNum", "state CreateLevelState",
-                                             "setting player", "state StartGameState",
-                                             "gate placed 0", "gate placed 1"}));
+  // The first hint of a fresh data folder ("drag to move") is stored as seen when it shows.
+  EXPECT_EQ(story, (std::vector<std::string>{
+                       "setting SoundOn", "setting VibratorEnable", "setting savedLevelNum",
+                       "state CreateLevelState", "setting player", "state StartGameState",
+                       "gate placed 0", "setting hintsSeen", "gate placed 1"}));
   EXPECT_NEAR(secondGateAt, startedAt + 10.0, 0.05);
 }
 

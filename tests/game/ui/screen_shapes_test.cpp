@@ -19,8 +19,11 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
+#include "game/framework/game_state_manager.h"
 #include "game/ui/game_panel.h"
+#include "game/ui/match_hints.h"
 #include "game/ui/pos_change.h"
+#include "game/ui/race_hud.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -238,6 +241,29 @@ TEST_P(ScreenShapesTest, EveryScreenFitsWithTheInGameScreen) {
     screens++;
   }
   EXPECT_GE(screens, 1) << "the start screen at least";
+}
+
+TEST_P(ScreenShapesTest, TheRaceAndEveryHintFitWithTheInGameScreen) {
+  // The match under way: the towers' badges over their tops (kept inside the screen and below
+  // the top bar by the game), the hint card with each hint's words, and the moving hand.
+  GameStateManager::GotoState<StartGameState>();
+  RunFrames(2);
+  sw::GameObject* game = scene->Find("UI/GamePanel");
+  ASSERT_NE(game, nullptr);
+  MatchHints* hints = game->GetComponent<MatchHints>();
+  ASSERT_NE(hints, nullptr);
+  int badges = 0;
+  for (int i = 0; i < RaceHud::kMaxTowers; ++i) {
+    badges += scene->Find("UI/GamePanel/Towers/Badge" + std::to_string(i + 1))->activeSelf();
+  }
+  EXPECT_EQ(badges, RaceHud::kMaxTowers) << "a badge over every tower";
+  hints->card->gameObject().SetActive(true);
+  for (int h = 0; h < MatchHints::kHintCount; ++h) {
+    const auto hint = static_cast<MatchHints::Hint>(h);
+    hints->text->text = MatchHints::Words(hint);
+    hints->hand->gameObject().SetActive(hint == MatchHints::Hint::Move);
+    EXPECT_EQ(Faults({game}), "") << "the hint " << MatchHints::Id(hint);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapesTest, ::testing::ValuesIn(kShapes),

@@ -1,0 +1,92 @@
+// --level-dir: the level list is the folder's level files by name, each read when it is built; a
+// folder or an entry that cannot be read is a message, never a crash.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "engine/prefs/prefs.h"
+#include "game/framework/tag_ids.h"
+#include "game/game_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::Not;
+
+class LevelFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() /
+             ("stackwood-levelfolder-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder / "levels");
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  void AddShippedLevel(const std::string& name) {
+    fs::copy_file(std::string(SW_DATA_DIR) + "/levels/level1.json", folder / "levels" / name);
+  }
+  // A headless run of the game over the level folder `levels`; its stderr in `err`.
+  int Play(const fs::path& levels, std::vector<std::string> more, std::string& err) {
+    std::vector<std::string> args = {"stackwood",   "--headless",
+                                     "--data-dir",  (folder / "data").string(),
+                                     "--level-dir", levels.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    std::vector<const char*> argv;
+    for (const auto& a : args) {
+      argv.push_back(a.c_str());
+    }
+    testing::internal::CaptureStderr();
+    const int code = sw::RunApp(static_cast<int>(argv.size()), argv.data(), GameAppHooks());
+    err = testing::internal::GetCapturedStderr();
+    return code;
+  }
+
+  fs::path folder;
+};
+
+TEST_F(LevelFolderTest, ALinkLoopIsAMessageNeverACrash) {
+  // The folder itself is a link to itself: the run ends with one clear line and exit 1.
+  fs::create_symlink(folder / "loop", folder / "loop");
+  std::string err;
+  EXPECT_EQ(Play(folder / "loop", {"--frames", "2"}, err), 1);
+  EXPECT_THAT(err, HasSubstr("the level folder '" + (folder / "loop").string() +
+                             "' cannot be read (Too many levels of symbolic links)"));
+
+  // An entry of the folder loops: it is left out with a warning, and the other levels play.
+  AddShippedLevel("b.json");
+  fs::create_symlink(folder / "levels/a.json", folder / "levels/a.json");
+  EXPECT_EQ(Play(folder / "levels", {"--frames", "2"}, err), 0) << err;
+  EXPECT_THAT(err, HasSubstr((folder / "levels/a.json").string() +
+                             ": cannot be read (Too many levels of symbolic links); it is left "
+                             "out of the level list"));
+}
+
+// Only the level being built is read: a damaged level later in the list costs nothing until the
+// stored progress reaches it, and then it is refused with its own message and exit 1.
+TEST_F(LevelFolderTest, ALevelIsReadWhenItIsBuilt) {
+  AddShippedLevel("a.json");
+  const fs::path damaged = folder / "levels/b.json";
+  std::ofstream(damaged) << "{\"object\": ";
+  std::string err;
+  EXPECT_EQ(Play(folder / "levels", {"--frames", "2"}, err), 0) << err;
+  EXPECT_THAT(err, Not(HasSubstr("b.json"))) << err;
+
+  std::string why;
+  ASSERT_TRUE(sw::Prefs::Open((folder / "data").string(), &why)) << why;
+  sw::Prefs::SetInt(TagIDs::curLevelNum, 1);
+  sw::Prefs::Close();
+  EXPECT_EQ(Play(folder / "levels", {"--frames", "2"}, err), 1);
+  EXPECT_THAT(err, HasSubstr(damaged.string() + ": at line 1, column"));
+}
+
+}  // namespace

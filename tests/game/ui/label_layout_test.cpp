@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/ui/label_layout.h"
+
+namespace {
+
+// A 1080 x 1920 screen with a top bar down to 700 above the centre.
+const sw::Vec2 kMin{-540.0f, -960.0f};
+const sw::Vec2 kMax{540.0f, 700.0f};
+
+bool Overlap(const LabelBox& a, const LabelBox& b) {
+  return std::abs(a.centre.x - b.centre.x) < 0.5f * (a.size.x + b.size.x) &&
+         std::abs(a.centre.y - b.centre.y) < 0.5f * (a.size.y + b.size.y);
+}
+
+bool Inside(const LabelBox& box) {
+  return box.centre.x - 0.5f * box.size.x >= kMin.x - 1e-3f &&
+         box.centre.x + 0.5f * box.size.x <= kMax.x + 1e-3f &&
+         box.centre.y - 0.5f * box.size.y >= kMin.y - 1e-3f &&
+         box.centre.y + 0.5f * box.size.y <= kMax.y + 1e-3f;
+}
+
+TEST(LabelLayout, LabelsStayInsideTheFreeAreaAndApartFromEachOther) {
+  struct Case {
+    const char* what;
+    std::vector<sw::Vec2> at;
+    int axis;
+  };
+  const Case cases[] = {
+      {"four heads in one spot", {{0, 0}, {0, 0}, {2, 1}, {-3, 2}}, 1},
+      {"heads beyond the left and right edges", {{-900, 100}, {-700, 110}, {800, 0}, {2000, 0}}, 1},
+      {"a head under the top bar and one above the screen", {{0, 690}, {10, 5000}, {0, 640}}, 1},
+      {"a crowd at the bottom corner",
+       {{-600, -1000}, {-560, -990}, {-540, -950}, {-500, -940}},
+       1},
+      {"four tower badges at the top edge, side by side",
+       {{-100, 900}, {-60, 900}, {0, 900}, {700, 900}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<LabelBox> boxes;
+    for (const sw::Vec2& p : c.at) {
+      boxes.push_back({p, sw::Vec2(200.0f, 60.0f), true});
+    }
+    LayOutLabels(boxes, kMin, kMax, c.axis, 4.0f);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_TRUE(Inside(boxes[i]))
+          << "label " << i << " at " << boxes[i].centre.x << ", " << boxes[i].centre.y;
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        EXPECT_FALSE(Overlap(boxes[i], boxes[j])) << "labels " << i << " and " << j;
+      }
+    }
+  }
+}
+
+TEST(LabelLayout, ALabelWithRoomStaysWhereItWasAndHiddenOnesTakeNoPart) {
+  std::vector<LabelBox> boxes = {{{100, 100}, {200, 60}, true},
+                                 {{100, 100}, {200, 60}, false},
+                                 {{-300, -200}, {200, 60}, true}};
+  LayOutLabels(boxes, kMin, kMax, 1, 4.0f);
+  EXPECT_EQ(boxes[0].centre, sw::Vec2(100, 100));
+  EXPECT_EQ(boxes[1].centre, sw::Vec2(100, 100));
+  EXPECT_EQ(boxes[2].centre, sw::Vec2(-300, -200));
+}
+
+}  // namespace

@@ -192,6 +192,10 @@ bool RunReplay::Load(const std::string& path, std::string* error) {
     json j;
     std::string parseError;
     if (!JsonParser::Parse(line, "", j, &parseError) || !j.is_object()) {
+      // A last line cut short by a kill (no line end) is a pass that was never finished.
+      if (number > 1 && lines.eof() && !text.ends_with('\n')) {
+        break;
+      }
       return fail(number, "not a JSON object");
     }
     if (number == 1) {

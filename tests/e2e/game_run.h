@@ -97,6 +97,8 @@ class GameProcess {
     return _code;
   }
   void Kill() { ::kill(_pid, SIGKILL); }
+  // Asks the game to end as a desktop session does: it finishes its frame, saves and exits.
+  void Terminate() { ::kill(_pid, SIGTERM); }
 
  private:
   void Finish(int status) {

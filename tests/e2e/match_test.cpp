@@ -201,7 +201,8 @@ TEST(MatchEndToEnd, AKillInTheMiddleOfAMatchLosesNothingStoredBeforeIt) {
 // is whole at its end.
 TEST(MatchEndToEnd, ASecondGameOnTheSameDataFolderIsRefusedWhileTheFirstPlays) {
   Folder folder("twice");
-  GameProcess first(Headless(folder, {"--autoplay", "--seed", kWinSeed, "--matches", "1"}));
+  // The first plays on for far longer than the second needs, however busy the machine is.
+  GameProcess first(Headless(folder, {"--autoplay", "--seed", kWinSeed, "--matches", "1000"}));
   ASSERT_TRUE(first.started());
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (Levels(ReadTrace(folder / "trace.jsonl")).empty() && !first.finished() &&
@@ -214,9 +215,9 @@ TEST(MatchEndToEnd, ASecondGameOnTheSameDataFolderIsRefusedWhileTheFirstPlays) {
             1);
   EXPECT_TRUE(Events(ReadTrace(folder / "second.jsonl"), "setting").empty());
 
+  first.Terminate();
   ASSERT_EQ(first.Wait(), 0);
   const auto trace = ReadTrace(folder / "trace.jsonl");
-  ASSERT_EQ(Results(trace).size(), 1u);
   EXPECT_EQ(ReadSettings(folder / "data"), SettingsFromTrace(trace));
 }
 

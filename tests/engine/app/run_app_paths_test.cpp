@@ -142,7 +142,7 @@ TEST_F(RunAppPathsTest, ABadRecordIsNamedByItsLineAndAReplayTakesNoStartOptions)
       {"", ":1: expected the start of a record"},
       {R"({"record":2})", ":1: expected the start of a record of version 1"},
       {R"({"record":1,"seed":-7,"width":540,"height":960})", ":1: expected the run's start"},
-      {start + "\n{\"dt\": 0.016}\nnot json", ":3: not a JSON object"},
+      {start + "\n{\"dt\": 0.016}\nnot json\n", ":3: not a JSON object"},
       {start + "\n{\"dt\": -1}", ":2: expected a time step"},
       {start + "\n{\"dt\": 0.016, \"input\": {\"x\": \"left\", \"y\": 0}}",
        ":2: expected \"input\" as a record writes it"},
@@ -169,10 +169,14 @@ TEST_F(RunAppPathsTest, ABadRecordIsNamedByItsLineAndAReplayTakesNoStartOptions)
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 HasSubstr(more[0] + " cannot be given with it"));
   }
-  // The good record plays its one frame.
+  // The good record plays its one frame, and so does one whose last line a kill cut short.
   long frames = 0;
   GameHooks hooks;
   hooks.afterFrame = [&](Scene&, const AppOptions&) { ++frames; };
+  EXPECT_EQ(Run({"--headless", "--replay", record}, hooks), 0);
+  EXPECT_EQ(frames, 1);
+  std::ofstream(record) << start << "\n{\"dt\": 0.016}\n{\"dt\": 0.01";
+  frames = 0;
   EXPECT_EQ(Run({"--headless", "--replay", record}, hooks), 0);
   EXPECT_EQ(frames, 1);
 }

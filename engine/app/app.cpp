@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/app/android_safe_area.h"
+#include "engine/app/app_lifecycle.h"
 #include "engine/app/frame_pacer.h"
 #include "engine/app/run_record.h"
 #include "engine/audio/audio_device.h"
@@ -35,6 +37,8 @@
 #include "engine/render/renderer.h"
 #include "engine/render/screen_capture.h"
 #include "engine/render/window.h"
+#include "engine/ui/font_cache.h"
+#include "engine/ui/safe_area.h"
 
 namespace sw {
 namespace {
@@ -276,10 +280,28 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     if (window != nullptr) {
       scene.System<Renderer>();
     }
+    // The screens keep clear of the display's cutout and corners from their first frame on.
+    scene.System<SafeAreaInsets>().insets = options.safeArea;
     if (hooks.buildScene && !hooks.buildScene(scene, options, &error)) {
       std::fprintf(stderr, "stackwood: %s\n", error.c_str());
       return 1;
     }
+
+    // On a phone the system sends the app to the background and back, may end it, and may ask
+    // for memory; only a run with a window hears of it.
+    std::unique_ptr<AppLifecycle> lifecycle;
+    if (window != nullptr) {
+      lifecycle = std::make_unique<AppLifecycle>(&Prefs::Flush);
+    }
+    int backgroundsSeen = 0;
+    int lowMemorySeen = 0;
+    bool away = false;
+
+    // On a phone the insets come from the window, and change with its shape: they are asked
+    // for again whenever the screen's size changes and otherwise once a second.
+    constexpr long kInsetsPoll = 60;
+    int insetsWidth = 0;
+    int insetsHeight = 0;
 
     // Main loop, paced by the display's vsync or else held to 60 frames a second.
     FramePacer pacer(window != nullptr && window->vsync(),
@@ -303,6 +325,39 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
         if (!window->PumpEvents()) {
           break;
         }
+        if (lifecycle->TakeFlushWanted()) {
+          Prefs::Flush();
+        }
+        if (lifecycle->terminating()) {
+          break;
+        }
+        // In the background the game pauses: no frame runs, so game time stops, and the sound
+        // stops where it is. The loop may also have slept through a whole stay in the
+        // background (a phone holds it in the event pump), which it learns from the count.
+        if (lifecycle->backgroundCount() != backgroundsSeen) {
+          backgroundsSeen = lifecycle->backgroundCount();
+          away = true;
+          AudioDevice::SetPaused(true);
+        }
+        if (lifecycle->inBackground()) {
+          std::this_thread::sleep_for(kPausedPoll);
+          last = std::chrono::steady_clock::now();
+          continue;
+        }
+        if (away) {
+          // Back in the foreground: what was held when the app left was never released, and
+          // the time away is no frame time.
+          away = false;
+          window->ReleaseHeldInput();
+          AudioDevice::SetPaused(false);
+          OnDemandRendering::RequestRender();
+          last = std::chrono::steady_clock::now();
+        }
+        // Glyphs are drawn again as text needs them.
+        if (lifecycle->lowMemoryCount() != lowMemorySeen) {
+          lowMemorySeen = lifecycle->lowMemoryCount();
+          FontCache::Instance().DropGlyphs();
+        }
         // NOTE: a paused game keeps its time scale; the clock simply does not run meanwhile.
         if (!window->focused()) {
           // A phone may end a paused game without warning: what it earned is on disk first.
@@ -315,6 +370,12 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
           continue;
         }
         paused = false;
+      }
+      if (Screen::width() != insetsWidth || Screen::height() != insetsHeight ||
+          frame % kInsetsPoll == 0) {
+        insetsWidth = Screen::width();
+        insetsHeight = Screen::height();
+        ReadAndroidSafeArea(scene.System<SafeAreaInsets>().insets);
       }
       // A replay feeds what its record says in place of every source, the window's included.
       const RunPass* recorded = nullptr;

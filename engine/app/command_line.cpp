@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,7 @@ const char* Usage() {
          "                 [--level-dir DIR] [--frames N | --matches N] [--input FILE]\n"
          "                 [--trace FILE] [--size WxH] [--screenshot FILE]\n"
          "                 [--record FILE | --replay FILE] [--dump-frame N FILE]\n"
+         "                 [--safe-area TOP,RIGHT,BOTTOM,LEFT]\n"
          "                 [--check-data [DIR]] [--help]\n"
          "\n"
          "  --headless         run without a window, audio device or GPU, at 1/60 s a frame\n"
@@ -53,6 +55,8 @@ const char* Usage() {
          "  --screenshot FILE  write the last frame as a PNG\n"
          "  --record FILE      write what the run depends on, to play it again\n"
          "  --replay FILE      play a recorded run again, to the same trace\n"
+         "  --safe-area T,R,B,L keep the screens clear of these pixels at the top, right,\n"
+         "                     bottom and left edges (a phone's cutout and rounded corners)\n"
          "  --dump-frame N FILE  write what frame N drew (camera, light, objects) as JSON\n"
          "  --check-data [DIR] validate the scene data and exit\n"
          "  --help             show this text\n";
@@ -143,6 +147,21 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
       }
       options.width = static_cast<int>(w);
       options.height = static_cast<int>(h);
+    } else if (arg == "--safe-area") {
+      long long edges[4] = {0, 0, 0, 0};
+      bool good = value(v);
+      size_t start = 0;
+      for (int edge = 0; good && edge < 4; ++edge) {
+        const size_t comma = edge < 3 ? v.find(',', start) : v.size();
+        good = comma != std::string::npos &&
+               ParseWhole(v.substr(start, comma - start), edges[edge]) && edges[edge] <= 8192;
+        start = comma + 1;
+      }
+      if (!good) {
+        return fail("--safe-area needs TOP,RIGHT,BOTTOM,LEFT in whole pixels, such as 100,0,0,0");
+      }
+      options.safeArea = {static_cast<int>(edges[0]), static_cast<int>(edges[1]),
+                          static_cast<int>(edges[2]), static_cast<int>(edges[3])};
     } else if (arg == "--check-data") {
       options.checkData = true;
       if (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0) {
@@ -168,6 +187,11 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
   }
   if (options.dumpFrame && options.headless) {
     return fail("--dump-frame needs a window: a --headless run draws nothing");
+  }
+  const ScreenInsets& inset = options.safeArea;
+  if (inset.top + inset.bottom >= options.height || inset.left + inset.right >= options.width) {
+    return fail("--safe-area leaves no room on a " + std::to_string(options.width) + "x" +
+                std::to_string(options.height) + " screen");
   }
   return true;
 }

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/ui/safe_area.h"
+
 namespace sw {
 
 // The options of one run, as the command line gives them.
@@ -23,6 +25,7 @@ struct AppOptions {
   std::string dumpFrameFile;
   std::string recordFile;  // --record: what the run depends on, written as it plays
   std::string replayFile;  // --replay: a record to play again
+  ScreenInsets safeArea;  // what the UI keeps clear of, in pixels from each edge
   bool checkData = false;
   std::string checkDataDir;  // empty: the game's data folder
   bool help = false;

@@ -37,6 +37,7 @@ struct NullVoice {
 struct State {
   bool open = false;
   bool held = false;  // the mixer's output is kept silent until the first frame has run
+  bool paused = false;
   AudioDevice::Output output = AudioDevice::Output::Null;
   std::string driver;
   std::vector<uint32_t> generations;  // per channel
@@ -75,6 +76,7 @@ void CloseNow(State& s) {
   }
   s.open = false;
   s.held = false;
+  s.paused = false;
   s.output = AudioDevice::Output::Null;
   s.driver.clear();
   s.generations.clear();
@@ -327,6 +329,25 @@ void AudioDevice::Release() {
     s.held = false;
     Mix_MasterVolume(MIX_MAX_VOLUME);
   }
+}
+
+void AudioDevice::SetPaused(bool paused) {
+  State& s = S();
+  if (!s.open || s.paused == paused) {
+    return;
+  }
+  s.paused = paused;
+  if (s.output == Output::Mixer) {
+    if (paused) {
+      Mix_Pause(-1);
+    } else {
+      Mix_Resume(-1);
+    }
+  }
+}
+
+bool AudioDevice::paused() {
+  return S().paused;
 }
 
 void AudioDevice::Close() {

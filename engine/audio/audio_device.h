@@ -45,6 +45,11 @@ class AudioDevice {
   static void Release();
   static bool held();
 
+  // Pauses every voice where it is (music and effects), or lets them go on, as the app goes to
+  // the background and comes back. The null output plays on game time, which stops by itself.
+  static void SetPaused(bool paused);
+  static bool paused();
+
   // Closes the output; the next use opens it again (tests switch outputs this way).
   static void Close();
   // Whether the output is open now (it opens on first use).

@@ -125,6 +125,14 @@ void Input::Text(std::string_view utf8) {
   S().text.append(utf8);
 }
 
+void Input::ReleaseHeld() {
+  State& s = S();
+  if (s.held) {
+    PointerUp(s.position);
+  }
+  s.heldKeys.clear();
+}
+
 void Input::Reset() {
   S() = State{};
 }

@@ -45,6 +45,9 @@ class Input {
   static void KeyUp(std::string_view keyName);
   static void SetLeftStick(const Vec2& axes);
   static void Text(std::string_view utf8);
+  // Releases the pointer, if it is held, where it is, and every held key (this frame reads them
+  // as released), as when the app comes back from the background.
+  static void ReleaseHeld();
   // Forget everything (between tests and runs).
   static void Reset();
 

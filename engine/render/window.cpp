@@ -191,7 +191,10 @@ bool Window::PumpEvents() {
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+        // NOTE: a mouse event SDL made up from a touch is not a second pointer, and while a
+        // finger steers, the finger is the pointer.
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID &&
+            !_fingerDown) {
           int logicalW = 0;
           int logicalH = 0;
           SDL_GetWindowSize(_window, &logicalW, &logicalH);
@@ -205,7 +208,7 @@ bool Window::PumpEvents() {
         }
         break;
       case SDL_MOUSEMOTION:
-        if (event.motion.which != SDL_TOUCH_MOUSEID) {
+        if (event.motion.which != SDL_TOUCH_MOUSEID && !_fingerDown) {
           int logicalW = 0;
           int logicalH = 0;
           SDL_GetWindowSize(_window, &logicalW, &logicalH);
@@ -216,13 +219,20 @@ bool Window::PumpEvents() {
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
-        // The first finger down is the primary pointer until it lifts; others are ignored.
+        // The first finger down is the primary pointer until it lifts; others are ignored, and
+        // so are the touches SDL makes up from a mouse (the mouse's own events count). SDL gives
+        // a finger's place as a fraction of the window, top-down.
+        if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) {
+          break;
+        }
         const Vec2 p{event.tfinger.x * _width, (1.0f - event.tfinger.y) * _height};
-        if (event.type == SDL_FINGERDOWN && !_fingerDown) {
+        if (event.type == SDL_FINGERDOWN && !_fingerDown && !Input::GetMouseButton(0)) {
           _fingerDown = true;
+          _touch = event.tfinger.touchId;
           _finger = event.tfinger.fingerId;
           Input::PointerDown(p);
-        } else if (_fingerDown && event.tfinger.fingerId == _finger) {
+        } else if (_fingerDown && event.tfinger.touchId == _touch &&
+                   event.tfinger.fingerId == _finger) {
           if (event.type == SDL_FINGERMOTION) {
             Input::PointerMove(p);
           } else if (event.type == SDL_FINGERUP) {
@@ -280,6 +290,11 @@ bool Window::PumpEvents() {
     }
   }
   return open;
+}
+
+void Window::ReleaseHeldInput() {
+  _fingerDown = false;
+  Input::ReleaseHeld();
 }
 
 void Window::SetFullscreen(bool fullscreen) {

@@ -35,6 +35,9 @@ class Window {
   // text) and keeps sw::Screen at the drawable size. F11 toggles full screen. Returns false when
   // the player closes the window.
   bool PumpEvents();
+  // Lets go of the pointer and the keys that are held, and forgets the primary finger: what was
+  // held as the app went to the background is never reported released.
+  void ReleaseHeldInput();
   // False while the window has lost the input focus (the loop pauses then).
   bool focused() const { return _focused; }
   void SetFullscreen(bool fullscreen);
@@ -74,7 +77,8 @@ class Window {
   bool _fullscreen = false;
   bool _vsync = false;
   bool _fingerDown = false;
-  long long _finger = 0;  // SDL's id of the primary finger while it is down
+  long long _touch = 0;   // SDL's ids of the primary finger's device and of the finger, while
+  long long _finger = 0;  // it is down
 };
 
 }  // namespace sw

@@ -138,14 +138,18 @@ const FontCache::Glyph* FontCache::GetGlyph(Face& face, char32_t codePoint) {
   Glyph glyph;
   if (!Rasterise(face, codePoint, glyph)) {
     // The glyph rows are full: start over; the caller lays its text out again.
-    UIAtlas::Instance().ClearGlyphs();
-    for (auto& [key, f] : _faces) {
-      f->glyphs.clear();
-    }
-    _resets++;
+    DropGlyphs();
     return nullptr;
   }
   return &face.glyphs.emplace(codePoint, glyph).first->second;
+}
+
+void FontCache::DropGlyphs() {
+  UIAtlas::Instance().ClearGlyphs();
+  for (auto& [key, face] : _faces) {
+    face->glyphs.clear();
+  }
+  _resets++;
 }
 
 int FontCache::Kerning(Face& face, char32_t previous, char32_t codePoint) {

@@ -55,6 +55,9 @@ class FontCache {
   const Glyph* GetGlyph(Face& face, char32_t codePoint);
   int Kerning(Face& face, char32_t previous, char32_t codePoint);
   int resets() const { return _resets; }
+  // Forgets every rasterised glyph, as when the atlas is full; they are drawn again as text
+  // needs them (the app does this when the system runs low on memory).
+  void DropGlyphs();
 
  private:
   FontCache() = default;

@@ -572,9 +572,12 @@ void AutoPlayer::PlayMatch(sw::Scene& scene) {
                  -dir.x * std::sin(w) + dir.z * std::cos(w));
   if (!_held) {
     // Somewhere in the lower half of the screen, where a thumb rests.
-    const float w2 = static_cast<float>(sw::Screen::width());
-    const float h2 = static_cast<float>(sw::Screen::height());
-    Press(sw::Vec2(Uniform(0.3f, 0.7f) * w2, Uniform(0.15f, 0.4f) * h2));
+    // NOTE: one draw after the other, never two among one call's arguments, which the desktop's
+    // compiler takes last to first and the phone's first to last: a replay must draw alike on
+    // every processor. The height is drawn first, as the desktop always did.
+    const float y = Uniform(0.15f, 0.4f) * static_cast<float>(sw::Screen::height());
+    const float x = Uniform(0.3f, 0.7f) * static_cast<float>(sw::Screen::width());
+    Press(sw::Vec2(x, y));
     return;
   }
   MoveFinger(_anchor + DragFor(dir) * kReach);
@@ -613,7 +616,8 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
     }
     _target = sw::Ref<sw::Collider>(chosen);
     // Where on it the eye settles, and how far off the hand lets go.
-    _aimError = sw::Vec2(Uniform(-1.0f, 1.0f), Uniform(-1.0f, 1.0f));
+    _aimError.y = Uniform(-1.0f, 1.0f);
+    _aimError.x = Uniform(-1.0f, 1.0f);
     _aimFrames = 0;
   }
 
@@ -628,9 +632,9 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
                          _aimError * (12.0f * degreesPerPixel);
 
   if (!_held) {
-    Press(sw::Vec2(Uniform(0.35f, 0.65f), Uniform(0.3f, 0.5f)) *
-          sw::Vec2(static_cast<float>(sw::Screen::width()),
-                   static_cast<float>(sw::Screen::height())));
+    const float y = Uniform(0.3f, 0.5f) * static_cast<float>(sw::Screen::height());
+    const float x = Uniform(0.35f, 0.65f) * static_cast<float>(sw::Screen::width());
+    Press(sw::Vec2(x, y));
     _aimRef = _finger;
     _aimFrames = 0;
     return;

@@ -53,6 +53,10 @@ TEST(CommandLine, GoodOptions) {
     EXPECT_EQ(*s.seed, seed) << text;
   }
 
+  // A cutout's insets, top, right, bottom, left.
+  ASSERT_TRUE(Parse({"--safe-area", "100,0,24,8"}, o, error)) << error;
+  EXPECT_EQ(o.safeArea, (ScreenInsets{.top = 100, .right = 0, .bottom = 24, .left = 8}));
+
   AppOptions windowed;
   ASSERT_TRUE(Parse({"--dump-frame", "100", "f100.json", "--frames", "100"}, windowed, error))
       << error;
@@ -79,6 +83,14 @@ TEST(CommandLine, BadOptionsGetOneLineMessages) {
       {"--dump-frame", "0", "f.json"},
       {"--dump-frame", "f.json"},
       {"--dump-frame", "10", "f.json", "--headless"},
+      {"--safe-area", "100,0,0"},
+      {"--safe-area", "100,0,0,0,0"},
+      {"--safe-area", "100,,0,0"},
+      {"--safe-area", "-1,0,0,0"},
+      {"--safe-area", "100, 0,0,0"},
+      // Nothing left between the insets of a 540x960 screen.
+      {"--safe-area", "500,0,460,0"},
+      {"--size", "200x300", "--safe-area", "0,100,0,100"},
   };
   for (const auto& args : bad) {
     AppOptions o;

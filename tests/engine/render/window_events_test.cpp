@@ -98,6 +98,75 @@ TEST_F(WindowEventsTest, FirstFingerIsThePrimaryPointerAndOthersAreIgnored) {
   EXPECT_EQ(Input::mousePosition(), Vec2(100.0f, 300.0f));
 }
 
+TEST_F(WindowEventsTest, TouchCountsOnceWhateverSdlMakesUpFromIt) {
+  // Mouse events SDL makes up from a touch, and touches it makes up from a mouse, are not a
+  // second pointer; while a finger steers, a real mouse does not move the pointer either.
+  Finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f);
+  SDL_Event made{};
+  made.type = SDL_MOUSEBUTTONDOWN;
+  made.button.which = SDL_TOUCH_MOUSEID;
+  made.button.button = SDL_BUTTON_LEFT;
+  made.button.x = 10;
+  made.button.y = 10;
+  Push(made);
+  Frame();
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  EXPECT_EQ(Input::mousePosition(), Vec2(100.0f, 150.0f));
+  made.type = SDL_MOUSEBUTTONUP;
+  Push(made);
+  Mouse(SDL_MOUSEMOTION, 190, 290);
+  SDL_Event fromMouse{};
+  fromMouse.type = SDL_FINGERUP;
+  fromMouse.tfinger.touchId = SDL_MOUSE_TOUCHID;
+  fromMouse.tfinger.fingerId = 3;
+  Push(fromMouse);
+  Frame();
+  EXPECT_TRUE(Input::GetMouseButton(0));
+  EXPECT_FALSE(Input::GetMouseButtonUp(0));
+  EXPECT_EQ(Input::mousePosition(), Vec2(100.0f, 150.0f));
+  Finger(SDL_FINGERUP, 3, 0.5f, 0.5f);
+  Frame();
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  // Nor do they press anything on their own.
+  fromMouse.type = SDL_FINGERDOWN;
+  Push(fromMouse);
+  made.type = SDL_MOUSEBUTTONDOWN;
+  Push(made);
+  Frame();
+  EXPECT_FALSE(Input::GetMouseButtonDown(0));
+  EXPECT_FALSE(Input::GetMouseButton(0));
+}
+
+TEST_F(WindowEventsTest, ReleasingHeldInputLiftsTheFingerAndTheKeys) {
+  // What the app does on coming back from the background, where no release was reported.
+  Finger(SDL_FINGERDOWN, 7, 0.25f, 0.5f);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_LEFT;
+  Push(key);
+  Frame();
+  ASSERT_TRUE(Input::GetMouseButton(0));
+  ASSERT_TRUE(Input::GetKey("Left"));
+  Frame();
+  window->ReleaseHeldInput();
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  EXPECT_FALSE(Input::GetMouseButton(0));
+  EXPECT_EQ(Input::mousePosition(), Vec2(50.0f, 150.0f));
+  EXPECT_FALSE(Input::GetKey("Left"));
+  // The next finger down is the primary pointer; the lost one's late lift changes nothing.
+  Finger(SDL_FINGERDOWN, 9, 0.75f, 0.5f);
+  Frame();
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  EXPECT_EQ(Input::mousePosition(), Vec2(150.0f, 150.0f));
+  Finger(SDL_FINGERUP, 7, 0.25f, 0.5f);
+  Frame();
+  EXPECT_TRUE(Input::GetMouseButton(0));
+  EXPECT_EQ(Input::mousePosition(), Vec2(150.0f, 150.0f));
+  Finger(SDL_FINGERUP, 9, 0.75f, 0.5f);
+  Frame();
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+}
+
 TEST_F(WindowEventsTest, KeysTextFocusAndClosing) {
   SDL_Event key{};
   key.type = SDL_KEYDOWN;

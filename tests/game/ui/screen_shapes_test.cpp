@@ -17,6 +17,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/safe_area.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/framework/game_state_manager.h"
@@ -36,11 +37,15 @@ constexpr float kTintAlpha = 0.25f;
 struct Shape {
   int width;
   int height;
+  // A display cutout across the top edge, in pixels, that the screens keep clear of.
+  int topInset = 0;
 };
 
-// Phones of 9:16, 9:20 and 9:19.5, a 3:4 tablet and landscape desktop windows.
-constexpr Shape kShapes[] = {{540, 960},   {1080, 1920}, {720, 1600}, {1080, 2400},
-                             {1170, 2532}, {1536, 2048}, {960, 540},  {1920, 1080}};
+// Phones of 9:16, 9:20 and 9:19.5, a 3:4 tablet and landscape desktop windows, and a 9:20 phone
+// with a cutout.
+constexpr Shape kShapes[] = {{540, 960},   {1080, 1920}, {720, 1600},
+                             {1080, 2400}, {1170, 2532}, {1536, 2048},
+                             {960, 540},   {1920, 1080}, {1080, 2400, 100}};
 
 // Screen pixels (the overlay canvas puts UI world positions there).
 struct Box {
@@ -99,10 +104,10 @@ struct Element {
 
 // The main scene at every shape, with each screen open over the in-game screen (which is always
 // shown), as a player sees them together: no two elements overlap, none is cut off by the
-// screen's edge, and every text's glyphs stay inside its box. Screens added under the canvas
-// later are checked the same way. A label may lie wholly on a plate drawn before it; the name
-// labels that follow the characters are placed by the game, not by the layout, and are left out;
-// so are backdrops over the whole screen and faint tints.
+// screen's edge or lies under its cutout, and every text's glyphs stay inside its box. Screens
+// added under the canvas later are checked the same way. A label may lie wholly on a plate drawn
+// before it; the name labels that follow the characters are placed by the game, not by the layout,
+// and are left out; so are backdrops over the whole screen and faint tints.
 class ScreenShapesTest : public sw::test::SceneTest, public ::testing::WithParamInterface<Shape> {
  protected:
   void SetUp() override {
@@ -113,6 +118,7 @@ class ScreenShapesTest : public sw::test::SceneTest, public ::testing::WithParam
     fs::create_directories(folder);
     ASSERT_TRUE(sw::Prefs::Open(folder.string(), nullptr));
     PosChange::ResetCache();
+    scene->System<sw::SafeAreaInsets>().insets.top = GetParam().topInset;
     std::string error;
     ASSERT_TRUE(sw::LoadScene(*scene, "scenes/main.json", &error)) << error;
     RunFrames(2);
@@ -169,6 +175,7 @@ class ScreenShapesTest : public sw::test::SceneTest, public ::testing::WithParam
     scene->System<sw::UISystem>().BuildMesh();
     const Box screen{0.0f, 0.0f, static_cast<float>(GetParam().width),
                      static_cast<float>(GetParam().height)};
+    const Box safe{0.0f, 0.0f, screen.x1, screen.y1 - static_cast<float>(GetParam().topInset)};
     std::vector<Element> elements;
     for (sw::GameObject* panel : panels) {
       for (int i = 0; i < panel->childCount(); ++i) {
@@ -180,8 +187,9 @@ class ScreenShapesTest : public sw::test::SceneTest, public ::testing::WithParam
 
     std::ostringstream faults;
     for (const Element& e : elements) {
-      if (!e.box.Inside(screen, 0.5f)) {
-        faults << PathOf(*e.object) << " " << e.box << " is cut off by the screen\n";
+      if (!e.box.Inside(safe, 0.5f)) {
+        faults << PathOf(*e.object) << " " << e.box << " is cut off by the screen"
+               << (GetParam().topInset > 0 ? " or its cutout\n" : "\n");
       }
       e.object->VisitComponents(false, [&](sw::Component& c) {
         auto* text = dynamic_cast<sw::Text*>(&c);
@@ -269,7 +277,10 @@ TEST_P(ScreenShapesTest, TheRaceAndEveryHintFitWithTheInGameScreen) {
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapesTest, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<Shape>& info) {
                            return std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
+                                  std::to_string(info.param.height) +
+                                  (info.param.topInset > 0
+                                       ? "Top" + std::to_string(info.param.topInset)
+                                       : "");
                          });
 
 }  // namespace

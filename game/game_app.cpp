@@ -115,7 +115,8 @@ sw::GameHooks GameAppHooks() {
       return;
     }
     if (*player == nullptr) {
-      *player = std::make_unique<AutoPlayer>(options.seed.value_or(0));
+      *player = std::make_unique<AutoPlayer>(options.seed.value_or(0),
+                                             AutoPlayer::SkillNamed(options.autoplaySkill));
     }
     (*player)->Feed(scene);
   };

@@ -43,7 +43,6 @@
 namespace sw {
 namespace {
 
-constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
 // While the window has lost the focus, the loop only looks for events this often.
 constexpr auto kPausedPoll = std::chrono::milliseconds(50);
 
@@ -404,7 +403,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
       }
 
       // Run the frame: headless runs at a fixed frame time, so that a run can be repeated.
-      float dt = kHeadlessFrameTime;
+      float dt = options.frameTime;
       if (recorded != nullptr) {
         dt = *recorded->dt;
       } else if (!options.headless) {

@@ -32,18 +32,44 @@ bool ParseUnsigned(const std::string& text, unsigned long long& out) {
   return errno == 0 && end != nullptr && *end == '\0';
 }
 
+// A frame time in seconds: a decimal ("0.05") or a fraction of whole numbers ("1/15").
+bool ParseSeconds(const std::string& text, float& out) {
+  const size_t slash = text.find('/');
+  if (slash != std::string::npos) {
+    long long num = 0;
+    long long den = 0;
+    if (!ParseWhole(text.substr(0, slash), num) || !ParseWhole(text.substr(slash + 1), den) ||
+        den == 0) {
+      return false;
+    }
+    out = static_cast<float>(static_cast<double>(num) / static_cast<double>(den));
+    return true;
+  }
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+      text.front() == '.' || text.back() == '.') {
+    return false;
+  }
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtof(text.c_str(), &end);
+  return errno == 0 && end != nullptr && *end == '\0';
+}
+
 }  // namespace
 
 const char* Usage() {
-  return "usage: stackwood [--headless] [--autoplay] [--seed N] [--data-dir DIR]\n"
-         "                 [--level-dir DIR] [--frames N | --matches N] [--input FILE]\n"
-         "                 [--trace FILE] [--size WxH] [--screenshot FILE]\n"
+  return "usage: stackwood [--headless [--frame-time SECONDS]]\n"
+         "                 [--autoplay [--autoplay-skill good|novice]] [--seed N]\n"
+         "                 [--data-dir DIR] [--level-dir DIR] [--frames N | --matches N]\n"
+         "                 [--input FILE] [--trace FILE] [--size WxH] [--screenshot FILE]\n"
          "                 [--record FILE | --replay FILE] [--dump-frame N FILE]\n"
          "                 [--safe-area TOP,RIGHT,BOTTOM,LEFT]\n"
          "                 [--check-data [DIR]] [--help]\n"
          "\n"
          "  --headless         run without a window, audio device or GPU, at 1/60 s a frame\n"
+         "  --frame-time S     with --headless: game seconds a frame counts, such as 1/15 or 0.05\n"
          "  --autoplay         let the built-in player play through the pointer\n"
+         "  --autoplay-skill K the built-in player's skill: good (default) or novice\n"
          "  --seed N           seed the random generator, so that a run can be repeated\n"
          "  --data-dir DIR     keep settings and screenshots in DIR\n"
          "  --level-dir DIR    read the level files from DIR\n"
@@ -86,6 +112,17 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
       options.headless = true;
     } else if (arg == "--autoplay") {
       options.autoplay = true;
+    } else if (arg == "--frame-time") {
+      float seconds = 0.0f;
+      if (!value(v) || !ParseSeconds(v, seconds) || !(seconds >= 0.001f && seconds <= 0.34f)) {
+        return fail("--frame-time needs seconds from 0.001 to 1/3, such as 1/15 or 0.05");
+      }
+      options.frameTime = seconds;
+    } else if (arg == "--autoplay-skill") {
+      if (!value(v) || (v != "good" && v != "novice")) {
+        return fail("--autoplay-skill needs good or novice");
+      }
+      options.autoplaySkill = v;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--seed") {
@@ -177,8 +214,9 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
   }
   // A replay starts as its record says: options that would start it otherwise are refused.
   if (!options.replayFile.empty()) {
-    for (const char* other : {"--seed", "--autoplay", "--input", "--frames", "--matches",
-                              "--level-dir", "--data-dir", "--size", "--record"}) {
+    for (const char* other :
+         {"--seed", "--autoplay", "--autoplay-skill", "--frame-time", "--input", "--frames",
+          "--matches", "--level-dir", "--data-dir", "--size", "--record"}) {
       if (std::find(given.begin(), given.end(), other) != given.end()) {
         return fail(std::string("--replay takes the run's start from its record: ") + other +
                     " cannot be given with it");
@@ -187,6 +225,16 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
   }
   if (options.dumpFrame && options.headless) {
     return fail("--dump-frame needs a window: a --headless run draws nothing");
+  }
+  const auto named = [&given](const char* option) {
+    return std::find(given.begin(), given.end(), option) != given.end();
+  };
+  // A window runs on the real clock; only a headless run has a frame time to set.
+  if (named("--frame-time") && !options.headless && !options.checkData && !options.help) {
+    return fail("--frame-time needs --headless");
+  }
+  if (named("--autoplay-skill") && !options.autoplay && !options.checkData && !options.help) {
+    return fail("--autoplay-skill needs --autoplay");
   }
   const ScreenInsets& inset = options.safeArea;
   if (inset.top + inset.bottom >= options.height || inset.left + inset.right >= options.width) {

@@ -10,7 +10,11 @@ namespace sw {
 // The options of one run, as the command line gives them.
 struct AppOptions {
   bool headless = false;
+  // Game seconds a headless frame counts.
+  float frameTime = 1.0f / 60.0f;
   bool autoplay = false;
+  // The built-in player's skill: "good" (sure and quick) or "novice" (a first-time player).
+  std::string autoplaySkill = "good";
   std::optional<unsigned long long> seed;
   std::string dataDir;   // empty: the default folder of the settings store
   std::string levelDir;  // empty: the game's own data folder

@@ -47,6 +47,11 @@ TowerCtrl* EnemyMove::TargetTower() const {
 
 void EnemyMove::SetTargetTower(TowerCtrl* tower) {
   _targetTower = tower;
+  _homeTower = tower;
+}
+
+TowerCtrl* EnemyMove::HomeTower() const {
+  return _homeTower.Get();
 }
 
 TreeCtrl* EnemyMove::TargetTree() const {
@@ -115,14 +120,23 @@ void EnemyMove::SetTargetTrans() {
 }
 
 void EnemyMove::WaitForTrees() {
-  // Every own tree is down or growing back. Walking on towards the old target would press the
-  // rival against its tower, or circle a stump, for as long as the regrowth takes: it stands and
-  // looks again every second instead.
+  // Every own tree is down or growing back. Wood it carries goes to its tower first. Empty-handed
+  // it walks round its grove, from stump to stump, and looks again every second: walking on
+  // towards the old target would press it against its tower, and standing would leave it idle
+  // for as long as the regrowth takes.
+  if (!isToTower && _playerWoodCtrl && _playerWoodCtrl->WoodNum() > 0) {
+    MoveToTower();
+    if (isToTower) {
+      SetTargetTrans();
+      return;
+    }
+  }
   if (!_isWaiting) {
     _isWaiting = true;
-    if (_animatorCtrl) {
-      _animatorCtrl->Run(0.0f);
-    }
+    _patrolTarget = nullptr;
+  }
+  if (!_patrolTarget) {
+    NextStump();
   }
   if (!_isRetryPending) {
     _isRetryPending = true;
@@ -134,6 +148,41 @@ void EnemyMove::WaitForTrees() {
           }
         },
         kTreeRetryTime);
+  }
+}
+
+void EnemyMove::NextStump() {
+  // The farthest of its stumps out of reach, so that the walk crosses the grove; none when it
+  // has no other stump: it stands.
+  sw::GameObject* level = gameObject().parent();
+  const sw::Vec3 at = transform().position();
+  TreeCtrl* farthest = nullptr;
+  float best = -1.0f;
+  if (level != nullptr) {
+    level->VisitComponents(false, [&](sw::Component& c) {
+      auto* tree = dynamic_cast<TreeCtrl*>(&c);
+      if (tree != nullptr && tree->id == id && !tree->IsStanding()) {
+        const float d = glm::length(Flat(tree->transform().position() - at));
+        if (d > kStumpReach && d > best) {
+          best = d;
+          farthest = tree;
+        }
+      }
+      return true;
+    });
+  }
+  _patrolTarget = farthest;
+  if (farthest == nullptr) {
+    if (_animatorCtrl) {
+      _animatorCtrl->Run(0.0f);
+    }
+    return;
+  }
+  _targetTrans = &farthest->gameObject();
+  const sw::Vec3 p = farthest->transform().position();
+  _moveDir = {p.x, at.y, p.z};
+  if (_animatorCtrl) {
+    _animatorCtrl->Run(1.0f);
   }
 }
 
@@ -160,10 +209,17 @@ void EnemyMove::FixedUpdate() {
     return;
   }
   if (_isWaiting) {
-    if (_rigidbody) {
-      _rigidbody->SetVelocity(sw::Vec3(0.0f));
+    // Round the grove: the next stump once this one is reached.
+    if (_patrolTarget && glm::length(Flat(_patrolTarget->transform().position() -
+                                          transform().position())) <= kStumpReach) {
+      NextStump();
     }
-    return;
+    if (!_patrolTarget) {
+      if (_rigidbody) {
+        _rigidbody->SetVelocity(sw::Vec3(0.0f));
+      }
+      return;
+    }
   }
   const float step = sw::Time::fixedDeltaTime();
   sw::Transform& self = transform();
@@ -183,7 +239,7 @@ void EnemyMove::FixedUpdate() {
                                        std::min(1.0f, step * 10.0f)));
     }
   }
-  if (!isToTower && _targetTrans &&
+  if (!isToTower && !_isWaiting && _targetTrans &&
       glm::distance(self.position(), _targetTrans->transform().position()) <= attackDis) {
     StartCut();
   }
@@ -233,23 +289,30 @@ bool EnemyMove::IsStanding(const TreeCtrl* tree) {
 }
 
 void EnemyMove::MoveToTower() {
-  if (!_targetTower) {
-    if (!_towerManager) {
-      if (sw::GameObject* level = gameObject().parent()) {
-        _towerManager = level->GetComponentInChildren<TowerManager>();
-      }
+  if (isToTower) {
+    return;
+  }
+  // A new run to a tower: it goes to its own, claimed once, unless the race sends it to the
+  // player's.
+  if (!_towerManager) {
+    if (sw::GameObject* level = gameObject().parent()) {
+      _towerManager = level->GetComponentInChildren<TowerManager>();
     }
-    if (TowerManager* manager = _towerManager.Get()) {
-      _targetTower = manager->GetTower();
-      if (_targetTower) {
-        if (sw::Trace::enabled()) {
-          sw::Trace::Event("claim", {{"id", id}, {"tower", manager->IndexOf(_targetTower.Get())}});
-        }
-      }
-    }
-    if (!_targetTower) {
-      // A level without towers: nowhere to deliver.
-      return;
+  }
+  TowerManager* manager = _towerManager.Get();
+  if (!_homeTower && manager != nullptr) {
+    _homeTower = manager->GetTower(transform().position());
+  }
+  if (!_homeTower) {
+    // A level without towers: nowhere to deliver.
+    return;
+  }
+  TowerCtrl* contested = manager != nullptr ? manager->ContestFor(*this) : nullptr;
+  TowerCtrl* run = contested != nullptr ? contested : _homeTower.Get();
+  if (run != _targetTower.Get()) {
+    _targetTower = run;
+    if (sw::Trace::enabled()) {
+      sw::Trace::Event("claim", {{"id", id}, {"tower", manager->IndexOf(run)}});
     }
   }
   isToTower = true;
@@ -304,8 +367,8 @@ void EnemyMove::WatchStall() {
   // spot. Getting nowhere for a while counts as touching an obstacle.
   const double now = sw::Time::timeAsDouble();
   const sw::Vec3 at = transform().position();
-  const bool walking =
-      isStart && !isCutTree && !_isWaiting && now >= _pressUntil && now >= _recoverUntil;
+  const bool walking = isStart && !isCutTree && (!_isWaiting || _patrolTarget) &&
+                       now >= _pressUntil && now >= _recoverUntil;
   const sw::Vec3 moved = Flat(at - _stallFrom);
   if (!walking || glm::dot(moved, moved) > kStillDistance * kStillDistance) {
     _stallFrom = at;

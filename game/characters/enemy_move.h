@@ -17,9 +17,11 @@ class TreeCtrl;
 // - It knows only its own trees, found within 20 units; it walks to the last one found, cuts it
 //   once it touches it or comes within 1.3 units of it, and cuts it again every second until the
 //   tree vanishes; then it takes the next one.
-// - Once its stack holds ten pieces it claims a tower, once for the whole match, and walks there
-//   at its next choice of target; it presses against the tower for 4 s while the tower takes its
-//   wood, then goes back to its trees.
+// - Once its stack holds ten pieces it claims a tower of its own, once for the whole match (the
+//   free one nearest to it that is not the player's, see TowerManager), and walks there at its
+//   next choice of target; it presses against the tower for 4 s while the tower takes its wood,
+//   then goes back to its trees. Only the leading rival, and only while the player leads it by a
+//   margin, makes its next run to the player's tower instead.
 // - Touching another character or another character's tree turns it away by 160 degrees over
 //   2 s, and it does not steer towards its target for 7 s.
 // - Knocked down, it drops what it was doing and chooses again 0.5 s later.
@@ -44,6 +46,8 @@ class EnemyMove : public MoveCtrl {
   static constexpr float kTreeRetryTime = 1.0f;
   // A walking rival that gets nowhere for this long turns away as from an obstacle.
   static constexpr float kStallTime = 1.0f;
+  // A stump this near is reached on the walk round the grove.
+  static constexpr float kStumpReach = 1.5f;
 
   // Creation set-up.
   void Awake() override;
@@ -56,15 +60,20 @@ class EnemyMove : public MoveCtrl {
   // The shot at the player once this rival has climbed its tower.
   void ClimbEnd() override;
 
-  // The tower this rival delivers to; claimed once, when its stack first holds ten pieces.
+  // The tower this rival delivers to on its run: its own tower, or the player's when the race
+  // sends it there. Towers take its wood only there.
   TowerCtrl* TargetTower() const;
+  // Sets its own tower and the run's.
   void SetTargetTower(TowerCtrl* tower);
+  // Its own tower, claimed once, when its stack first holds ten pieces.
+  TowerCtrl* HomeTower() const;
 
   // Appends every own tree that stands within `radius` and is not known yet, in the order the
   // physics query returns them.
   void RayForCircle(float radius);
 
-  // The stack's listener: every frame in which it holds ten pieces or more.
+  // The stack's listener: every frame in which it holds ten pieces or more. The first call of a
+  // run chooses the run's tower.
   void MoveToTower();
   // The cut timer, every second while the rival cuts.
   void CutOne();
@@ -95,8 +104,11 @@ class EnemyMove : public MoveCtrl {
   // The obstacle reaction: 160 degrees over 2 s, no steering for 7 s.
   void TurnAway();
   void WatchStall();
-  // No own tree stands within reach: stand and search again shortly.
+  // No own tree stands within reach: deliver what it carries, else walk round its stumps, and
+  // search again shortly.
   void WaitForTrees();
+  // The next stump of the walk round the grove (none when it has no trees: it stands).
+  void NextStump();
   // The match statistics' watch on a rival that walks but gets nowhere.
   void WatchStill();
   void EndStill();
@@ -106,6 +118,7 @@ class EnemyMove : public MoveCtrl {
   sw::Vec3 _moveDir{0.0f};
   sw::Ref<sw::GameObject> _targetTrans;
   sw::Ref<TowerCtrl> _targetTower;
+  sw::Ref<TowerCtrl> _homeTower;
   sw::Ref<TreeCtrl> _targetTree;
   std::vector<sw::Ref<TreeCtrl>> _treeList;
   sw::Ref<TowerManager> _towerManager;
@@ -114,6 +127,7 @@ class EnemyMove : public MoveCtrl {
   bool isObstacle = false;
   bool isCutTree = false;
   bool _isWaiting = false;
+  sw::Ref<TreeCtrl> _patrolTarget;
   bool _isRetryPending = false;
 
   // Until when the rival presses against a tower, or gets up from a fall: it is meant to stay

@@ -39,7 +39,7 @@ void PlayerMove::OnTriggerEnter(sw::Collider& other) {
     return;
   }
   if (const MultCtrl* gate = other.gameObject().GetComponent<MultCtrl>()) {
-    _playerWoodCtrl->MultWood(gate->multiple);
+    _playerWoodCtrl->MultWood(gate->multiple, gate->maxStack);
   }
 }
 

@@ -159,7 +159,7 @@ void PlayerWoodCtrl::ToFall() {
   }
 }
 
-void PlayerWoodCtrl::MultWood(int multiple) {
+void PlayerWoodCtrl::MultWood(int multiple, int maxStack) {
   if (_woodStack.empty()) {
     return;
   }
@@ -167,7 +167,10 @@ void PlayerWoodCtrl::MultWood(int multiple) {
     glow->gameObject().SetActive(true);
     glow->Play();
   }
-  const int n = WoodNum() * (multiple - 1);
+  int n = WoodNum() * (multiple - 1);
+  if (maxStack > 0) {
+    n = std::min(n, maxStack - WoodNum());
+  }
   sw::GameObject* anchor = woodParent.Get();
   if (n < 1 || anchor == nullptr) {
     return;

@@ -45,8 +45,9 @@ class PlayerWoodCtrl final : public sw::Component {
   WoodCtrl* GetWoodCtrl();
   // Drops every piece as a free grey piece under the grandparent of this object.
   void ToFall();
-  // Grows the stack to `multiple` times its count at once; nothing on an empty stack.
-  void MultWood(int multiple);
+  // Grows the stack to `multiple` times its count at once; nothing on an empty stack. With
+  // `maxStack` above 0 the stack grows to at most that many pieces (never shrinks).
+  void MultWood(int multiple, int maxStack = 0);
   // Hides the anchor and everything on it; the count stays.
   void EndGame();
 

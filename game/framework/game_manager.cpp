@@ -7,6 +7,7 @@
 #include "engine/data/component_fields.h"
 #include "game/framework/analytics.h"
 #include "game/framework/game_state_manager.h"
+#include "game/framework/gate_lanes.h"
 #include "game/framework/mult_ctrl.h"
 
 #include <algorithm>
@@ -101,14 +102,26 @@ void GameManager::CreateMult() {
       return;
     }
   }
-  if (gate->id < 0 || gate->id >= static_cast<int>(multX.size())) {
+  // The level in play may lay its own lanes.
+  const std::vector<float>* laneX = &multX;
+  float fromZ = minZ;
+  float toZ = maxZ;
+  int maxStack = 0;
+  if (const GateLanes* lanes = scene().FindObjectOfType<GateLanes>()) {
+    laneX = &lanes->multX;
+    fromZ = lanes->minZ;
+    toZ = lanes->maxZ;
+    maxStack = lanes->maxStack;
+  }
+  if (gate->id < 0 || gate->id >= static_cast<int>(laneX->size())) {
     sw::Log::Error("the match controller has no lane " + std::to_string(gate->id) + " for a gate");
     multCtrls.push_back(gate);
     return;
   }
   sw::Transform& t = gate->transform();
-  t.SetPosition(
-      {multX[static_cast<size_t>(gate->id)], t.position().y, sw::Random::Range(minZ, maxZ)});
+  t.SetPosition({(*laneX)[static_cast<size_t>(gate->id)], t.position().y,
+                 sw::Random::Range(std::min(fromZ, toZ), std::max(fromZ, toZ))});
+  gate->maxStack = maxStack;
   gate->Set();
   showMultCtrls.push_back(gate);
   TraceGate("placed", *gate);

@@ -15,6 +15,7 @@ class MultCtrl : public sw::Component {
 
   int id = 0;        // the gate's lane, an index into the controller's lanes
   int multiple = 2;  // stays readable after the gate is hidden
+  int maxStack = 0;  // the most pieces it leaves a stack with, from the level's lanes; 0: no limit
 
  private:
   sw::Ref<sw::Text> _text;

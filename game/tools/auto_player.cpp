@@ -45,10 +45,6 @@ constexpr float kTowerLane = 7.0f;
 constexpr float kWoodReach = 1.5f;
 // A gate this near, with wood to multiply, is worth the detour.
 constexpr float kGateDetour = 7.0f;
-// A rival carrying more than us this near is given a wide berth: a bump would spill our stack.
-constexpr float kRivalBerth = 2.2f;
-// How often the plan is reviewed, seconds.
-constexpr double kThinkInterval = 0.2;
 // A goal not reached in this long is dropped (something stands in the way).
 constexpr double kGoalPatience = 6.0;
 
@@ -80,15 +76,54 @@ bool Shown(const sw::GameObject* object) {
 
 }  // namespace
 
-AutoPlayer::AutoPlayer(uint64_t seed) : _rng(seed ^ 0x5eed0fa070b1a7e5ull) {
+AutoPlayer::AutoPlayer(uint64_t seed, Skill skill)
+    : _rng(seed ^ 0x5eed0fa070b1a7e5ull), _profile(ProfileOf(skill)) {
   _trees.reserve(32);
   _towers.reserve(8);
   _rivals.reserve(8);
   _gates.reserve(8);
 }
 
+AutoPlayer::Skill AutoPlayer::SkillNamed(const std::string& name) {
+  return name == "novice" ? Skill::Novice : Skill::Good;
+}
+
+AutoPlayer::Profile AutoPlayer::ProfileOf(Skill skill) {
+  Profile p;
+  if (skill == Skill::Novice) {
+    p.thinkMin = 0.3f;
+    p.thinkMax = 0.5f;
+    p.reactsAtOnce = false;
+    p.wobbleDegrees = 32.0f;
+    p.wobbleMin = 0.2f;
+    p.wobbleMax = 0.6f;
+    p.pushMin = 0.5f;
+    p.pushMax = 0.95f;
+    p.hesitateChance = 0.12f;
+    p.hesitateMin = 0.8f;
+    p.hesitateMax = 2.2f;
+    p.deliverMin = 8;
+    p.deliverMax = 16;
+    p.plansGates = false;
+    p.usesLanes = false;
+    p.rivalBerth = 0.0f;
+    p.looseWoodReach = 3.5f;
+    p.aimStep = 0.06f;
+    p.aimErrorPixels = 40.0f;
+    p.letGoChance = 0.06f;
+    p.aimReactMin = 0.3f;
+    p.aimReactMax = 0.5f;
+  }
+  return p;
+}
+
 float AutoPlayer::Uniform(float lo, float hi) {
   return std::uniform_real_distribution<float>(lo, hi)(_rng);
+}
+
+float AutoPlayer::Between(float lo, float hi) {
+  // A fixed number draws nothing, so that a profile without the spread plays the same run.
+  return lo < hi ? Uniform(lo, hi) : lo;
 }
 
 bool AutoPlayer::Chance(float p) {
@@ -180,7 +215,7 @@ void AutoPlayer::Feed(sw::Scene& scene) {
       if (_fingerFromMatch) {
         // Aiming does not follow the finger that steered: it is lifted, and pressed again.
         _fingerFromMatch = false;
-        Pause(0.15, 0.4);
+        Pause(_profile.aimReactMin, _profile.aimReactMax);
         return;
       }
       PlayFinale(scene, *_cameraPos);
@@ -384,7 +419,8 @@ sw::Vec3 AutoPlayer::TowerApproach(const sw::Vec3& at, bool& waypoint) const {
   // to the neighbours: walk up the tower's own lane and stand right in front of it.
   const sw::Vec3 t = _tower->transform().position();
   const float side = at.z > t.z ? 1.0f : -1.0f;
-  waypoint = std::abs(at.x - t.x) > 0.8f && std::abs(at.z - t.z) < kTowerLane - 0.5f;
+  waypoint =
+      _profile.usesLanes && std::abs(at.x - t.x) > 0.8f && std::abs(at.z - t.z) < kTowerLane - 0.5f;
   return sw::Vec3(t.x, at.y, t.z + side * (waypoint ? kTowerLane : kTowerStand));
 }
 
@@ -407,9 +443,13 @@ sw::Vec3 AutoPlayer::GoalPoint() const {
 
 void AutoPlayer::Decide(const sw::Vec3& at, int carried) {
   const double now = sw::Time::timeAsDouble();
-  if (_deliverAt == 0) {
+  const auto deliverAt = [this] {
     // How much it gathers before a run to the tower: some players go early, some late.
-    _deliverAt = static_cast<int>(Uniform(6.0f, 12.0f));
+    return static_cast<int>(
+        Uniform(static_cast<float>(_profile.deliverMin), static_cast<float>(_profile.deliverMax)));
+  };
+  if (_deliverAt == 0) {
+    _deliverAt = deliverAt();
   }
   TowerCtrl* tower = ChooseTower(at);
   const int needed = tower != nullptr ? Needed(*tower) : 1000;
@@ -421,7 +461,7 @@ void AutoPlayer::Decide(const sw::Vec3& at, int carried) {
     return;
   }
   // A gate on the way doubles or triples what we carry.
-  if (enough && _goal != Goal::Gate) {
+  if (enough && _profile.plansGates && _goal != Goal::Gate) {
     for (const auto& gate : _gates) {
       if (gate && gate->gameObject().activeInHierarchy() &&
           Flat(gate->transform().position() - at) < kGateDetour &&
@@ -442,11 +482,11 @@ void AutoPlayer::Decide(const sw::Vec3& at, int carried) {
     _goal = Goal::Tower;
     _tower = sw::Ref<TowerCtrl>(tower);
     _goalSince = now;
-    _deliverAt = static_cast<int>(Uniform(6.0f, 12.0f));
+    _deliverAt = deliverAt();
     return;
   }
   // Loose wood of ours, or grey, close by: a few steps to pick it up.
-  WoodCtrl* wood = NearestLooseWood(at, 6.0f);
+  WoodCtrl* wood = NearestLooseWood(at, _profile.looseWoodReach);
   if (wood != nullptr && !(_goal == Goal::Tree && GoalAlive() && Chance(0.5f))) {
     _goal = Goal::Wood;
     _wood = sw::Ref<WoodCtrl>(wood);
@@ -505,22 +545,29 @@ void AutoPlayer::PlayMatch(sw::Scene& scene) {
   const double now = sw::Time::timeAsDouble();
   const sw::Vec3 at = _me->transform().position();
   const int carried = _myWood ? _myWood->WoodNum() : 0;
-  if (now >= _nextThink || !GoalAlive()) {
-    _nextThink = now + kThinkInterval;
+  const bool alive = GoalAlive();
+  if (now >= _nextThink || (!alive && _profile.reactsAtOnce)) {
+    _nextThink = now + Between(_profile.thinkMin, _profile.thinkMax);
     Decide(at, carried);
   }
   if (now >= _nextWobble) {
     // A hand is never quite steady.
-    _nextWobble = now + Uniform(0.3f, 0.9f);
-    _wobble = Uniform(-14.0f, 14.0f);
-    if (Chance(0.03f)) {
-      _standUntil = now + Uniform(0.15f, 0.5f);
+    _nextWobble = now + Uniform(_profile.wobbleMin, _profile.wobbleMax);
+    _wobble = Uniform(-_profile.wobbleDegrees, _profile.wobbleDegrees);
+    _push = Between(_profile.pushMin, _profile.pushMax);
+    if (Chance(_profile.hesitateChance)) {
+      _standUntil = now + Uniform(_profile.hesitateMin, _profile.hesitateMax);
     }
   }
 
   sw::Vec3 dir(0.0f);
   bool stand = now < _standUntil;
-  if (GoalAlive()) {
+  if (!GoalAlive()) {
+    if (!_profile.reactsAtOnce) {
+      // Not reacted yet to a goal that is gone: it walks on the way it went.
+      dir = _lastDir;
+    }
+  } else {
     bool waypoint = false;
     const sw::Vec3 goal = _goal == Goal::Tower ? TowerApproach(at, waypoint) : GoalPoint();
     const float distance = Flat(goal - at);
@@ -555,18 +602,21 @@ void AutoPlayer::PlayMatch(sw::Scene& scene) {
     }
     const sw::Vec3 p = rival->transform().position();
     const float d = Flat(p - at);
-    if (d < kRivalBerth && WoodOf(rival->gameObject()) > carried && carried > 0) {
-      dir += FlatDir(p, at) * (kRivalBerth - d) * 2.0f;
+    const float berth = _profile.rivalBerth;
+    if (d < berth && WoodOf(rival->gameObject()) > carried && carried > 0) {
+      dir += FlatDir(p, at) * (berth - d) * 2.0f;
       stand = false;
     }
   }
   if (stand || Flat(dir) < 1e-3f) {
+    _lastDir = sw::Vec3(0.0f);
     if (_held) {
       MoveFinger(_anchor);
     }
     return;
   }
   dir = FlatDir(sw::Vec3(0.0f), dir);
+  _lastDir = dir;
   const float w = glm::radians(_wobble);
   dir = sw::Vec3(dir.x * std::cos(w) + dir.z * std::sin(w), 0.0f,
                  -dir.x * std::sin(w) + dir.z * std::cos(w));
@@ -580,7 +630,7 @@ void AutoPlayer::PlayMatch(sw::Scene& scene) {
     Press(sw::Vec2(x, y));
     return;
   }
-  MoveFinger(_anchor + DragFor(dir) * kReach);
+  MoveFinger(_anchor + DragFor(dir) * (kReach * _push));
 }
 
 // The finale --------------------------------------------------------------------------------------
@@ -594,22 +644,29 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
     return;
   }
   if (!_target || !_target->isActiveAndEnabled()) {
-    // The targets: what stands on the target layer. Pick one of them.
+    // The targets: what stands on the target layer. Pick one of those in view; with none in
+    // view (the view swung away), any of them, to drag the view back to.
     int count = 0;
     sw::Collider* chosen = nullptr;
-    for (const auto& root : scene.roots()) {
-      root->VisitComponents(false, [&](sw::Component& c) {
-        auto* collider = dynamic_cast<sw::Collider*>(&c);
-        if (collider != nullptr && collider->gameObject().layer == 10 &&
-            camera->WorldToScreenPoint(collider->transform().position()).z > 0.0f) {
-          count++;
-          // Reservoir choice: each target equally likely.
-          if (Uniform(0.0f, 1.0f) * static_cast<float>(count) < 1.0f) {
-            chosen = collider;
+    for (const bool inViewOnly : {true, false}) {
+      for (const auto& root : scene.roots()) {
+        root->VisitComponents(false, [&](sw::Component& c) {
+          auto* collider = dynamic_cast<sw::Collider*>(&c);
+          if (collider != nullptr && collider->gameObject().layer == 10 &&
+              (!inViewOnly ||
+               camera->WorldToScreenPoint(collider->transform().position()).z > 0.0f)) {
+            count++;
+            // Reservoir choice: each target equally likely.
+            if (Uniform(0.0f, 1.0f) * static_cast<float>(count) < 1.0f) {
+              chosen = collider;
+            }
           }
-        }
-        return true;
-      });
+          return true;
+        });
+      }
+      if (chosen != nullptr) {
+        break;
+      }
     }
     if (chosen == nullptr) {
       return;
@@ -618,6 +675,7 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
     // Where on it the eye settles, and how far off the hand lets go.
     _aimError.y = Uniform(-1.0f, 1.0f);
     _aimError.x = Uniform(-1.0f, 1.0f);
+    _aimError *= _profile.aimErrorPixels;
     _aimFrames = 0;
   }
 
@@ -629,7 +687,7 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
   const sw::Vec2 error = sw::Vec2(glm::degrees(sw::math::Atan2(local.x, local.z)),
                                   glm::degrees(sw::math::Atan2(
                                       local.y, std::sqrt(local.x * local.x + local.z * local.z)))) +
-                         _aimError * (12.0f * degreesPerPixel);
+                         _aimError * degreesPerPixel;
 
   if (!_held) {
     const float y = Uniform(0.3f, 0.5f) * static_cast<float>(sw::Screen::height());
@@ -641,9 +699,10 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
   }
   _aimFrames++;
   const float share = CameraPos::EaseShare(std::max(sw::Time::deltaTime(), 1.0f / 240.0f));
-  // Turn a fifth of the way each frame: the drag reference closes `share` of the offset d in a
-  // frame and the view turns by that part at kDegreesPerPixel (right, and up).
-  const sw::Vec2 offset = error * 0.2f / (share * CameraPos::kDegreesPerPixel);
+  // Turn a share of the way each frame (a fifth for the good player): the drag reference closes
+  // `share` of the offset d in a frame and the view turns by that part at kDegreesPerPixel
+  // (right, and up).
+  const sw::Vec2 offset = error * _profile.aimStep / (share * CameraPos::kDegreesPerPixel);
   MoveFinger(_aimRef + offset);
   _aimRef += share * offset;
 
@@ -655,7 +714,7 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
   // Lets go once the sight sits still on something, or out of impatience.
   const float off = glm::length(error) / degreesPerPixel;  // pixels on the screen
   if ((off < 6.0f && onTarget) || _aimFrames > 240 ||
-      (_aimFrames > 30 && off < 25.0f && Chance(0.04f))) {
+      (_aimFrames > 30 && off < 25.0f + _profile.aimErrorPixels && Chance(_profile.letGoChance))) {
     Lift();
     _target = sw::Ref<sw::Collider>();
     Pause(0.35, 0.7);

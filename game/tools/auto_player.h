@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace sw {
@@ -33,19 +34,69 @@ class WoodCtrl;
 // is taken, and in the finale drags the sight onto a target and lets go. It never calls the game's
 // code: every move reaches the game through Input, exactly like a finger or an --input script.
 //
-// It plays well but not perfectly: its reactions take a moment, its steering wavers a little, it
-// sometimes lets go of an arrow before the sight is on the target, and it does not always pick the
-// best moment to deliver. All of it is drawn from its own generator, seeded by the run's seed, so a
-// run with the same seed is the same run.
+// It comes in two skills. The good player plays well but not perfectly: its reactions take a
+// moment, its steering wavers a little, it sometimes lets go of an arrow before the sight is on
+// the target, and it does not always pick the best moment to deliver. The novice plays as someone
+// meeting the game for the first time: it takes 0.3 to 0.5 s to react to anything, its steering
+// wobbles and its thumb does not always push the stick all the way, it stops now and then to look
+// around, it never plans a detour through a gate, it aims slowly and lets go off the target more
+// often. Both keep the finger down from the walk into the tower through the climb, as people
+// do, and lift it to press again once aiming starts.
+//
+// All of it is drawn from its own generator, seeded by the run's seed, so a run with the same seed
+// is the same run.
 class AutoPlayer {
  public:
-  explicit AutoPlayer(uint64_t seed);
+  enum class Skill { Good, Novice };
+
+  explicit AutoPlayer(uint64_t seed, Skill skill = Skill::Good);
+  // "good" or "novice", as the command line names them; anything else is the good player.
+  static Skill SkillNamed(const std::string& name);
 
   // Looks at the scene as the last frame left it and feeds this frame's pointer input.
   void Feed(sw::Scene& scene);
 
  private:
   enum class Goal { None, Tree, Wood, Gate, Tower, Avoid };
+
+  // How a skill plays: every difference between the good player and the novice is a number here.
+  struct Profile {
+    // Seconds between two looks at the plan; a goal that is gone is replaced at once only when
+    // `reactsAtOnce`.
+    float thinkMin = 0.2f;
+    float thinkMax = 0.2f;
+    bool reactsAtOnce = true;
+    // Steering error: up to this many degrees, changed every wobbleMin..wobbleMax seconds.
+    float wobbleDegrees = 14.0f;
+    float wobbleMin = 0.3f;
+    float wobbleMax = 0.9f;
+    // How far the thumb pushes the stick, as a share of its reach.
+    float pushMin = 1.0f;
+    float pushMax = 1.0f;
+    // A hesitation: its chance at each wobble change and its length, seconds.
+    float hesitateChance = 0.03f;
+    float hesitateMin = 0.15f;
+    float hesitateMax = 0.5f;
+    // The stack size that sends it to its tower.
+    int deliverMin = 6;
+    int deliverMax = 12;
+    // Plans: a detour through a gate, the tower's own lane, a berth around bigger stacks, a few
+    // steps to loose wood within this distance.
+    bool plansGates = true;
+    bool usesLanes = true;
+    float rivalBerth = 2.2f;
+    float looseWoodReach = 6.0f;
+    // The finale: the share of the way to the target the sight turns each frame, how far off the
+    // hand lets go (pixels), and the chance each frame of letting go while near.
+    float aimStep = 0.2f;
+    float aimErrorPixels = 12.0f;
+    float letGoChance = 0.04f;
+    // How long it takes to see that the finale wants a new press, the finger still down from
+    // the walk into the tower, seconds.
+    float aimReactMin = 0.15f;
+    float aimReactMax = 0.4f;
+  };
+  static Profile ProfileOf(Skill skill);
 
   // The finger. The joystick never sees an offset past its radius, so its anchor stays where the
   // finger first came down and a direction maps to one finger position.
@@ -85,9 +136,11 @@ class AutoPlayer {
   int WoodOf(const sw::GameObject& character) const;
 
   float Uniform(float lo, float hi);
+  float Between(float lo, float hi);
   bool Chance(float p);
 
   std::mt19937_64 _rng;
+  Profile _profile;
 
   // The finger.
   bool _held = false;
@@ -127,6 +180,8 @@ class AutoPlayer {
   float _wobble = 0.0f;  // steering error, degrees
   double _nextWobble = 0.0;
   double _standUntil = 0.0;  // a short hesitation
+  float _push = 1.0f;        // the share of the stick's reach the thumb pushes now
+  sw::Vec3 _lastDir{0.0f};   // the way it walked last, kept while it has not reacted yet
 
   // The finale.
   sw::Ref<sw::Collider> _target;

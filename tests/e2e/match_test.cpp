@@ -253,5 +253,26 @@ TEST(Determinism, ARunIsSeededFromEntropyAndItsTraceNamesTheSeedThatReplaysIt) {
   EXPECT_EQ(ReadText(folder / "d.jsonl"), first);
 }
 
+TEST(Determinism, TheNoviceOnASlowPhonePlaysAWholeMatchAndRepeatsWithItsSeed) {
+  // A novice at 15 frames a second: it finishes its match, and the same seed gives the same run;
+  // the good player with that seed plays another match.
+  Folder folder("novice");
+  std::vector<std::string> traces;
+  for (const char* run : {"a", "b", "good"}) {
+    const std::string skill = std::string(run) == "good" ? "good" : "novice";
+    ASSERT_EQ(RunGame({"--headless", "--frame-time", "1/15", "--autoplay", "--autoplay-skill",
+                       skill, "--seed", "5", "--matches", "1", "--data-dir", folder / run,
+                       "--trace", folder / (std::string(run) + ".jsonl")}),
+              0)
+        << run;
+    const auto trace = ReadTrace(folder / (std::string(run) + ".jsonl"));
+    ASSERT_EQ(Events(trace, "result").size(), 1u) << run;
+    EXPECT_FALSE(Events(trace, "deliver").empty()) << run;
+    traces.push_back(ReadText(folder / (std::string(run) + ".jsonl")));
+  }
+  EXPECT_EQ(traces[1], traces[0]);
+  EXPECT_NE(traces[2], traces[0]);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -13,6 +13,7 @@
 #include "engine/app/command_line.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
 #include "engine/input/input_script.h"
 #include "engine/prefs/prefs.h"
 
@@ -43,6 +44,8 @@ TEST(CommandLine, GoodOptions) {
   EXPECT_EQ(o.dataDir, "/tmp/x");
   EXPECT_TRUE(o.checkData);
   EXPECT_TRUE(o.checkDataDir.empty());
+  EXPECT_FLOAT_EQ(o.frameTime, 1.0f / 60.0f) << "the default frame time";
+  EXPECT_EQ(o.autoplaySkill, "good") << "the default skill";
 
   // Seeds are 64-bit: every one of them can be given, the largest included.
   for (const auto& [text, seed] :
@@ -65,6 +68,24 @@ TEST(CommandLine, GoodOptions) {
   EXPECT_EQ(*windowed.frames, 100);
 }
 
+TEST(CommandLine, FrameTimeAndSkill) {
+  const struct {
+    const char* frameTime;
+    float seconds;
+  } times[] = {
+      {"1/15", 1.0f / 15.0f}, {"0.05", 0.05f}, {"1/60", 1.0f / 60.0f}, {"1/3", 1.0f / 3.0f}};
+  for (const auto& c : times) {
+    AppOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse(
+        {"--headless", "--frame-time", c.frameTime, "--autoplay", "--autoplay-skill", "novice"}, o,
+        error))
+        << c.frameTime << ": " << error;
+    EXPECT_FLOAT_EQ(o.frameTime, c.seconds) << c.frameTime;
+    EXPECT_EQ(o.autoplaySkill, "novice");
+  }
+}
+
 TEST(CommandLine, BadOptionsGetOneLineMessages) {
   const std::vector<std::vector<const char*>> bad = {
       {"--bogus"},
@@ -83,6 +104,17 @@ TEST(CommandLine, BadOptionsGetOneLineMessages) {
       {"--dump-frame", "0", "f.json"},
       {"--dump-frame", "f.json"},
       {"--dump-frame", "10", "f.json", "--headless"},
+      {"--headless", "--frame-time", "0"},
+      {"--headless", "--frame-time", "1/0"},
+      {"--headless", "--frame-time", "1/2"},
+      {"--headless", "--frame-time", "-0.1"},
+      {"--headless", "--frame-time", "fast"},
+      {"--headless", "--frame-time", ".5"},
+      {"--headless", "--frame-time"},
+      {"--frame-time", "1/15"},
+      {"--autoplay", "--autoplay-skill", "expert"},
+      {"--autoplay", "--autoplay-skill"},
+      {"--autoplay-skill", "novice"},
       {"--safe-area", "100,0,0"},
       {"--safe-area", "100,0,0,0,0"},
       {"--safe-area", "100,,0,0"},
@@ -164,6 +196,12 @@ TEST_F(RunAppTest, HeadlessRunCountsFramesAndExitCodesTellWhatWentWrong) {
   const std::string data = (folder / "data").string();
   EXPECT_EQ(Run({"--headless", "--frames", "600", "--data-dir", data}, hooks), 0);
   EXPECT_EQ(frames, 600);
+  // A frame counts the frame time given: 30 frames of 1/15 s are two seconds of game time.
+  double gameTime = 0.0;
+  hooks.afterFrame = [&](Scene&, const AppOptions&) { gameTime = Time::timeAsDouble(); };
+  EXPECT_EQ(
+      Run({"--headless", "--frame-time", "1/15", "--frames", "30", "--data-dir", data}, hooks), 0);
+  EXPECT_NEAR(gameTime, 2.0, 1e-4);
 
   EXPECT_EQ(Run({"--frames", "x"}), 2);
   std::ofstream(folder / "bad.jsonl") << "{\"t\": 0, \"key\": \"P\"}\n{\"t\": 1}\n";

@@ -447,6 +447,33 @@ TEST_F(EnemyMoveTest, CutsOnAStumpOrOnNoTreeNeverFailAndTheTreeGrowsBackForIt) {
   EXPECT_FALSE(lonely->IsCutTree());
 }
 
+TEST_F(EnemyMoveTest, WithAllItsTreesDownItWalksRoundItsStumpsAndNeverStandsStill) {
+  EnemyMove* rival = MakeRival(2, {0, 0, 0});
+  std::vector<TreeCtrl*> trees;
+  for (const sw::Vec3& at : {sw::Vec3(-3, 0, 4), sw::Vec3(3, 0, 4), sw::Vec3(0, 0, 9)}) {
+    trees.push_back(MakeTree(2, at, 1));
+  }
+  Start();
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        return std::none_of(trees.begin(), trees.end(),
+                            [](TreeCtrl* t) { return t->IsStanding(); });
+      },
+      20.0f));
+  RunFor(0.5f);
+  ASSERT_TRUE(rival->IsWaiting());
+  // Every 3 s of the wait it gets somewhere, and it stays by its grove.
+  for (int spell = 0; spell < 5; ++spell) {
+    const sw::Vec3 from = rival->transform().position();
+    RunFor(3.0f);
+    const sw::Vec3 to = rival->transform().position();
+    EXPECT_GT(glm::length(sw::Vec2(to.x - from.x, to.z - from.z)), 0.5f) << "spell " << spell;
+    EXPECT_LT(glm::length(sw::Vec2(to.x, to.z - 5.0f)), 8.0f) << "spell " << spell;
+  }
+  GameStateManager::GotoState<EndGameState>();
+  EXPECT_TRUE(Events("still").empty());
+}
+
 TEST_F(EnemyMoveTest, AKnockDownEndsTheCutAndTheRivalChoosesAgainHalfASecondLater) {
   EnemyMove* rival = MakeRival(2, {0, 0, 0});
   TreeCtrl* tree = MakeTree(2, {0, 0, 3});
@@ -531,7 +558,9 @@ TEST_F(EnemyMoveLevelTest, EachRivalWearsItsDrawnNameOverItsHead) {
         0.5f * scene->Find("UI/GamePanel")->GetComponent<sw::RectTransform>()->size();
     const sw::Rect glyphs = name->GetComponent<sw::Text>()->textBounds();
     if (std::abs(over.x) + glyphs.width < half.x && std::abs(over.y) < half.y - 300.0f) {
-      EXPECT_LT(glm::distance(at, over), 1.0f) << "the label follows rival " << rival->id;
+      // Labels of characters standing close are pushed apart up and down, never sideways.
+      EXPECT_LT(std::abs(at.x - over.x), 1.0f) << "the label follows rival " << rival->id;
+      EXPECT_LT(std::abs(at.y - over.y), 100.0f) << "the label stays by rival " << rival->id;
     } else {
       // A head beyond the screen's edge keeps its label inside, on the side of the head.
       EXPECT_LE(at.x + glyphs.max().x, half.x) << "rival " << rival->id;

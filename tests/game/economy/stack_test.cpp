@@ -141,6 +141,14 @@ TEST_F(StackTest, AGateMultipliesTheStackAtOnceAndDoesNothingToAnEmptyOne) {
   }
   stack->MultWood(1);
   EXPECT_EQ(stack->WoodNum(), 12);
+  // A gate with a limit grows the stack up to it, and never takes from a stack above it.
+  const struct {
+    int factor, maxStack, after;
+  } limits[] = {{3, 30, 30}, {2, 30, 30}, {2, 0, 60}, {3, 20, 60}};
+  for (const auto& c : limits) {
+    stack->MultWood(c.factor, c.maxStack);
+    EXPECT_EQ(stack->WoodNum(), c.after) << "x" << c.factor << " up to " << c.maxStack;
+  }
 
   // A piece the gate made a moment ago and the carrier drops waits the full 2 s of a drop.
   WoodCtrl* made = stack->PieceAt(11);

@@ -400,19 +400,60 @@ TEST_F(TowerTest, AFullTowerEndsTheMatchEverywhereAndStartsTheClimb) {
   EXPECT_EQ(Events("full"), (std::vector<nlohmann::json>{{{"tower", 3}, {"winner", 2}}}));
 }
 
-TEST_F(TowerTest, RivalsTakeTheTowersNobodyDeliveredToInListOrderThenAnyAtRandom) {
+TEST_F(TowerTest, ARivalClaimsTheFreeTowerNearestItAndNeverThePlayers) {
   PlayerWoodCtrl* player = Carrier(1);
   LoadAndGo(*player, 1, &Tower(1));
-  RunFor(0.1f);
+  RunFor(0.3f);
   ASSERT_FALSE(Tower(1).isEmpty);
-  EXPECT_EQ(towerManager->GetTower(), &Tower(0));
-  EXPECT_EQ(towerManager->GetTower(), &Tower(2));
-  EXPECT_EQ(towerManager->GetTower(), &Tower(3));
+  ASSERT_EQ(towerManager->PlayerTower(), &Tower(1)) << "the tower holding the player's block";
+  // From in front of the player's tower its neighbours are equally near: list order decides.
+  EXPECT_EQ(towerManager->GetTower({10, 0, 0}), &Tower(0));
+  EXPECT_EQ(towerManager->GetTower({26, 0, 0}), &Tower(3));
+  EXPECT_EQ(towerManager->GetTower({10, 0, 0}), &Tower(2));
+  // None is free: rivals share, but never start on the player's tower.
   for (int i = 0; i < 20; ++i) {
-    const int index = towerManager->IndexOf(towerManager->GetTower());
-    EXPECT_GE(index, 0);
-    EXPECT_LT(index, 4);
+    TowerCtrl* shared = towerManager->GetTower({10, 0, 0});
+    ASSERT_NE(shared, nullptr);
+    EXPECT_NE(shared, &Tower(1));
   }
+}
+
+TEST_F(TowerTest, OnlyTheLeadingRivalComesForThePlayersTowerWhileThePlayerLeadsByTheMargin) {
+  towerManager->leadMargin = 2;
+  const auto deliver = [&](PlayerWoodCtrl& stack, int count, TowerCtrl& tower) {
+    LoadAndGo(stack, count, &tower);
+    RunFor(0.1f * static_cast<float>(count) + 0.3f);
+    Leave(stack);
+  };
+  PlayerWoodCtrl* player = Carrier(1);
+  PlayerWoodCtrl* red = Carrier(2, true, &Tower(0));
+  PlayerWoodCtrl* green = Carrier(3, true, &Tower(2));
+  EnemyMove& redMove = *red->gameObject().parent()->GetComponent<EnemyMove>();
+  EnemyMove& greenMove = *green->gameObject().parent()->GetComponent<EnemyMove>();
+  deliver(*player, 3, Tower(1));
+  deliver(*red, 1, Tower(0));
+  ASSERT_EQ(towerManager->Lead(1), 3);
+  ASSERT_EQ(towerManager->Lead(2), 1);
+
+  // The player leads red, the leading rival, by 2: red's next run goes to the player's tower,
+  // green's to its own.
+  redMove.MoveToTower();
+  greenMove.MoveToTower();
+  EXPECT_EQ(redMove.TargetTower(), &Tower(1));
+  EXPECT_EQ(redMove.HomeTower(), &Tower(0));
+  EXPECT_EQ(greenMove.TargetTower(), &Tower(2));
+  EXPECT_EQ(Events("claim"), (std::vector<nlohmann::json>{{{"id", 2}, {"tower", 1}}}));
+
+  // Green draws level with the player's lead minus one: the lead is gone, and red's next run
+  // (after a knock-down ends this one) goes home.
+  deliver(*green, 2, Tower(2));
+  ASSERT_EQ(towerManager->Lead(3), 2);
+  redMove.WhenFall();
+  redMove.MoveToTower();
+  EXPECT_EQ(redMove.TargetTower(), &Tower(0));
+  EXPECT_EQ(Events("claim").back(), (nlohmann::json{{"id", 2}, {"tower", 0}}));
+  // And green, now leading, is not far enough behind either.
+  EXPECT_EQ(towerManager->ContestFor(greenMove), nullptr);
 }
 
 TEST_F(TowerTest, EndingTheMatchAfterTheLevelWentCallsNoTower) {

@@ -306,6 +306,10 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     FramePacer pacer(window != nullptr && window->vsync(),
                      window != nullptr ? window->refreshRate() : 0);
     long frame = 0;
+    // The frame dump, when asked for: taken from the first frame drawn from that one on.
+    FrameDump dump;
+    bool dumpWritten = false;
+    bool dumpFailed = false;
     size_t pass = 0;  // of a replay
     std::pair<int, int> replayScreen{options.width, options.height};
     bool paused = false;
@@ -407,8 +411,20 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
         dt = std::chrono::duration<float>(now - last).count();
         last = now;
       }
+      Renderer* renderer = scene.FindSystem<Renderer>();
+      if (options.dumpFrame && frame + 1 == *options.dumpFrame && renderer != nullptr) {
+        renderer->RequestFrameDump(frame + 1);
+      }
       recorder.Pass(Input::Snapshot(), dt, Screen::width(), Screen::height());
       scene.RunFrame(dt);
+      if (options.dumpFrame && !dumpWritten && renderer != nullptr &&
+          renderer->TakeFrameDump(dump)) {
+        dumpWritten = true;
+        if (!dump.Save(options.dumpFrameFile, &error)) {
+          std::fprintf(stderr, "stackwood: --dump-frame: %s\n", error.c_str());
+          dumpFailed = true;
+        }
+      }
       if (hooks.afterFrame) {
         hooks.afterFrame(scene, options);
       }
@@ -426,6 +442,14 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     }
     exitCode = Application::exitCode();
     prefs.Flush();
+    if (options.dumpFrame && !dumpWritten) {
+      std::fprintf(stderr, "stackwood: --dump-frame: the run ended before frame %ld drew a scene\n",
+                   *options.dumpFrame);
+      exitCode = 1;
+    }
+    if (dumpFailed) {
+      exitCode = 1;
+    }
 
     if (!options.screenshotFile.empty()) {
       if (!ScreenCapture::CaptureToPNG(options.screenshotFile, &error)) {

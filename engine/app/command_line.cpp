@@ -62,7 +62,7 @@ const char* Usage() {
          "                 [--autoplay [--autoplay-skill good|novice]] [--seed N]\n"
          "                 [--data-dir DIR] [--level-dir DIR] [--frames N | --matches N]\n"
          "                 [--input FILE] [--trace FILE] [--size WxH] [--screenshot FILE]\n"
-         "                 [--record FILE | --replay FILE]\n"
+         "                 [--record FILE | --replay FILE] [--dump-frame N FILE]\n"
          "                 [--safe-area TOP,RIGHT,BOTTOM,LEFT]\n"
          "                 [--check-data [DIR]] [--help]\n"
          "\n"
@@ -83,6 +83,7 @@ const char* Usage() {
          "  --replay FILE      play a recorded run again, to the same trace\n"
          "  --safe-area T,R,B,L keep the screens clear of these pixels at the top, right,\n"
          "                     bottom and left edges (a phone's cutout and rounded corners)\n"
+         "  --dump-frame N FILE  write what frame N drew (camera, light, objects) as JSON\n"
          "  --check-data [DIR] validate the scene data and exit\n"
          "  --help             show this text\n";
 }
@@ -167,6 +168,12 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
       if (!value(options.replayFile)) {
         return fail("--replay needs a file");
       }
+    } else if (arg == "--dump-frame") {
+      long long n = 0;
+      if (!value(v) || !ParseWhole(v, n) || n < 1 || !value(options.dumpFrameFile)) {
+        return fail("--dump-frame needs a frame number of 1 or more and a file");
+      }
+      options.dumpFrame = static_cast<long>(n);
     } else if (arg == "--size") {
       long long w = 0;
       long long h = 0;
@@ -215,6 +222,9 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
                     " cannot be given with it");
       }
     }
+  }
+  if (options.dumpFrame && options.headless) {
+    return fail("--dump-frame needs a window: a --headless run draws nothing");
   }
   const auto named = [&given](const char* option) {
     return std::find(given.begin(), given.end(), option) != given.end();

@@ -25,6 +25,8 @@ struct AppOptions {
   int width = 540;
   int height = 960;
   std::string screenshotFile;
+  std::optional<long> dumpFrame;  // the frame (from 1) whose drawn scene is written out
+  std::string dumpFrameFile;
   std::string recordFile;  // --record: what the run depends on, written as it plays
   std::string replayFile;  // --replay: a record to play again
   ScreenInsets safeArea;  // what the UI keeps clear of, in pixels from each edge

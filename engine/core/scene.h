@@ -119,6 +119,14 @@ class Scene {
     return nullptr;
   }
 
+  // Every system lets go of its GL objects (SceneSystem::ReleaseGpuObjects): before the GL
+  // context goes (`contextAlive`) or after it went, as a phone's may in the background.
+  void ReleaseGpuObjects(bool contextAlive) {
+    for (const auto& entry : _systems) {
+      entry.system->ReleaseGpuObjects(contextAlive);
+    }
+  }
+
   // Runs one frame of `unscaledDelta` seconds of real time (clipped to Time::kMaximumDeltaTime).
   void RunFrame(float unscaledDelta);
   // Physics steps run in the last frame; tests use it to check the stepping.

@@ -26,6 +26,9 @@ class SceneSystem {
   virtual void RenderUI() {}
   // After the destroyed objects of the frame are gone.
   virtual void EndFrame() {}
+  // Lets go of the system's GL objects, to be made again in the next frame drawn. With
+  // `contextAlive` they are deleted in the current context, else their context is gone already.
+  virtual void ReleaseGpuObjects(bool /*contextAlive*/) {}
 
  private:
   Scene& _scene;

@@ -62,20 +62,29 @@ uniform sampler2DShadow uShadowMap;
 
 out vec4 fragColor;
 
-// Soft edges: 3 x 3 filtered taps, each itself a 2 x 2 comparison.
+// Soft edges: four filtered taps a texel off the point on the diagonals, each itself a 2 x 2
+// comparison, so that together they weigh a 4 x 4 block of texels. With ONE_SHADOW_TAP (for a
+// rasteriser on the processor, where every tap costs a pass over the pixels) one filtered tap
+// decides.
+// NOTE: on such a rasteriser both sides of a branch run for every group of pixels; fewer taps
+// are the only way to make shadows cheaper there.
 float ShadowLight() {
   if (vShadowPos.x <= 0.0 || vShadowPos.x >= 1.0 || vShadowPos.y <= 0.0 ||
       vShadowPos.y >= 1.0 || vShadowPos.z >= 1.0) {
     return 1.0;
   }
-  float sum = 0.0;
-  for (int y = -1; y <= 1; y++) {
-    for (int x = -1; x <= 1; x++) {
-      vec3 p = vec3(vShadowPos.xy + vec2(float(x), float(y)) * uShadowTexel * 1.5, vShadowPos.z);
-      sum += texture(uShadowMap, p);
-    }
-  }
-  return sum / 9.0;
+#ifdef ONE_SHADOW_TAP
+  return texture(uShadowMap, vShadowPos);
+#else
+  vec2 d = uShadowTexel;
+  float z = vShadowPos.z;
+  vec2 p = vShadowPos.xy;
+  float sum = texture(uShadowMap, vec3(p + vec2(-d.x, -d.y), z));
+  sum += texture(uShadowMap, vec3(p + vec2(d.x, -d.y), z));
+  sum += texture(uShadowMap, vec3(p + vec2(-d.x, d.y), z));
+  sum += texture(uShadowMap, vec3(p + vec2(d.x, d.y), z));
+  return sum * 0.25;
+#endif
 }
 
 void main() {
@@ -153,8 +162,10 @@ void main() {
 }  // namespace
 
 const std::vector<ShaderSource>& BuiltinShaders() {
+  static const std::string oneTapFragment = std::string("#define ONE_SHADOW_TAP\n") + kLitFragment;
   static const std::vector<ShaderSource> shaders = {
       {"lit", kLitVertex, kLitFragment},
+      {"lit_one_tap", kLitVertex, oneTapFragment.c_str()},
       {"depth", kDepthVertex, kDepthFragment},
       {"sky", kSkyVertex, kSkyFragment},
   };

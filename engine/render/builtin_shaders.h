@@ -17,7 +17,8 @@ struct ShaderSource {
   const char* fragment = "";
 };
 
-// The renderer's programs: "lit" (instanced, lit and shadowed), "depth" (the shadow map), "sky".
+// The renderer's programs: "lit" (instanced, lit and shadowed), "lit_one_tap" (the same with one
+// shadow tap, for rasterisers on the processor), "depth" (the shadow map), "sky".
 const std::vector<ShaderSource>& BuiltinShaders();
 const ShaderSource& FindBuiltinShader(std::string_view name);
 

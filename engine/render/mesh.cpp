@@ -9,8 +9,9 @@ namespace {
 constexpr std::array<const char*, kPrimitiveCount> kNames = {
     "box", "cylinder", "capsule", "sphere", "cone", "plane", "quad"};
 
-constexpr int kSegments = 24;  // around the y axis of round shapes
-constexpr int kRings = 8;      // per quarter circle of spheres and capsules
+// Around the y axis of round shapes, and per quarter circle of spheres and capsules.
+constexpr int kSegments[] = {24, 12};
+constexpr int kRings[] = {8, 3};
 
 // A point of a profile turned about the y axis: its radius and height, and the normal's radial
 // and vertical parts.
@@ -23,7 +24,7 @@ struct ProfilePoint {
 
 class MeshBuilder {
  public:
-  explicit MeshBuilder(Mesh& mesh) : _mesh(mesh) {}
+  MeshBuilder(Mesh& mesh, int segments) : _mesh(mesh), _segments(segments) {}
 
   uint32_t Add(const Vec3& position, const Vec3& normal) {
     _mesh.vertices.push_back({position, glm::normalize(normal)});
@@ -68,11 +69,11 @@ class MeshBuilder {
     const Vec3 normal{0.0f, facing, 0.0f};
     const uint32_t centre = Add({0.0f, y, 0.0f}, normal);
     const uint32_t first = static_cast<uint32_t>(_mesh.vertices.size());
-    for (int j = 0; j <= kSegments; j++) {
-      const float phi = 2.0f * math::kPi * j / kSegments;
+    for (int j = 0; j <= _segments; j++) {
+      const float phi = 2.0f * math::kPi * j / _segments;
       Add({0.5f * std::cos(phi), y, 0.5f * std::sin(phi)}, normal);
     }
-    for (int j = 0; j < kSegments; j++) {
+    for (int j = 0; j < _segments; j++) {
       Triangle(centre, first + j, first + j + 1);
     }
   }
@@ -80,14 +81,14 @@ class MeshBuilder {
   // The surface swept by turning the profile (bottom to top) once about the y axis.
   void Lathe(const std::vector<ProfilePoint>& profile) {
     const uint32_t first = static_cast<uint32_t>(_mesh.vertices.size());
-    const int columns = kSegments + 1;  // the seam column is doubled
+    const int columns = _segments + 1;  // the seam column is doubled
     for (const ProfilePoint& p : profile) {
       for (int j = 0; j < columns; j++) {
-        const float phi = 2.0f * math::kPi * j / kSegments;
+        const float phi = 2.0f * math::kPi * j / _segments;
         const Vec3 radial{std::cos(phi), 0.0f, std::sin(phi)};
         // NOTE: a tip (a cone's apex) is shared by one triangle per segment, the one to its
         // column's left; its normal points between the two sides, or the facets streak.
-        const float tipPhi = phi - math::kPi / kSegments;
+        const float tipPhi = phi - math::kPi / _segments;
         const Vec3 normalRadial =
             p.radius == 0.0f ? Vec3(std::cos(tipPhi), 0.0f, std::sin(tipPhi)) : radial;
         Add(radial * p.radius + Vec3(0.0f, p.y, 0.0f),
@@ -95,7 +96,7 @@ class MeshBuilder {
       }
     }
     for (size_t i = 0; i + 1 < profile.size(); i++) {
-      for (int j = 0; j < kSegments; j++) {
+      for (int j = 0; j < _segments; j++) {
         const uint32_t a = first + static_cast<uint32_t>(i * columns + j);
         const uint32_t b = a + 1;
         const uint32_t c = a + columns + 1;
@@ -108,13 +109,14 @@ class MeshBuilder {
 
  private:
   Mesh& _mesh;
+  int _segments;
 };
 
 // A quarter circle of radius 0.5 centred at height `centreY`, from angle `from` to `to`
 // (radians, 0 at the equator).
-void AddArc(std::vector<ProfilePoint>& profile, float centreY, float from, float to) {
-  for (int k = 0; k <= kRings; k++) {
-    const float theta = from + (to - from) * k / kRings;
+void AddArc(std::vector<ProfilePoint>& profile, float centreY, float from, float to, int rings) {
+  for (int k = 0; k <= rings; k++) {
+    const float theta = from + (to - from) * k / rings;
     profile.push_back({0.5f * std::cos(theta), centreY + 0.5f * std::sin(theta), std::cos(theta),
                        std::sin(theta)});
   }
@@ -151,9 +153,16 @@ bool PrimitiveFromName(std::string_view name, Primitive& primitive) {
   return false;
 }
 
-Mesh Mesh::Build(Primitive primitive) {
+bool Mesh::IsRound(Primitive primitive) {
+  return primitive == Primitive::Cylinder || primitive == Primitive::Capsule ||
+         primitive == Primitive::Sphere || primitive == Primitive::Cone;
+}
+
+Mesh Mesh::Build(Primitive primitive, Detail detail) {
   Mesh mesh;
-  MeshBuilder b(mesh);
+  const int level = static_cast<int>(detail);
+  const int rings = kRings[level];
+  MeshBuilder b(mesh, kSegments[level]);
   const float slope = 1.0f / std::sqrt(1.25f);  // the cone's side normal: radius 0.5 over height 1
   std::vector<ProfilePoint> profile;
   switch (primitive) {
@@ -166,14 +175,14 @@ Mesh Mesh::Build(Primitive primitive) {
       b.Disc(0.5f, 1.0f);
       break;
     case Primitive::Capsule:
-      AddArc(profile, -0.5f, -0.5f * math::kPi, 0.0f);
-      AddArc(profile, 0.5f, 0.0f, 0.5f * math::kPi);
+      AddArc(profile, -0.5f, -0.5f * math::kPi, 0.0f, rings);
+      AddArc(profile, 0.5f, 0.0f, 0.5f * math::kPi, rings);
       b.Lathe(profile);
       break;
     case Primitive::Sphere:
-      AddArc(profile, 0.0f, -0.5f * math::kPi, 0.0f);
+      AddArc(profile, 0.0f, -0.5f * math::kPi, 0.0f, rings);
       profile.pop_back();
-      AddArc(profile, 0.0f, 0.0f, 0.5f * math::kPi);
+      AddArc(profile, 0.0f, 0.0f, 0.5f * math::kPi, rings);
       b.Lathe(profile);
       break;
     case Primitive::Cone:

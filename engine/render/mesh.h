@@ -33,7 +33,12 @@ class Mesh {
     Vec3 normal{0.0f, 1.0f, 0.0f};
   };
 
-  static Mesh Build(Primitive primitive);
+  // Round shapes (cylinder, capsule, sphere, cone) come in two levels of detail: Full (24
+  // segments around, 8 rings a quarter circle) and Coarse (12 and 3), for shapes that cover a
+  // few pixels or shadow-map texels. The other shapes are the same in both.
+  enum class Detail { Full, Coarse };
+  static Mesh Build(Primitive primitive, Detail detail = Detail::Full);
+  static bool IsRound(Primitive primitive);
 
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;

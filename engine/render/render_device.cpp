@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include "engine/render/driver_leak_guard.h"
-#include "engine/render/render_settings.h"
 #include "engine/render/shader_program.h"
 
 namespace sw {
@@ -36,10 +36,14 @@ void PointInstanceAttributes(int first) {
 
 RenderDevice::~RenderDevice() {
   // NOTE: once the window (and its context) is gone the GL objects went with it.
-  if (SDL_GL_GetCurrentContext() == nullptr) {
+  if (SDL_GL_GetCurrentContext() == nullptr || _forgotten) {
     return;
   }
   const DriverLeakGuard guard;
+  Release();
+}
+
+void RenderDevice::Release() {
   for (GpuMesh& mesh : _meshes) {
     glDeleteVertexArrays(1, &mesh.vao);
     glDeleteBuffers(1, &mesh.vertexBuffer);
@@ -51,8 +55,23 @@ RenderDevice::~RenderDevice() {
   glDeleteTextures(1, &_shadowTexture);
   ReleaseFrameTarget();
   glDeleteProgram(lit.id);
+  glDeleteProgram(litOneTap.id);
   glDeleteProgram(depth.id);
   glDeleteProgram(sky.id);
+  _meshes = {};
+  _instanceBuffer = 0;
+  _instanceCapacity = 0;
+  _skyVao = 0;
+  _shadowFramebuffer = 0;
+  _shadowTexture = 0;
+  _shadowSize = 0;
+  _frameWidth = 0;
+  _frameHeight = 0;
+  _hasFrame = false;
+  lit = {};
+  litOneTap = {};
+  depth = {};
+  sky = {};
 }
 
 bool RenderDevice::Init(std::string* error) {
@@ -61,14 +80,30 @@ bool RenderDevice::Init(std::string* error) {
                      "uShadowStrength", "uShadowsOn", "uShadowTexel", "uAmbientSky",
                      "uAmbientGround", "uCameraPos", "uFogColor", "uFog", "uShadowMap"},
                     lit, error) ||
+      !BuildProgram("lit_one_tap",
+                    {"uViewProj", "uLightViewProj", "uNormalBias", "uLightDir", "uLightColor",
+                     "uShadowStrength", "uShadowsOn", "uShadowTexel", "uAmbientSky",
+                     "uAmbientGround", "uCameraPos", "uFogColor", "uFog", "uShadowMap"},
+                    litOneTap, error) ||
       !BuildProgram("depth", {"uLightViewProj"}, depth, error) ||
       !BuildProgram("sky", {"uInverseViewProj", "uSkyColor", "uHorizonColor"}, sky, error)) {
     return false;
   }
 
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string_view name = renderer != nullptr ? renderer : "";
+  _softwareRasterizer = name.find("llvmpipe") != std::string_view::npos ||
+                        name.find("softpipe") != std::string_view::npos ||
+                        name.find("SwiftShader") != std::string_view::npos;
+
   glGenBuffers(1, &_instanceBuffer);
-  for (int i = 0; i < kPrimitiveCount; i++) {
-    const Mesh mesh = Mesh::Build(static_cast<Primitive>(i));
+  for (int i = 0; i < 2 * kPrimitiveCount; i++) {
+    const auto primitive = static_cast<Primitive>(i % kPrimitiveCount);
+    const bool coarse = i >= kPrimitiveCount;
+    if (coarse && !Mesh::IsRound(primitive)) {
+      continue;
+    }
+    const Mesh mesh = Mesh::Build(primitive, coarse ? Mesh::Detail::Coarse : Mesh::Detail::Full);
     GpuMesh& gpu = _meshes[i];
     glGenVertexArrays(1, &gpu.vao);
     glBindVertexArray(gpu.vao);
@@ -111,10 +146,10 @@ bool RenderDevice::BuildProgram(const char* name, const std::vector<const char*>
   return true;
 }
 
-void RenderDevice::BindFrameTarget(int width, int height) {
+void RenderDevice::BindFrameTarget(int width, int height, int wantedSamples) {
   GLint maxSamples = 1;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  const int samples = std::clamp(RenderSettings::msaaSamples, 1, std::max(1, maxSamples));
+  const int samples = std::clamp(wantedSamples, 1, std::max(1, std::min(maxSamples, _maxSamples)));
   if (width != _frameWidth || height != _frameHeight || samples != _samples ||
       _resolveFramebuffer == 0) {
     ReleaseFrameTarget();
@@ -150,8 +185,8 @@ void RenderDevice::BindFrameTarget(int width, int height) {
     if (samples > 1 && glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       // NOTE: a driver may list sample counts it cannot combine with these formats; draw
       // without multisampling then.
-      RenderSettings::msaaSamples = 1;
-      BindFrameTarget(width, height);
+      _maxSamples = 1;
+      BindFrameTarget(width, height, 1);
       return;
     }
   }
@@ -235,8 +270,9 @@ void RenderDevice::UploadInstances(const std::vector<InstanceData>& instances) {
   }
 }
 
-void RenderDevice::DrawMesh(Primitive mesh, int first, int count) {
-  const GpuMesh& gpu = _meshes[static_cast<int>(mesh)];
+void RenderDevice::DrawMesh(Primitive mesh, bool coarse, int first, int count) {
+  const bool useCoarse = coarse && Mesh::IsRound(mesh);
+  const GpuMesh& gpu = _meshes[static_cast<int>(mesh) + (useCoarse ? kPrimitiveCount : 0)];
   glBindVertexArray(gpu.vao);
   glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
   PointInstanceAttributes(first);

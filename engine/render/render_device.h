@@ -36,9 +36,17 @@ class RenderDevice {
 
   // Compiles the programs and uploads the meshes; false with a message on failure.
   bool Init(std::string* error);
+  // Deletes every GL object in the current context (the one they were made in).
+  void Release();
+  // Forgets the GL objects without a GL call: their context is gone and took them along (a new
+  // context may be current by now, where these names mean other objects or none).
+  void Forget() { _forgotten = true; }
 
-  // Makes sure the frame target is `width` x `height` and binds it for drawing.
-  void BindFrameTarget(int width, int height);
+  // Makes sure the frame target is `width` x `height` with `samples` per pixel (fewer when the
+  // driver cannot) and binds it for drawing.
+  void BindFrameTarget(int width, int height, int samples);
+  // Whether the GL driver rasterises on the processor (Mesa's llvmpipe or softpipe, SwiftShader).
+  bool softwareRasterizer() const { return _softwareRasterizer; }
   // Resolves the frame into the kept picture and copies it to the window's back buffer.
   void FinishFrame();
   bool ReadFrame(std::vector<uint8_t>& bottomUpRgba, int& width, int& height) const;
@@ -48,11 +56,13 @@ class RenderDevice {
 
   // Uploads this frame's instances (the buffer grows to the largest frame seen).
   void UploadInstances(const std::vector<InstanceData>& instances);
-  // One instanced draw of `count` instances starting at `first` in the uploaded buffer.
-  void DrawMesh(Primitive mesh, int first, int count);
+  // One instanced draw of `count` instances starting at `first` in the uploaded buffer, with the
+  // coarse level of detail of a round shape when `coarse`.
+  void DrawMesh(Primitive mesh, bool coarse, int first, int count);
   void DrawSky();
 
   Program lit;
+  Program litOneTap;  // lit with a single shadow tap
   Program depth;
   Program sky;
 
@@ -68,7 +78,8 @@ class RenderDevice {
                     std::string* error);
   void ReleaseFrameTarget();
 
-  std::array<GpuMesh, kPrimitiveCount> _meshes{};
+  // Each primitive at full detail, then the round ones' coarse detail (by the same index).
+  std::array<GpuMesh, 2 * kPrimitiveCount> _meshes{};
   unsigned _instanceBuffer = 0;
   size_t _instanceCapacity = 0;  // in instances
   unsigned _skyVao = 0;
@@ -86,6 +97,9 @@ class RenderDevice {
   int _frameHeight = 0;
   int _samples = 1;
   bool _hasFrame = false;
+  bool _forgotten = false;
+  bool _softwareRasterizer = false;
+  int _maxSamples = 16;  // lowered when the driver cannot make a target with more
 };
 
 // The uniform names of the programs, in the order of Program::uniforms.

@@ -27,6 +27,13 @@ Renderer* gActive = nullptr;
 // Casters this far beyond the camera's view towards the light still reach the shadow map.
 constexpr float kShadowCasterReach = 60.0f;
 
+// A round shape whose outline spans fewer pixels (or shadow-map texels) than this across its
+// radius is drawn with its coarse mesh: the coarse outline then strays by less than a pixel.
+constexpr float kCoarseBelowPixels = 24.0f;
+// A shape with a bounding radius of more than this many world units (the ground) is drawn after
+// the others.
+constexpr float kLargeRadius = 12.0f;
+
 // The radius of the sphere around each unit primitive, in the order of Primitive.
 constexpr float kBoundingRadius[kPrimitiveCount] = {0.8661f, 0.7072f, 1.0f,   0.5f,
                                                     0.7072f, 0.7072f, 0.7072f};
@@ -80,6 +87,7 @@ void Renderer::DrawInstanced(Primitive mesh, const Material& material, const Mat
     q.mesh = mesh;
     q.castShadows = !material.transparent && !material.unlit;
     q.transparent = material.transparent;
+    q.instanced = true;
     _extra.push_back(q);
   }
 }
@@ -104,6 +112,8 @@ bool Renderer::EnsureDevice() {
     return false;
   }
   _device = std::move(device);
+  _software = _policy == RenderPolicy::Software ||
+              (_policy == RenderPolicy::Auto && _device->softwareRasterizer());
   return true;
 }
 
@@ -122,11 +132,12 @@ void Renderer::Render() {
   gActive = this;
   _drewThisFrame = true;
   Camera* camera = Camera::main();
+  const int samples = _software ? 1 : RenderSettings::msaaSamples;
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   if (camera == nullptr) {
-    _device->BindFrameTarget(width, height);
+    _device->BindFrameTarget(width, height, samples);
     const Color& sky = RenderSettings::skyColor;
     glClearColor(sky.r, sky.g, sky.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -148,7 +159,10 @@ void Renderer::Render() {
   const Mat4 viewProj = camera->projectionMatrix() * camera->viewMatrix();
 
   // 2. Gather what the camera or the shadow map sees, in batches of one mesh.
-  Collect(*camera, viewProj, shadows ? &lightViewProj : nullptr);
+  Collect(*camera, viewProj, shadows ? &lightViewProj : nullptr, texelWorld);
+  if (_dumpWanted) {
+    KeepDump(*camera, lightDir);
+  }
   _instances.clear();
   for (const Queued& q : _items) {
     InstanceData& d = _instances.emplace_back();
@@ -190,35 +204,22 @@ void Renderer::Render() {
     glUseProgram(_device->depth.id);
     glUniformMatrix4fv(_device->depth.uniforms[kDepthLightViewProj], 1, GL_FALSE,
                        glm::value_ptr(lightViewProj));
-    DrawRuns(0, opaqueEnd, [](const Queued& q) { return q.inShadow; });
+    DrawRuns(0, opaqueEnd, true, [](const Queued& q) { return q.inShadow; });
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
 
-  // 4. The background: the sky gradient or the camera's colour.
-  _device->BindFrameTarget(width, height);
-  if (camera->clearFlags == Camera::ClearFlags::SolidColor) {
-    const Color& bg = camera->backgroundColor;
-    glClearColor(bg.r, bg.g, bg.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  } else {
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(_device->sky.id);
-    const Mat4 inverse = glm::inverse(viewProj);
-    const auto& u = _device->sky.uniforms;
-    glUniformMatrix4fv(u[kInverseViewProj], 1, GL_FALSE, glm::value_ptr(inverse));
-    glUniform3fv(u[kSkyColor], 1, glm::value_ptr(ToVec3(RenderSettings::skyColor)));
-    glUniform3fv(u[kHorizonColor], 1, glm::value_ptr(ToVec3(RenderSettings::skyHorizonColor)));
-    _device->DrawSky();
-    _drawCalls++;
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-  }
+  // 4. The background: the camera's colour, or the sky gradient drawn after the opaque objects
+  // where they left the far plane, so that no pixel behind them is shaded twice.
+  _device->BindFrameTarget(width, height, samples);
+  const bool drawSky = camera->clearFlags != Camera::ClearFlags::SolidColor;
+  const Color& bg = drawSky ? RenderSettings::skyHorizonColor : camera->backgroundColor;
+  glClearColor(bg.r, bg.g, bg.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   // 5. Opaque objects, then the transparent ones far to near.
-  glUseProgram(_device->lit.id);
-  const auto& u = _device->lit.uniforms;
+  const RenderDevice::Program& lit = _software ? _device->litOneTap : _device->lit;
+  glUseProgram(lit.id);
+  const auto& u = lit.uniforms;
   const float ambient = RenderSettings::ambientIntensity;
   const Vec3 lightColor = light != nullptr ? Scaled(light->color, light->intensity) : Vec3(0.0f);
   const Vec3 cameraPos = camera->transform().position();
@@ -242,12 +243,28 @@ void Renderer::Render() {
   glBindTexture(GL_TEXTURE_2D, _device->shadowTexture());
   glUniform1i(u[kShadowMap], 0);
   auto inView = [](const Queued& q) { return q.inView; };
-  DrawRuns(0, opaqueEnd, inView);
+  DrawRuns(0, opaqueEnd, false, inView);
+  if (drawSky) {
+    // NOTE: the sky lies on the far plane: the depth test keeps it to the pixels left empty.
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glUseProgram(_device->sky.id);
+    const Mat4 inverse = glm::inverse(viewProj);
+    const auto& su = _device->sky.uniforms;
+    glUniformMatrix4fv(su[kInverseViewProj], 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3fv(su[kSkyColor], 1, glm::value_ptr(ToVec3(RenderSettings::skyColor)));
+    glUniform3fv(su[kHorizonColor], 1, glm::value_ptr(ToVec3(RenderSettings::skyHorizonColor)));
+    _device->DrawSky();
+    _drawCalls++;
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glUseProgram(lit.id);
+  }
   if (opaqueEnd < _items.size()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    DrawRuns(opaqueEnd, _items.size(), inView);
+    DrawRuns(opaqueEnd, _items.size(), false, inView);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
@@ -267,6 +284,71 @@ void Renderer::EndFrame() {
   }
   _drewThisFrame = false;
   _extra.clear();
+}
+
+void Renderer::RequestFrameDump(long frame) {
+  _dumpWanted = true;
+  _dumpReady = false;
+  _dumpFrame = frame;
+}
+
+bool Renderer::TakeFrameDump(FrameDump& dump) {
+  if (!_dumpReady) {
+    return false;
+  }
+  dump = std::move(_dump);
+  _dump = FrameDump();
+  _dumpReady = false;
+  return true;
+}
+
+void Renderer::KeepDump(const Camera& camera, const Vec3& lightDir) {
+  // The items were kept by Collect, before it left out what no view sees.
+  FrameDump& d = _dump;
+  d.frame = _dumpFrame;
+  const Transform& pose = camera.transform();
+  d.cameraPosition = pose.position();
+  d.cameraForward = glm::normalize(pose.forward());
+  d.cameraUp = glm::normalize(pose.up());
+  d.verticalFov = camera.verticalFieldOfView();
+  d.nearClip = camera.nearClipPlane;
+  d.farClip = camera.farClipPlane;
+  d.sky = camera.clearFlags == Camera::ClearFlags::Sky;
+  d.background = ToVec3(camera.backgroundColor);
+  const Light* light = Light::main();
+  d.lightDirection = lightDir;
+  d.lightColor = light != nullptr ? ToVec3(light->color) : Vec3(0.0f);
+  d.lightIntensity = light != nullptr ? light->intensity : 0.0f;
+  d.shadowStrength = light != nullptr ? light->shadowStrength : 0.0f;
+  d.shadows = light != nullptr && light->shadows;
+  d.ambient = ToVec3(RenderSettings::ambientColor);
+  d.ambientGround = ToVec3(RenderSettings::ambientGroundColor);
+  d.ambientIntensity = RenderSettings::ambientIntensity;
+  d.skyColor = ToVec3(RenderSettings::skyColor);
+  d.horizonColor = ToVec3(RenderSettings::skyHorizonColor);
+  d.fog = RenderSettings::fog;
+  d.fogColor = ToVec3(RenderSettings::fogColor);
+  d.fogStart = RenderSettings::fogStart;
+  d.fogEnd = RenderSettings::fogEnd;
+  d.shadowDistance = RenderSettings::shadowDistance;
+  d.shadowMapSize = RenderSettings::shadowMapSize;
+  d.msaa = RenderSettings::msaaSamples;
+  _dumpWanted = false;
+  _dumpReady = true;
+}
+
+void Renderer::ReleaseGpuObjects(bool contextAlive) {
+  if (_device != nullptr) {
+    if (contextAlive) {
+      const DriverLeakGuard guard;
+      _device->Release();
+    } else {
+      _device->Forget();
+    }
+  }
+  _device.reset();
+  _deviceFailed = false;
+  _drewThisFrame = false;
 }
 
 Renderer* Renderer::Active() {
@@ -290,7 +372,8 @@ void Renderer::Queue(Primitive mesh, const Material& material, const Mat4& model
   q.transparent = material.transparent;
 }
 
-void Renderer::Collect(const Camera& camera, const Mat4& viewProj, const Mat4* lightViewProj) {
+void Renderer::Collect(const Camera& camera, const Mat4& viewProj, const Mat4* lightViewProj,
+                       float texelWorld) {
   _items.clear();
   for (MeshRenderer* r : MeshRenderer::enabledRenderers()) {
     if (&r->scene() != &scene()) {
@@ -303,12 +386,31 @@ void Renderer::Collect(const Camera& camera, const Mat4& viewProj, const Mat4* l
     Queue(r->mesh, material, r->transform().localToWorld(), r->castShadows, r->receiveShadows);
   }
   _items.insert(_items.end(), _extra.begin(), _extra.end());
+  if (_dumpWanted) {
+    _dump.items.clear();
+    for (const Queued& q : _items) {
+      FrameDump::Item& it = _dump.items.emplace_back();
+      it.mesh = q.mesh;
+      it.model = q.model;
+      it.color = q.color;
+      it.smoothness = q.params.x;
+      it.unlit = q.params.y > 0.5f;
+      it.receiveShadows = q.params.z > 0.5f;
+      it.castShadows = q.castShadows;
+      it.transparent = q.transparent;
+      it.instanced = q.instanced;
+    }
+  }
 
   // Keep what the camera sees and what casts a shadow into the shadow box.
   const Frustum view = Frustum::FromClip(viewProj);
   const Frustum lightBox =
       Frustum::FromClip(lightViewProj != nullptr ? *lightViewProj : Mat4(1.0f));
   const Mat4 cameraView = camera.viewMatrix();
+  // Pixels across one world unit at one unit of depth along the view.
+  const float pixelsPerUnit = 0.5f * static_cast<float>(Screen::height()) /
+                              std::tan(glm::radians(camera.verticalFieldOfView()) * 0.5f);
+  const float coarseShadowRadius = kCoarseBelowPixels * texelWorld;
   for (Queued& q : _items) {
     const Vec3 centre{q.model[3]};
     const float scale = std::max({glm::length(Vec3(q.model[0])), glm::length(Vec3(q.model[1])),
@@ -316,9 +418,15 @@ void Renderer::Collect(const Camera& camera, const Mat4& viewProj, const Mat4* l
     const float radius = kBoundingRadius[static_cast<int>(q.mesh)] * scale;
     q.inView = view.Touches(centre, radius);
     q.inShadow = lightViewProj != nullptr && q.castShadows && lightBox.Touches(centre, radius);
+    const float depth = (cameraView * q.model[3]).z;
     if (q.transparent) {
-      q.depth = (cameraView * q.model[3]).z;
+      q.depth = depth;
     }
+    q.large = radius > kLargeRadius;
+    const bool round = Mesh::IsRound(q.mesh);
+    q.coarseInView = round && radius * pixelsPerUnit <
+                                  kCoarseBelowPixels * std::max(depth, camera.nearClipPlane);
+    q.coarseInShadow = round && radius < coarseShadowRadius;
   }
   std::erase_if(_items, [](const Queued& q) { return !q.inView && !q.inShadow; });
 
@@ -332,8 +440,17 @@ void Renderer::Collect(const Camera& camera, const Mat4& viewProj, const Mat4* l
     if (a.transparent) {
       return a.depth > b.depth;
     }
+    if (a.large != b.large) {
+      return b.large;
+    }
     if (a.mesh != b.mesh) {
       return a.mesh < b.mesh;
+    }
+    if (a.coarseInView != b.coarseInView) {
+      return b.coarseInView;
+    }
+    if (a.coarseInShadow != b.coarseInShadow) {
+      return b.coarseInShadow;
     }
     return passOrder(a) < passOrder(b);
   });
@@ -369,7 +486,10 @@ Mat4 Renderer::FitShadow(const Camera& camera, const Vec3& lightDir, float& texe
 }
 
 template <class Take>
-void Renderer::DrawRuns(size_t from, size_t to, Take take) {
+void Renderer::DrawRuns(size_t from, size_t to, bool shadowPass, Take take) {
+  const auto coarse = [shadowPass](const Queued& q) {
+    return shadowPass ? q.coarseInShadow : q.coarseInView;
+  };
   size_t i = from;
   while (i < to) {
     if (!take(_items[i])) {
@@ -377,10 +497,12 @@ void Renderer::DrawRuns(size_t from, size_t to, Take take) {
       continue;
     }
     size_t j = i + 1;
-    while (j < to && _items[j].mesh == _items[i].mesh && take(_items[j])) {
+    while (j < to && _items[j].mesh == _items[i].mesh && coarse(_items[j]) == coarse(_items[i]) &&
+           take(_items[j])) {
       j++;
     }
-    _device->DrawMesh(_items[i].mesh, static_cast<int>(i), static_cast<int>(j - i));
+    _device->DrawMesh(_items[i].mesh, coarse(_items[i]), static_cast<int>(i),
+                      static_cast<int>(j - i));
     _drawCalls++;
     i = j;
   }

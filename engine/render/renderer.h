@@ -6,6 +6,7 @@
 
 #include "engine/core/scene_system.h"
 #include "engine/math/math.h"
+#include "engine/render/frame_dump.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_device.h"
@@ -13,6 +14,11 @@
 namespace sw {
 
 class Camera;
+
+// How the frame is drawn on this machine. Full keeps the scene's picture settings (multisampling,
+// soft shadow edges); Software is cheaper for a rasteriser running on the processor: no
+// multisampling and fewer shadow taps. Auto takes Software when the GL driver is one of those.
+enum class RenderPolicy { Auto, Full, Software };
 
 // Draws the 3D scene from Camera::main() in the scene's Render step: the sky, a shadow map from
 // the main light, then every enabled MeshRenderer of an active object and the instanced draws
@@ -36,9 +42,24 @@ class Renderer : public SceneSystem {
   void Render() override;
   void EndFrame() override;
 
+  void SetPolicy(RenderPolicy policy) { _policy = policy; }
+  // Whether frames are drawn with the Software policy (known once a frame was drawn).
+  bool softwarePolicy() const { return _software; }
+
   // Figures of the last drawn frame.
   int drawCalls() const { return _drawCalls; }
   int drawnObjects() const { return _drawnObjects; }
+
+  // Keeps what the next frame with a camera is given to draw; TakeFrameDump hands it over.
+  void RequestFrameDump(long frame);
+  // False until a requested frame was drawn.
+  bool TakeFrameDump(FrameDump& dump);
+
+  // Lets go of every GL object (programs, meshes, buffers, the shadow map, the frame target).
+  // With `contextAlive` they are deleted in the current context; without it the context is
+  // already gone with them and they are only forgotten. The next frame drawn in a current
+  // context builds them all again from the renderer's own data.
+  void ReleaseGpuObjects(bool contextAlive) override;
 
   // The renderer that drew last, or null; ScreenCapture reads its frame.
   static Renderer* Active();
@@ -54,22 +75,30 @@ class Renderer : public SceneSystem {
     Primitive mesh = Primitive::Box;
     bool castShadows = true;
     bool transparent = false;
-    bool inView = true;    // drawn into the frame
-    bool inShadow = true;  // drawn into the shadow map
-    float depth = 0.0f;    // along the view, to sort the transparent ones far to near
+    bool instanced = false;       // from DrawInstanced
+    bool inView = true;           // drawn into the frame
+    bool inShadow = true;         // drawn into the shadow map
+    bool large = false;           // drawn after the others, which then hide most of it at no cost
+    bool coarseInView = false;    // a round shape drawn at coarse detail into the frame
+    bool coarseInShadow = false;  // and into the shadow map
+    float depth = 0.0f;           // along the view, to sort the transparent ones far to near
   };
 
   // False when there is no GL context or the device cannot be made.
   bool EnsureDevice();
   // Gathers the frame's renderers and instanced draws, leaves out what neither the camera nor
   // the shadow box (when `lightViewProj` is given) sees, and sorts them into runs.
-  void Collect(const Camera& camera, const Mat4& viewProj, const Mat4* lightViewProj);
+  // `texelWorld` is the shadow map's texel size in world units.
+  void Collect(const Camera& camera, const Mat4& viewProj, const Mat4* lightViewProj,
+               float texelWorld);
+  void KeepDump(const Camera& camera, const Vec3& lightDir);
   void Queue(Primitive mesh, const Material& material, const Mat4& model, bool castShadows,
              bool receiveShadows);
   Mat4 FitShadow(const Camera& camera, const Vec3& lightDir, float& texelWorld) const;
-  // Draws the runs of equal meshes among _items[from, to) that `take` accepts.
+  // Draws the runs of equal meshes among _items[from, to) that `take` accepts, into the shadow
+  // map or the frame.
   template <class Take>
-  void DrawRuns(size_t from, size_t to, Take take);
+  void DrawRuns(size_t from, size_t to, bool shadowPass, Take take);
 
   std::unique_ptr<RenderDevice> _device;
   bool _deviceFailed = false;
@@ -79,6 +108,12 @@ class Renderer : public SceneSystem {
   int _drawCalls = 0;
   int _drawnObjects = 0;
   bool _drewThisFrame = false;
+  RenderPolicy _policy = RenderPolicy::Auto;
+  bool _software = false;
+  bool _dumpWanted = false;
+  bool _dumpReady = false;
+  long _dumpFrame = 0;
+  FrameDump _dump;
 };
 
 }  // namespace sw

@@ -61,6 +61,38 @@ Window::~Window() {
   }
 }
 
+void Window::DestroyContext() {
+  if (_context == nullptr) {
+    return;
+  }
+  const DriverLeakGuard guard;
+  SDL_GL_MakeCurrent(_window, nullptr);
+  SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
+  _context = nullptr;
+}
+
+bool Window::CreateContext(std::string* error) {
+  if (_context != nullptr) {
+    return true;
+  }
+  const DriverLeakGuard guard;
+  // NOTE: SDL keeps the context attributes set when the window opened.
+  _context = SDL_GL_CreateContext(_window);
+  if (_context == nullptr) {
+    SetError(error, std::string(_api == GlApi::Es ? "no OpenGL ES 3.0 context ("
+                                                  : "no OpenGL 3.3 context (") +
+                        SDL_GetError() + ")");
+    return false;
+  }
+  SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context));
+  if (epoxy_gl_version() < (_api == GlApi::Es ? 30 : 33)) {
+    SetError(error, "the OpenGL driver is too old");
+    return false;
+  }
+  _vsync = SetSwapInterval(1);
+  return true;
+}
+
 std::unique_ptr<Window> Window::Open(int w, int h, const std::string& title, std::string* error,
                                      GlApi api) {
   // Touch gives its own events; the mouse must not be turned into touches or the other way.
@@ -121,19 +153,10 @@ std::unique_ptr<Window> Window::Open(int w, int h, const std::string& title, std
     SetError(error, std::string("cannot open a window (") + SDL_GetError() + ")");
     return nullptr;
   }
-  window->_context = SDL_GL_CreateContext(window->_window);
-  if (window->_context == nullptr) {
-    SetError(error, std::string(api == GlApi::Es ? "no OpenGL ES 3.0 context ("
-                                                 : "no OpenGL 3.3 context (") +
-                        SDL_GetError() + ")");
+  window->_api = api;
+  if (!window->CreateContext(error)) {
     return nullptr;
   }
-  SDL_GL_MakeCurrent(window->_window, static_cast<SDL_GLContext>(window->_context));
-  if (epoxy_gl_version() < (api == GlApi::Es ? 30 : 33)) {
-    SetError(error, "the OpenGL driver is too old");
-    return nullptr;
-  }
-  window->_vsync = window->SetSwapInterval(1);
   window->UpdateSize();
   gCurrent = window.get();
   return window;

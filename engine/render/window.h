@@ -53,6 +53,13 @@ class Window {
   int width() const { return _width; }
   int height() const { return _height; }
 
+  // Destroys the GL context and every GL object in it, as a phone's system may while the app is
+  // in the background; the scene's systems must have let go of theirs (ReleaseGpuObjects).
+  void DestroyContext();
+  // Makes a new GL context for the window and makes it current; false with a message.
+  bool CreateContext(std::string* error);
+  bool hasContext() const { return _context != nullptr; }
+
   void Present();
   // Writes the back buffer (before Present) as a PNG, rows flipped to top-down.
   bool SavePNG(const std::string& path, std::string* error = nullptr);
@@ -63,6 +70,7 @@ class Window {
 
   SDL_Window* _window = nullptr;
   void* _context = nullptr;
+  GlApi _api = kNativeGlApi;
   int _width = 0;
   int _height = 0;
   bool _focused = true;

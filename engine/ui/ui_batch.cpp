@@ -50,11 +50,31 @@ UIBatch::~UIBatch() {
   if (SDL_GL_GetCurrentContext() == nullptr || _program == 0) {
     return;
   }
-  glDeleteProgram(_program);
-  glDeleteVertexArrays(1, &_vao);
-  glDeleteBuffers(1, &_vbo);
-  glDeleteBuffers(1, &_ibo);
-  glDeleteTextures(1, &_texture);
+  Release();
+}
+
+void UIBatch::Release() {
+  if (_program != 0) {
+    const DriverLeakGuard guard;
+    glDeleteProgram(_program);
+    glDeleteVertexArrays(1, &_vao);
+    glDeleteBuffers(1, &_vbo);
+    glDeleteBuffers(1, &_ibo);
+    glDeleteTextures(1, &_texture);
+  }
+  Forget();
+}
+
+void UIBatch::Forget() {
+  _program = 0;
+  _vao = 0;
+  _vbo = 0;
+  _ibo = 0;
+  _texture = 0;
+  _viewProjectionLocation = -1;
+  _vboBytes = 0;
+  _indexQuads = 0;
+  _failed = false;
 }
 
 bool UIBatch::Create() {

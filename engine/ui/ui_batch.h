@@ -30,6 +30,11 @@ class UIBatch {
   void Draw(const Mat4& viewProjection, size_t firstQuad, size_t quadCount, bool depthTest);
   // Leaves the GL state as the 3D renderer expects it.
   void End();
+  // Deletes the GL objects in the current context; the next Begin makes them again (the atlas
+  // is uploaded whole from its pixels kept on the CPU).
+  void Release();
+  // Forgets the GL objects without a GL call, when their context is gone and took them along.
+  void Forget();
 
  private:
   bool Create();

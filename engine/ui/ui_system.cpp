@@ -222,4 +222,16 @@ void UISystem::RenderUI() {
   _batch->End();
 }
 
+void UISystem::ReleaseGpuObjects(bool contextAlive) {
+  if (_batch == nullptr) {
+    return;
+  }
+  if (contextAlive) {
+    _batch->Release();
+  } else {
+    _batch->Forget();
+  }
+  _batch.reset();
+}
+
 }  // namespace sw

@@ -51,6 +51,7 @@ class UISystem : public SceneSystem {
   int drawCalls() const { return _drawCalls; }
 
   void RenderUI() override;
+  void ReleaseGpuObjects(bool contextAlive) override;
 
  private:
   struct Run {

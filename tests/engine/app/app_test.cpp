@@ -59,6 +59,13 @@ TEST(CommandLine, GoodOptions) {
   // A cutout's insets, top, right, bottom, left.
   ASSERT_TRUE(Parse({"--safe-area", "100,0,24,8"}, o, error)) << error;
   EXPECT_EQ(o.safeArea, (ScreenInsets{.top = 100, .right = 0, .bottom = 24, .left = 8}));
+
+  AppOptions windowed;
+  ASSERT_TRUE(Parse({"--dump-frame", "100", "f100.json", "--frames", "100"}, windowed, error))
+      << error;
+  EXPECT_EQ(*windowed.dumpFrame, 100);
+  EXPECT_EQ(windowed.dumpFrameFile, "f100.json");
+  EXPECT_EQ(*windowed.frames, 100);
 }
 
 TEST(CommandLine, FrameTimeAndSkill) {
@@ -93,6 +100,10 @@ TEST(CommandLine, BadOptionsGetOneLineMessages) {
       {"--frames", "5", "--matches", "2"},
       {"--data-dir"},
       {"--input", "--headless"},
+      {"--dump-frame", "100"},
+      {"--dump-frame", "0", "f.json"},
+      {"--dump-frame", "f.json"},
+      {"--dump-frame", "10", "f.json", "--headless"},
       {"--headless", "--frame-time", "0"},
       {"--headless", "--frame-time", "1/0"},
       {"--headless", "--frame-time", "1/2"},

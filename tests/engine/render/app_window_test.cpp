@@ -17,6 +17,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/frame_dump.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 
@@ -102,6 +103,32 @@ TEST_F(AppWindowTest, WindowedRunWritesTheLastFrameAtTheGivenSize) {
   const uint8_t* bottom = png + (static_cast<size_t>(h - 1) * w + w / 2) * 4;
   EXPECT_GT(bottom[1], bottom[2]);
   stbi_image_free(png);
+}
+
+// The frame dump holds what that frame was given to draw; a run that ends before that frame
+// says so in its exit code and leaves no file.
+TEST_F(AppWindowTest, DumpFrameWritesTheCameraLightAndObjectsOfThatFrame) {
+  const std::string dumpFile = folder + "/f3.json";
+  ASSERT_EQ(Run({"--frames", "5", "--size", "90x160", "--dump-frame", "3", dumpFile}), 0);
+  FrameDump dump;
+  std::string error;
+  ASSERT_TRUE(FrameDump::Load(dumpFile, dump, &error)) << error;
+  EXPECT_EQ(dump.frame, 3);
+  ASSERT_EQ(dump.items.size(), 1u);
+  EXPECT_EQ(dump.items[0].mesh, Primitive::Box);
+  EXPECT_FLOAT_EQ(dump.items[0].model[0][0], 20.0f);
+  EXPECT_FLOAT_EQ(dump.items[0].model[3][1], -0.5f);
+  EXPECT_FLOAT_EQ(dump.items[0].color.g, 0.8f);
+  EXPECT_TRUE(dump.items[0].castShadows);
+  EXPECT_FALSE(dump.items[0].instanced);
+  EXPECT_NEAR(dump.cameraPosition.y, 10.0f, 1e-5f);
+  EXPECT_NEAR(glm::dot(dump.cameraForward, glm::normalize(Vec3(0.0f, -1.0f, 1.0f))), 1.0f, 1e-5f);
+  EXPECT_TRUE(dump.shadows);
+  EXPECT_LT(dump.lightDirection.y, -0.5f);
+
+  const std::string late = folder + "/f9.json";
+  EXPECT_EQ(Run({"--frames", "5", "--size", "90x160", "--dump-frame", "9", late}), 1);
+  EXPECT_FALSE(std::filesystem::exists(late));
 }
 
 void PushWindowEvent(Uint8 what) {

@@ -21,6 +21,11 @@
 #include "engine/render/renderer.h"
 #include "engine/render/screen_capture.h"
 #include "engine/render/window.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "support/scene_fixture.h"
 
 namespace sw {
@@ -189,8 +194,9 @@ TEST_F(RenderPixelsTest, ManyObjectsShareAFewDrawCalls) {
   AddCamera({0.0f, 16.0f, -10.0f}, {0.0f, 0.0f, 8.0f});
   Draw();
   EXPECT_EQ(renderer->drawnObjects(), 341);
-  // Sky, then boxes and cylinders once into the shadow map and once into the frame.
-  EXPECT_EQ(renderer->drawCalls(), 5);
+  // Boxes, cylinders and then the ground (large, drawn after the others so that they hide most
+  // of it) once into the shadow map and once into the frame, and the sky.
+  EXPECT_EQ(renderer->drawCalls(), 7);
   // Beyond the ground's far edge the sky shows.
   const Rgb sky = At({width / 2.0f, height - 1.0f, 0.0f});
   EXPECT_GT(sky.b, 200);
@@ -255,6 +261,67 @@ TEST_F(RenderPixelsTest, FogTurnsDistantSurfacesIntoTheFogColour) {
   EXPECT_NEAR(fogged.r, 51, 2);
   EXPECT_NEAR(fogged.g, 102, 2);
   EXPECT_NEAR(fogged.b, 204, 2);
+}
+
+// A phone's system may destroy the GL context while the game is in the background. The scene's
+// systems let go of every GL object, before the context goes or after it went, and build them
+// all again in a new one (programs, meshes, the shadow map, the frame target, the UI's atlas with
+// its glyphs): the picture comes back the same.
+TEST_F(RenderPixelsTest, APictureComesBackTheSameInANewGlContext) {
+  Add(Primitive::Box, {0.0f, -0.5f, 0.0f}, {20.0f, 1.0f, 20.0f}, {0.55f, 0.8f, 0.4f, 1.0f});
+  Add(Primitive::Box, {2.0f, 0.5f, 0.0f}, Vec3(1.0f), {1.0f, 0.1f, 0.1f, 1.0f});
+  Add(Primitive::Sphere, {-2.0f, 0.5f, 0.0f}, Vec3(1.0f), {0.1f, 0.2f, 1.0f, 1.0f});
+  Add(Primitive::Capsule, {0.0f, 1.0f, 2.0f}, {0.8f, 1.0f, 0.8f}, {1.0f, 0.8f, 0.2f, 1.0f});
+  AddLight({50.0f, 20.0f, 0.0f});
+  const Camera& camera = AddCamera({0.0f, 14.0f, -3.0f}, {0.0f, 0.0f, 1.0f});
+  GameObject* ui = scene->CreateGameObject("UI");
+  ui->AddComponent<RectTransform>();
+  ui->AddComponent<Canvas>();
+  GameObject* label = scene->CreateGameObject("Label", ui);
+  RectTransform* rect = label->AddComponent<RectTransform>();
+  rect->sizeDelta = {900.0f, 300.0f};
+  label->AddComponent<Image>()->color = {0.1f, 0.1f, 0.3f, 0.5f};
+  GameObject* textObject = scene->CreateGameObject("Text", label);
+  textObject->AddComponent<RectTransform>()->sizeDelta = {900.0f, 300.0f};
+  Text* text = textObject->AddComponent<Text>();
+  text->text = "Stackwood 42";
+  text->fontSize = 150.0f;
+  Draw();
+  const std::vector<uint8_t> before = pixels;
+  // The shadow and the text are there to be lost.
+  const Rgb shadowed = At(camera.WorldToScreenPoint({2.5f, 0.0f, 1.2f}));
+  const Rgb lit = At(camera.WorldToScreenPoint({-4.0f, 0.0f, -2.0f}));
+  ASSERT_LT(shadowed.sum(), lit.sum() * 0.85);
+  ASSERT_GT(scene->System<UISystem>().drawCalls(), 0);
+
+  const struct {
+    const char* order;
+    bool releaseFirst;
+  } cases[] = {{"released, then the context destroyed", true},
+               {"the context lost, then released", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    if (c.releaseFirst) {
+      scene->ReleaseGpuObjects(true);
+      window->DestroyContext();
+    } else {
+      window->DestroyContext();
+      scene->ReleaseGpuObjects(false);
+    }
+    ASSERT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    RunFrames(2);  // the game runs on without a context, drawing nothing
+    EXPECT_EQ(renderer->drawCalls(), 0);
+    std::string error;
+    ASSERT_TRUE(window->CreateContext(&error)) << error;
+    Draw();
+    ASSERT_EQ(pixels.size(), before.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); i++) {
+      differing += std::abs(pixels[i] - before[i]) > 2;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(scene->System<UISystem>().drawCalls(), 0);
+  }
 }
 
 TEST(RenderWithoutWindowTest, DrawsNothingAndHasNothingToCapture) {

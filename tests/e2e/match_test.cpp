@@ -214,6 +214,14 @@ TEST(MatchEndToEnd, ASecondGameOnTheSameDataFolderIsRefusedWhileTheFirstPlays) {
                      folder / "second.jsonl"}),
             1);
   EXPECT_TRUE(Events(ReadTrace(folder / "second.jsonl"), "setting").empty());
+  // Refused, it leaves the first's trace whole even when given the same file.
+  const size_t linesBefore = ReadTrace(folder / "trace.jsonl").size();
+  EXPECT_EQ(RunGame({"--headless", "--frames", "3", "--data-dir", folder / "data", "--trace",
+                     folder / "trace.jsonl"}),
+            1);
+  const auto kept = ReadTrace(folder / "trace.jsonl");
+  ASSERT_GE(kept.size(), linesBefore);
+  EXPECT_EQ(kept.front()["event"], "seed");
 
   first.Terminate();
   ASSERT_EQ(first.Wait(), 0);

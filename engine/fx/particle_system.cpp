@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+#include "engine/fields/asset_cache.h"
 #include "engine/fields/component_fields.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
@@ -40,7 +41,7 @@ void ParticleSystem::Awake() {
   _random = NextSeed();
   if (!_effect && !effect.empty()) {
     std::string error;
-    auto loaded = ParticleEffect::Load(effect, &error);
+    auto loaded = scene().System<AssetCache>().Load<ParticleEffect>(effect, &error);
     if (!loaded) {
       Log::Error("ParticleSystem on " + gameObject().name + ": " + error);
     }

@@ -16,6 +16,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/material.h"
@@ -89,7 +90,7 @@ class EnemyMoveTest : public sw::test::SceneTest {
   TowerCtrl* MakeTower(const sw::Vec3& at) {
     sw::GameObject* tower = scene->CreateGameObject("Tower", towerManagerObject);
     tower->tag = "Tower";
-    tower->layer = 8;
+    tower->layer = sw::LayerMask::NameToLayer("Tower");
     tower->transform().SetPosition(at);
     tower->AddComponent<sw::BoxCollider>()->size = {3, 4, 3};
     for (const char* part : {"Base", "Ladder", "Block0", "Block1", "Block2"}) {
@@ -110,7 +111,7 @@ class EnemyMoveTest : public sw::test::SceneTest {
     sw::GameObject* tree = scene->CreateGameObject("Tree", level);
     tree->SetActive(false);
     tree->tag = "Tree";
-    tree->layer = 7;
+    tree->layer = sw::LayerMask::NameToLayer("Tree");
     tree->transform().SetPosition(at);
     sw::CapsuleCollider* collider = tree->AddComponent<sw::CapsuleCollider>();
     collider->center = {0, 1.2f, 0};
@@ -133,7 +134,7 @@ class EnemyMoveTest : public sw::test::SceneTest {
     sw::GameObject* body = scene->CreateGameObject(name, level);
     body->SetActive(false);
     body->tag = "Player";
-    body->layer = 3;
+    body->layer = sw::LayerMask::NameToLayer("Character");
     body->transform().SetPosition(at);
     body->transform().SetEulerAngles({0, yaw, 0});
     sw::CapsuleCollider* capsule = body->AddComponent<sw::CapsuleCollider>();

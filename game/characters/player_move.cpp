@@ -1,5 +1,6 @@
 #include "game/characters/player_move.h"
 
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "engine/render/camera.h"
@@ -10,6 +11,7 @@
 #include "game/economy/player_wood_ctrl.h"
 #include "game/economy/tree_ctrl.h"
 #include "game/framework/game_manager.h"
+#include "game/framework/match_view.h"
 #include "game/framework/mult_ctrl.h"
 
 #include <algorithm>
@@ -25,6 +27,7 @@ const bool kRegistered = [] {
 
 void PlayerMove::Awake() {
   MoveCtrl::Awake();
+  scene().System<MatchBoard>().players.Add(*this);
   _dragCtrl = gameObject().GetComponent<DragCtrl>();
 }
 

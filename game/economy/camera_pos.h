@@ -37,10 +37,6 @@ class CameraPos : public sw::Component {
   // The share of the drag reference's gap to the finger closed in a frame of `dt` seconds.
   static float EaseShare(float dt);
   static constexpr float kShotRange = 10000.0f;
-  // NOTE: the built-in player still aims with this copy of the shot's layers; it goes once the
-  // player reads the match through its view. The shot itself uses the layers named "Character"
-  // and "Target", resolved when the finale wakes.
-  static constexpr int kShotLayerMask = (1 << 3) | (1 << 10);
   static constexpr int kArrowCount = 3;
 
   void Awake() override;
@@ -66,6 +62,10 @@ class CameraPos : public sw::Component {
   int32_t ShotCount() const { return num; }
   bool IsAiming() const { return isShoot; }
   bool IsArrowFlying() const { return isWait; }
+  // The targets' layer (-1 when the scene names none) and the layers a shot can hit (the
+  // characters' and the targets'), resolved by name when the finale wakes.
+  int targetLayer() const { return _targetLayer; }
+  int shotMask() const { return _shotMask; }
   sw::GameObject* CameraParent() const { return _cameraParent.Get(); }
   sw::GameObject* Mount(int i) const { return _trans[static_cast<size_t>(i)].Get(); }
 

@@ -20,9 +20,6 @@ class WoodCtrl final : public sw::Component {
  public:
   static constexpr const char* kIdleLayerName = "Default";
   static constexpr const char* kPickLayerName = "Wood";
-  // NOTE: the built-in player still reads the pick-up layer from here; it goes once the player
-  // reads the match through its view. Nothing else may use it: the layer is the named one.
-  static constexpr int kPickLayer = 6;
   static constexpr float kPoolOpenDelay = 0.5f;
   static constexpr float kDropOpenDelay = 2.0f;
 
@@ -47,6 +44,9 @@ class WoodCtrl final : public sw::Component {
   sw::Collider* collider() const { return _collider.Get(); }
   sw::Rigidbody* rigidbody() const { return _rigidbody.Get(); }
   sw::MeshRenderer* meshRenderer() const { return _renderer.Get(); }
+  // The layer a piece lies on while a stack may pick it up (-1 before it wakes, or when the scene
+  // names no such layer).
+  int pickLayer() const { return _pickLayer; }
 
   int32_t id = 0;
   std::shared_ptr<sw::Material> selfMaterial;

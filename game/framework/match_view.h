@@ -10,6 +10,10 @@
 #include <optional>
 #include <vector>
 
+namespace sw {
+class Collider;
+class GameObject;
+}  // namespace sw
 class CameraPos;
 class EnemyMove;
 class GameManager;
@@ -153,4 +157,7 @@ class MatchBoard : public sw::SceneSystem {
   List<TowerCtrl> towers;
   List<MultCtrl> gates;
   List<CameraPos> finales;
+  // The colliders of the finale's targets group, found once when the group is first looked at.
+  sw::Ref<sw::GameObject> targetGroup;
+  std::vector<sw::Ref<sw::Collider>> targetColliders;
 };

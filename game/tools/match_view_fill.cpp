@@ -174,15 +174,22 @@ void FillFinale(MatchBoard& board, MatchView::Finale& finale) {
   if (group == nullptr || !group->activeInHierarchy()) {
     return;
   }
-  group->VisitComponents(false, [&](sw::Component& c) {
-    if (auto* collider = dynamic_cast<sw::Collider*>(&c);
-        collider != nullptr && collider->gameObject().layer == rig->targetLayer()) {
+  if (board.targetGroup.Get() != group) {
+    board.targetGroup = group;
+    board.targetColliders.clear();
+    for (sw::Collider* collider : group->GetComponentsInChildren<sw::Collider>(true)) {
+      board.targetColliders.emplace_back(collider);
+    }
+  }
+  for (const sw::Ref<sw::Collider>& ref : board.targetColliders) {
+    const sw::Collider* collider = ref.Get();
+    if (collider != nullptr && collider->gameObject().activeInHierarchy() &&
+        collider->gameObject().layer == rig->targetLayer()) {
       const sw::Vec3 at = collider->transform().position();
       finale.targets.push_back({MatchView::KeyOf(*collider), at, collider->isActiveAndEnabled(),
                                 camera->WorldToScreenPoint(at).z > 0.0f});
     }
-    return true;
-  });
+  }
   const int shotMask = rig->shotMask();
   const int targetLayer = rig->targetLayer();
   finale.sightOnTarget = [camera, group, shotMask, targetLayer] {

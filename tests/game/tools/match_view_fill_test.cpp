@@ -5,10 +5,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
+#include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
 #include "game/characters/enemy_move.h"
 #include "game/characters/player_move.h"
+#include "game/economy/camera_pos.h"
 #include "game/economy/tower_ctrl.h"
 #include "game/economy/tree_ctrl.h"
 #include "game/economy/wood_ctrl.h"
@@ -136,6 +138,33 @@ TEST_F(MatchViewFillTest, ListsOnlyTheLooseWoodThePlayerMayPickUp) {
   EXPECT_FALSE(listed(fresh)) << "not pickable yet";
   grey->gameObject().SetActive(false);
   EXPECT_FALSE(listed(grey)) << "gone from the screen";
+}
+
+TEST_F(MatchViewFillTest, ListsTheFinaleTargetsWhileTheyShow) {
+  EXPECT_TRUE(Look().finale.targets.empty()) << "hidden during play";
+  CameraPos* rig = scene->FindObjectOfType<CameraPos>();
+  ASSERT_NE(rig, nullptr);
+  ASSERT_TRUE(rig->targets);
+  rig->targets->SetActive(true);
+  std::vector<MatchView::Key> expected;
+  for (const sw::Collider* c : rig->targets->GetComponentsInChildren<sw::Collider>()) {
+    expected.push_back(MatchView::KeyOf(*c));
+  }
+  ASSERT_GE(expected.size(), 2u);
+  const auto keys = [this] {
+    std::vector<MatchView::Key> seen;
+    for (const MatchView::Target& t : Look().finale.targets) {
+      EXPECT_TRUE(t.shown);
+      seen.push_back(t.key);
+    }
+    return seen;
+  };
+  EXPECT_EQ(keys(), expected);
+  EXPECT_TRUE(Look().finale.hasCamera);
+  // One taken off the screen drops out of the view.
+  rig->targets->GetComponentsInChildren<sw::Collider>()[0]->gameObject().SetActive(false);
+  expected.erase(expected.begin());
+  EXPECT_EQ(keys(), expected);
 }
 
 TEST_F(MatchViewFillTest, TheBuiltInPlayerStartsTheMatchWithThePointer) {

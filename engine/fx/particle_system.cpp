@@ -88,7 +88,7 @@ void ParticleSystem::Play() {
   }
   _time = 0.0f;
   _emitting = true;
-  const Camera* camera = Camera::main();
+  const Camera* camera = Camera::main(scene());
   for (size_t i = 0; i < _emitters.size(); ++i) {
     const auto& e = _effect->emitters()[i];
     EmitterState& state = _emitters[i];

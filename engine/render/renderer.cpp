@@ -131,7 +131,7 @@ void Renderer::Render() {
   const DriverLeakGuard guard;
   gActive = this;
   _drewThisFrame = true;
-  Camera* camera = Camera::main();
+  Camera* camera = Camera::main(scene());
   const int samples = _software ? 1 : RenderSettings::msaaSamples;
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -146,7 +146,7 @@ void Renderer::Render() {
   }
 
   // 1. The light, and the box it casts shadows in.
-  Light* light = Light::main();
+  Light* light = Light::main(scene());
   const Vec3 lightDir = light != nullptr ? glm::normalize(light->transform().forward())
                                          : glm::normalize(Vec3(0.3f, -1.0f, 0.4f));
   const bool shadows = light != nullptr && light->shadows && light->shadowStrength > 0.0f &&
@@ -315,7 +315,7 @@ void Renderer::KeepDump(const Camera& camera, const Vec3& lightDir) {
   d.farClip = camera.farClipPlane;
   d.sky = camera.clearFlags == Camera::ClearFlags::Sky;
   d.background = ToVec3(camera.backgroundColor);
-  const Light* light = Light::main();
+  const Light* light = Light::main(scene());
   d.lightDirection = lightDir;
   d.lightColor = light != nullptr ? ToVec3(light->color) : Vec3(0.0f);
   d.lightIntensity = light != nullptr ? light->intensity : 0.0f;
@@ -375,10 +375,7 @@ void Renderer::Queue(Primitive mesh, const Material& material, const Mat4& model
 void Renderer::Collect(const Camera& camera, const Mat4& viewProj, const Mat4* lightViewProj,
                        float texelWorld) {
   _items.clear();
-  for (MeshRenderer* r : MeshRenderer::enabledRenderers()) {
-    if (&r->scene() != &scene()) {
-      continue;
-    }
+  for (MeshRenderer* r : MeshRenderer::enabledRenderers(scene())) {
     const Material& material = r->drawMaterial();
     if (material.transparent && material.color.a <= 0.0f) {
       continue;

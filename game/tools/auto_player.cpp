@@ -230,8 +230,8 @@ void AutoPlayer::Feed(sw::Scene& scene) {
 }
 
 void AutoPlayer::OnStartScreen() {
-  auto it = UIManagerBase::panelMap.find("StartPanel");
-  if (it == UIManagerBase::panelMap.end() || !it->second || !Shown(&it->second->gameObject())) {
+  auto it = UIManagerBase::panelMap().find("StartPanel");
+  if (it == UIManagerBase::panelMap().end() || !it->second || !Shown(&it->second->gameObject())) {
     return;
   }
   auto* panel = dynamic_cast<StartPanel*>(it->second.Get());
@@ -243,8 +243,8 @@ void AutoPlayer::OnStartScreen() {
 
 void AutoPlayer::OnResultScreen(const char* panelName) {
   Lift();
-  auto it = UIManagerBase::panelMap.find(panelName);
-  if (it == UIManagerBase::panelMap.end() || !it->second || !Shown(&it->second->gameObject())) {
+  auto it = UIManagerBase::panelMap().find(panelName);
+  if (it == UIManagerBase::panelMap().end() || !it->second || !Shown(&it->second->gameObject())) {
     return;
   }
   // The screen's big button: the first one on it.

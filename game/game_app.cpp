@@ -5,6 +5,7 @@
 #include "engine/core/scene.h"
 #include "engine/data/data_check.h"
 #include "engine/data/scene_loader.h"
+#include "game/audio/android_taptic.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
 #include "game/framework/level_rules.h"
@@ -80,6 +81,17 @@ struct MatchCounter : sw::SceneSystem {
   }
 };
 
+// The phone's vibrator handles were obtained on this run's thread: they are let go when the run
+// ends, so that a run on a re-created activity (a new thread) obtains its own.
+struct VibratorHandles : sw::SceneSystem {
+  using SceneSystem::SceneSystem;
+  ~VibratorHandles() override {
+#ifdef __ANDROID__
+    AndroidTaptic::Detach();
+#endif
+  }
+};
+
 // The built-in player of a run, made with the run's seed on its first frame.
 struct AutoPlayerSeat : sw::SceneSystem {
   using SceneSystem::SceneSystem;
@@ -97,6 +109,7 @@ sw::GameHooks GameAppHooks() {
     if (!options.levelDir.empty() && !UseLevelFolder(scene, options.levelDir, error)) {
       return false;
     }
+    scene.System<VibratorHandles>();
     // The run keeps the game's rules: a level that breaks them is refused, never played.
     scene.System<LevelRules>();
     if (!sw::LoadScene(scene, kMainScene, error)) {

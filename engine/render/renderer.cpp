@@ -22,8 +22,6 @@
 namespace sw {
 namespace {
 
-Renderer* gActive = nullptr;
-
 // Casters this far beyond the camera's view towards the light still reach the shadow map.
 constexpr float kShadowCasterReach = 60.0f;
 
@@ -71,11 +69,7 @@ Vec3 Scaled(const Color& c, float s) {
 
 Renderer::Renderer(Scene& scene) : SceneSystem(scene) {}
 
-Renderer::~Renderer() {
-  if (gActive == this) {
-    gActive = nullptr;
-  }
-}
+Renderer::~Renderer() = default;
 
 void Renderer::DrawInstanced(Primitive mesh, const Material& material, const Mat4* models,
                              int count) {
@@ -129,7 +123,6 @@ void Renderer::Render() {
   }
   // NOTE: the driver builds pipeline variants lazily, at the first draws of each state.
   const DriverLeakGuard guard;
-  gActive = this;
   _drewThisFrame = true;
   Camera* camera = Camera::main(scene());
   const int samples = _software ? 1 : RenderSettings::msaaSamples;
@@ -352,7 +345,8 @@ void Renderer::ReleaseGpuObjects(bool contextAlive) {
 }
 
 Renderer* Renderer::Active() {
-  return gActive;
+  const Scene* running = Scene::Running();
+  return running != nullptr ? running->FindSystem<Renderer>() : nullptr;
 }
 
 bool Renderer::ReadLastFrame(std::vector<uint8_t>& bottomUpRgba, int& width, int& height) const {

@@ -4,6 +4,7 @@
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/data/component_fields.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/tween/tweens.h"
 #include "game/economy/wood_ctrl.h"
@@ -44,6 +45,7 @@ void PlayerWoodCtrl::Awake() {
   _woodStack.clear();
   _woodStack.reserve(kReservedPieces);
   _hits.reserve(kReservedHits);
+  _woodMask = sw::LayerMask::GetMask(WoodCtrl::kPickLayerName);
 }
 
 void PlayerWoodCtrl::Update() {
@@ -51,7 +53,7 @@ void PlayerWoodCtrl::Update() {
 }
 
 const std::vector<sw::Collider*>& PlayerWoodCtrl::RayForCircle(float radius) {
-  sw::Physics::OverlapSphere(transform().position(), radius, WoodCtrl::kPickLayerMask, _hits);
+  sw::Physics::OverlapSphere(transform().position(), radius, _woodMask, _hits);
   sw::GameObject* anchor = woodParent.Get();
   for (sw::Collider* hit : _hits) {
     WoodCtrl* wood = hit->gameObject().GetComponent<WoodCtrl>();

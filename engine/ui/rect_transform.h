@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "engine/ui/rect.h"
 
@@ -71,6 +72,9 @@ class RectTransform final : public Component {
   bool _applied = false;
   Vec2 _appliedAnchored{0.0f, 0.0f};
   Vec2 _appliedLocal{0.0f, 0.0f};
+  // The parent's rectangle as last found; it is looked up again once it is gone or is no longer
+  // on this element's parent (a move, or a copy of this element elsewhere).
+  mutable Ref<RectTransform> _parentRect;
 };
 
 }  // namespace sw

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/core/component.h"
-#include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "engine/ui/rect.h"
 
@@ -62,19 +61,24 @@ class RectTransform final : public Component {
   void UpdateLayout();
   // Brings this element alone in step, its parent being up to date (the per-frame pass).
   void ApplyLayout();
+  // The same, for a pass that walks down the tree: `parent` is parentRect() and `parentSize`
+  // its size (zero without a parent), so that no size is worked out again up the tree.
+  void ApplyLayoutIn(const RectTransform* parent, const Vec2& parentSize);
+  // The size for a parent of the given size.
+  Vec2 SizeIn(const Vec2& parentSize) const {
+    return (anchorMax - anchorMin) * parentSize + sizeDelta;
+  }
 
   void Awake() override { UpdateLayout(); }
 
  private:
-  // Where the pivot sits in the parent's frame with a zero anchored position.
-  Vec2 AnchorReference(const RectTransform& parent) const;
+  // Where the pivot sits in the parent's frame with a zero anchored position, for a parent of
+  // the given pivot and size.
+  Vec2 AnchorReference(const Vec2& parentPivot, const Vec2& parentSize) const;
 
   bool _applied = false;
   Vec2 _appliedAnchored{0.0f, 0.0f};
   Vec2 _appliedLocal{0.0f, 0.0f};
-  // The parent's rectangle as last found; it is looked up again once it is gone or is no longer
-  // on this element's parent (a move, or a copy of this element elsewhere).
-  mutable Ref<RectTransform> _parentRect;
 };
 
 }  // namespace sw

@@ -3,6 +3,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/data/data_check.h"
 #include "engine/data/scene_loader.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+#include "engine/fields/asset_cache.h"
 #include "engine/fields/component_fields.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ Animator::Animator(const Animator& other)
 void Animator::Awake() {
   if (!_asset && !controller.empty()) {
     std::string error;
-    _asset = AnimatorController::Load(controller, &error);
+    _asset = scene().System<AssetCache>().Load<AnimatorController>(controller, &error);
     if (!_asset) {
       Log::Error("Animator on " + gameObject().name + ": " + error);
     }

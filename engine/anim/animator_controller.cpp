@@ -1,5 +1,6 @@
 #include "engine/anim/animator_controller.h"
 
+#include "engine/fields/asset_cache.h"
 #include "engine/fields/data_folder.h"
 #include "engine/fields/document_reader.h"
 #include "engine/fields/json_parser.h"
@@ -48,28 +49,11 @@ int AnimatorController::Hash(std::string_view name) {
 
 std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::string& path,
                                                                    std::string* error) {
-  // NOTE: assets are read once per process and shared; the few controllers stay loaded.
-  static std::map<std::string, std::shared_ptr<const AnimatorController>> cache;
-  if (!IsDataRelative(path)) {
-    if (error != nullptr) {
-      *error = "\"" + path + "\": expected the path of a controller file inside the data folder";
-    }
-    return nullptr;
-  }
-  const std::string full = DataFolder() + "/" + path;
-  if (auto found = cache.find(full); found != cache.end()) {
-    return found->second;
-  }
-  nlohmann::json j;
-  if (!JsonParser::ParseFile(full, j, error)) {
-    return nullptr;
-  }
-  auto controller = std::make_shared<AnimatorController>();
-  if (!controller->Read(j, FolderOf(full), full, error)) {
-    return nullptr;
-  }
-  cache[full] = controller;
-  return controller;
+  return ReadDataAsset<AnimatorController>(
+      path, "a controller file",
+      [](AnimatorController& controller, const nlohmann::json& j, const std::string& full,
+         std::string* message) { return controller.Read(j, FolderOf(full), full, message); },
+      error);
 }
 
 bool AnimatorController::Read(const nlohmann::json& j, const std::string& folder,

@@ -82,7 +82,8 @@ class AnimatorController {
   static int Hash(std::string_view name);
 
   // Reads a controller file and its clips. The path starts at the data folder and stays inside
-  // it; so do the clip paths, which start at the controller's folder.
+  // it; so do the clip paths, which start at the controller's folder. Each call reads the file:
+  // the components of a scene share one copy through the scene's AssetCache.
   static std::shared_ptr<const AnimatorController> Load(const std::string& path,
                                                         std::string* error);
   // The same from JSON in memory; clip paths are taken from `folder`.

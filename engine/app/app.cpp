@@ -197,6 +197,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     options.frames = start.frames;
     options.matches = start.matches;
     options.levelDir = start.levelDir;
+    options.safeArea = start.safeArea;
   }
 
   InputScript script;
@@ -204,10 +205,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     std::fprintf(stderr, "stackwood: %s\n", error.c_str());
     return 1;
   }
-  if (!options.traceFile.empty() && !Trace::Open(options.traceFile, &error)) {
-    std::fprintf(stderr, "stackwood: %s\n", error.c_str());
-    return 1;
-  }
+  // The trace closes after the settings store, whose last writes may still report a failure.
   const Closer closeTrace(&Trace::Close);
   // A replay plays in a folder of its own, from the settings file of its record: the player's
   // own progress is neither read nor written.
@@ -225,6 +223,12 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
   // pending is written when the run ends, on every path.
   PrefsStore prefs(PrefsStore::Writes::kInBackground);
   if (!prefs.Open(dataFolder, &error)) {
+    std::fprintf(stderr, "stackwood: %s\n", error.c_str());
+    return 1;
+  }
+  // The trace opens once the data folder is this run's: a game refused because another plays on
+  // the folder must not empty that game's trace when both were given the same file.
+  if (!options.traceFile.empty() && !Trace::Open(options.traceFile, &error)) {
     std::fprintf(stderr, "stackwood: %s\n", error.c_str());
     return 1;
   }
@@ -265,7 +269,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
   RunRecorder recorder;
   if (!options.recordFile.empty()) {
     const RunStart start{*options.seed,   Screen::width(),  Screen::height(), options.frames,
-                         options.matches, options.levelDir, startingSettings};
+                         options.matches, options.levelDir, startingSettings, options.safeArea};
     if (!recorder.Open(options.recordFile, start, &error)) {
       std::fprintf(stderr, "stackwood: %s\n", error.c_str());
       return 1;

@@ -216,7 +216,7 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
   if (!options.replayFile.empty()) {
     for (const char* other :
          {"--seed", "--autoplay", "--autoplay-skill", "--frame-time", "--input", "--frames",
-          "--matches", "--level-dir", "--data-dir", "--size", "--record"}) {
+          "--matches", "--level-dir", "--data-dir", "--size", "--safe-area", "--record"}) {
       if (std::find(given.begin(), given.end(), other) != given.end()) {
         return fail(std::string("--replay takes the run's start from its record: ") + other +
                     " cannot be given with it");

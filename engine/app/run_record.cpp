@@ -138,6 +138,8 @@ bool RunRecorder::Open(const std::string& path, const RunStart& start, std::stri
       {"matches", OptionalCount(start.matches)},
       {"levelDir", start.levelDir},
       {"settings", start.settings ? json(*start.settings) : json(nullptr)},
+      {"safeArea",
+       {start.safeArea.top, start.safeArea.right, start.safeArea.bottom, start.safeArea.left}},
   };
   // A settings file is the player's own text: a byte that is not UTF-8 is kept as it is.
   std::fprintf(_file, "%s\n", header.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
@@ -233,6 +235,19 @@ bool RunReplay::Load(const std::string& path, std::string* error) {
       _start.levelDir = j["levelDir"].get<std::string>();
       if (j["settings"].is_string()) {
         _start.settings = j["settings"].get<std::string>();
+      }
+      if (j.contains("safeArea")) {
+        const json& edges = j["safeArea"];
+        const auto edge = [&edges](size_t i) {
+          return edges[i].is_number_integer() && edges[i].get<long long>() >= 0 &&
+                 edges[i].get<long long>() <= 8192;
+        };
+        if (!edges.is_array() || edges.size() != 4 || !edge(0) || !edge(1) || !edge(2) ||
+            !edge(3)) {
+          return fail(number, "expected \"safeArea\" as [top, right, bottom, left] in pixels");
+        }
+        _start.safeArea = {edges[0].get<int>(), edges[1].get<int>(), edges[2].get<int>(),
+                           edges[3].get<int>()};
       }
       continue;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/input/input.h"
+#include "engine/ui/safe_area.h"
 
 namespace sw {
 
@@ -15,7 +16,8 @@ namespace sw {
 // found) and, for each pass of the main loop, what the input sources fed and the frame's time
 // step. One JSON object a line: the start first, then one line a pass:
 //   {"record": 1, "seed": 7, "width": 540, "height": 960, "frames": 600, "matches": null,
-//    "levelDir": "", "settings": "<the settings file's text>" or null}
+//    "levelDir": "", "settings": "<the settings file's text>" or null,
+//    "safeArea": [top, right, bottom, left]}
 //   {"dt": 0.016666668, "input": {"held": true, "down": true, "x": 270, "y": 300, ...}}
 // A pass without "input" fed nothing new: the held pointer and keys stay, nothing was pressed,
 // released, moved or typed. A pass without "dt" ran no frame: its input ended the run (Escape).
@@ -28,6 +30,7 @@ struct RunStart {
   std::optional<long> matches;
   std::string levelDir;
   std::optional<std::string> settings;  // the settings file's text; none when there was none
+  ScreenInsets safeArea;                // the UI's insets; records without them had none
 };
 
 struct RunPass {

@@ -1,5 +1,6 @@
 #include "engine/fx/particle_effect.h"
 
+#include "engine/fields/asset_cache.h"
 #include "engine/fields/data_folder.h"
 #include "engine/fields/document_reader.h"
 #include "engine/fields/json_parser.h"
@@ -144,28 +145,11 @@ float ParticleEffect::Emitter::SizeAt(float fraction) const {
 
 std::shared_ptr<const ParticleEffect> ParticleEffect::Load(const std::string& path,
                                                            std::string* error) {
-  // NOTE: descriptions are read once per process and shared; the handful of effects stay loaded.
-  static std::map<std::string, std::shared_ptr<const ParticleEffect>> cache;
-  if (!IsDataRelative(path)) {
-    if (error != nullptr) {
-      *error = "\"" + path + "\": expected the path of an effect file inside the data folder";
-    }
-    return nullptr;
-  }
-  const std::string full = DataFolder() + "/" + path;
-  if (auto found = cache.find(full); found != cache.end()) {
-    return found->second;
-  }
-  nlohmann::json j;
-  if (!JsonParser::ParseFile(full, j, error)) {
-    return nullptr;
-  }
-  auto effect = std::make_shared<ParticleEffect>();
-  if (!effect->Read(j, full, error)) {
-    return nullptr;
-  }
-  cache[full] = effect;
-  return effect;
+  return ReadDataAsset<ParticleEffect>(
+      path, "an effect file",
+      [](ParticleEffect& effect, const nlohmann::json& j, const std::string& full,
+         std::string* message) { return effect.Read(j, full, message); },
+      error);
 }
 
 bool ParticleEffect::Read(const nlohmann::json& j, const std::string& name, std::string* error) {

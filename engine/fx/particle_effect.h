@@ -79,7 +79,8 @@ class ParticleEffect {
     float SizeAt(float fraction) const;
   };
 
-  // Reads an effect file; a relative path starts at the data folder.
+  // Reads an effect file; a relative path starts at the data folder. Each call reads the file:
+  // the components of a scene share one copy through the scene's AssetCache.
   static std::shared_ptr<const ParticleEffect> Load(const std::string& path, std::string* error);
   bool Read(const nlohmann::json& j, const std::string& name, std::string* error);
 

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+#include "engine/fields/asset_cache.h"
 #include "engine/fields/component_fields.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
@@ -40,7 +41,7 @@ void ParticleSystem::Awake() {
   _random = NextSeed();
   if (!_effect && !effect.empty()) {
     std::string error;
-    auto loaded = ParticleEffect::Load(effect, &error);
+    auto loaded = scene().System<AssetCache>().Load<ParticleEffect>(effect, &error);
     if (!loaded) {
       Log::Error("ParticleSystem on " + gameObject().name + ": " + error);
     }
@@ -172,7 +173,9 @@ void ParticleSystem::Emit(int emitterIndex, int n) {
       const float a = Random01() * 2.0f * math::kPi;
       start += Vec3(std::cos(a), 0.0f, std::sin(a)) * e.radius;
     } else if (e.radius > 0.0f) {
-      start += RandomDirection(Vec3(0, 1, 0), 180.0f) * (e.radius * std::cbrt(Random01()));
+      // One draw per statement: the order of draws within an expression is the compiler's.
+      const Vec3 direction = RandomDirection(Vec3(0, 1, 0), 180.0f);
+      start += direction * (e.radius * std::cbrt(Random01()));
     }
     Vec3 axis = e.direction;
     const Vec3 outwards = start - e.offset;
@@ -180,7 +183,8 @@ void ParticleSystem::Emit(int emitterIndex, int n) {
       axis = glm::normalize(glm::normalize(outwards) + Vec3(0.0f, e.direction.y, 0.0f));
     }
     p.position = origin + state.faceRotation * start;
-    p.velocity = state.faceRotation * RandomDirection(axis, e.spread) * RandomIn(e.speed);
+    const Vec3 heading = RandomDirection(axis, e.spread);
+    p.velocity = state.faceRotation * heading * RandomIn(e.speed);
     p.life = RandomIn(e.lifetime);
     p.size = RandomIn(e.size);
     p.emitter = emitterIndex;
@@ -189,7 +193,8 @@ void ParticleSystem::Emit(int emitterIndex, int n) {
     p.spinSpeed = RandomIn(e.spin);
     if (e.spin.max > 0.0f) {
       p.spinAxis = RandomDirection(Vec3(0, 1, 0), 180.0f);
-      p.rotation = glm::angleAxis(Random01() * 2.0f * math::kPi, RandomDirection({1, 0, 0}, 180));
+      const float angle = Random01() * 2.0f * math::kPi;
+      p.rotation = glm::angleAxis(angle, RandomDirection({1, 0, 0}, 180));
     } else {
       p.rotation = state.faceRotation * e.rotation;
     }

@@ -224,7 +224,7 @@ void EnemyMove::FixedUpdate() {
   const float step = sw::Time::fixedDeltaTime();
   sw::Transform& self = transform();
   if (_rigidbody) {
-    _rigidbody->SetVelocity(self.forward() * (step * MoveSpeed * 10.0f));
+    _rigidbody->SetVelocity(self.forward() * MoveSpeed);
   }
   if (_animSpeed < 1.0f) {
     _animSpeed = 1.0f;

@@ -73,7 +73,7 @@ class MoveCtrl : public sw::Component {
 
   int32_t id = 0;
   sw::Ref<sw::GameObject> nameTrans;  // a point above the head, for the name label
-  float MoveSpeed = 1.0f;
+  float MoveSpeed = 1.0f;       // units a second: the player's at full deflection, a rival's walk
   sw::Ref<sw::GameObject> bow;  // inactive during play; its first child is its arrow
   sw::Ref<sw::GameObject> ax;
   sw::Ref<sw::GameObject> headBond;  // where an arrow that strikes the character is held

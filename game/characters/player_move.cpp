@@ -59,7 +59,8 @@ void PlayerMove::LateUpdate() {
 void PlayerMove::FixedUpdate() {
   const float step = sw::Time::fixedDeltaTime();
   if (_animSpeed > kStandSpeed) {
-    transform().Translate(_moveDir * step * MoveSpeed);
+    // MoveSpeed is the speed at full deflection; a smaller offset walks slower.
+    transform().Translate(_moveDir * step * (MoveSpeed / kFullDeflection));
   } else if (_rigidbody && glm::length(_rigidbody->velocity()) > 0.0f) {
     // Standing: whatever the collisions gave the body is cancelled.
     _rigidbody->SetVelocity(sw::Vec3(0.0f));

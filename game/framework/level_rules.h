@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene_system.h"
+#include "engine/data/data_check.h"
 #include "engine/data/scene_loader.h"
 
 #include <string>

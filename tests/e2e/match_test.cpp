@@ -13,7 +13,7 @@ namespace {
 using nlohmann::json;
 
 // A seed under which the built-in player wins its first match of level 1.
-constexpr const char* kWinSeed = "8";
+constexpr const char* kWinSeed = "1";
 
 std::vector<std::string> Headless(const Folder& folder, std::vector<std::string> more) {
   std::vector<std::string> args{"--headless", "--data-dir", folder / "data", "--trace",
@@ -214,6 +214,14 @@ TEST(MatchEndToEnd, ASecondGameOnTheSameDataFolderIsRefusedWhileTheFirstPlays) {
                      folder / "second.jsonl"}),
             1);
   EXPECT_TRUE(Events(ReadTrace(folder / "second.jsonl"), "setting").empty());
+  // Refused, it leaves the first's trace whole even when given the same file.
+  const size_t linesBefore = ReadTrace(folder / "trace.jsonl").size();
+  EXPECT_EQ(RunGame({"--headless", "--frames", "3", "--data-dir", folder / "data", "--trace",
+                     folder / "trace.jsonl"}),
+            1);
+  const auto kept = ReadTrace(folder / "trace.jsonl");
+  ASSERT_GE(kept.size(), linesBefore);
+  EXPECT_EQ(kept.front()["event"], "seed");
 
   first.Terminate();
   ASSERT_EQ(first.Wait(), 0);

@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/data/scene_loader.h"
+#include "engine/fields/asset_cache.h"
 #include "engine/fx/particle_system.h"
 #include "tests/engine/anim/fixture_character.h"
 
@@ -28,7 +29,9 @@ class AnimatorTest : public testing::Test {
     scene.SetRenderEnabled(false);
     animator = character.root->AddComponent<Animator>();
     std::string error;
-    animator->SetController(AnimatorController::Load("anim/character.controller.json", &error));
+    // Through the scene's cache, as the scene data's animators get theirs.
+    animator->SetController(scene.System<AssetCache>().Load<AnimatorController>(
+        "anim/character.controller.json", &error));
     EXPECT_EQ(error, "");
   }
   ~AnimatorTest() override { Time::Reset(); }
@@ -219,7 +222,7 @@ TEST_F(AnimatorTest, ACharacterTemplateFromSceneDataAnimatesItsCopies) {
   auto* b = second->GetComponent<Animator>();
   ASSERT_NE(a, nullptr);
   ASSERT_NE(a->asset(), nullptr);
-  EXPECT_EQ(a->asset(), animator->asset());  // one controller, read once
+  EXPECT_EQ(a->asset(), animator->asset());  // one controller, read once for the scene
   b->Play("Death");
   a->SetFloat(speed, 1.0f);
   Seconds(1.2f);

@@ -17,6 +17,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/trace.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/safe_area.h"
 
 namespace sw {
 namespace {
@@ -148,6 +149,8 @@ TEST_F(RunAppPathsTest, ABadRecordIsNamedByItsLineAndAReplayTakesNoStartOptions)
        ":2: expected \"input\" as a record writes it"},
       {start + "\n{\"dt\": 0.016, \"screen\": [0, 960]}", ":2: expected \"screen\""},
       {start + "\n{\"wait\": 1}", ":2: expected \"dt\", \"input\" or \"screen\""},
+      {start.substr(0, start.size() - 1) + R"(,"safeArea":[100,0,0]})",
+       ":1: expected \"safeArea\" as [top, right, bottom, left]"},
   };
   for (const Case& c : cases) {
     std::ofstream(record) << c.text;
@@ -160,6 +163,7 @@ TEST_F(RunAppPathsTest, ABadRecordIsNamedByItsLineAndAReplayTakesNoStartOptions)
   for (const std::vector<std::string>& more : {std::vector<std::string>{"--seed", "1"},
                                                {"--autoplay"},
                                                {"--frames", "5"},
+                                               {"--safe-area", "100,0,0,0"},
                                                {"--data-dir", folder.string()},
                                                {"--record", record}}) {
     std::vector<std::string> args{"--headless", "--replay", record};
@@ -179,6 +183,27 @@ TEST_F(RunAppPathsTest, ABadRecordIsNamedByItsLineAndAReplayTakesNoStartOptions)
   frames = 0;
   EXPECT_EQ(Run({"--headless", "--replay", record}, hooks), 0);
   EXPECT_EQ(frames, 1);
+}
+
+// The screen's insets shape where every button lies, so a record keeps them and its replay lays
+// the screen out as the recorded run did.
+TEST_F(RunAppPathsTest, AReplayLaysTheScreenOutWithTheRecordedSafeArea) {
+  const std::string record = (folder / "safe.record").string();
+  std::vector<ScreenInsets> seen;
+  GameHooks hooks;
+  hooks.afterFrame = [&](Scene& scene, const AppOptions&) {
+    seen.push_back(scene.System<SafeAreaInsets>().insets);
+  };
+  ASSERT_EQ(Run({"--headless", "--frames", "2", "--safe-area", "100,0,24,8", "--data-dir",
+                 (folder / "data").string(), "--record", record},
+                hooks),
+            0);
+  ASSERT_EQ(Run({"--headless", "--replay", record}, hooks), 0);
+  const ScreenInsets recorded{100, 0, 24, 8};
+  ASSERT_EQ(seen.size(), 4u);
+  for (const ScreenInsets& insets : seen) {
+    EXPECT_EQ(insets, recorded);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // --check-data over every kind of data file: each bad file is one line that names the file and
 // the place, never an abort, a hang or a file read from outside the data folder.
+#include "engine/data/data_check.h"
 #include "engine/data/material_file.h"
 #include "engine/data/scene_loader.h"
 

@@ -1,6 +1,7 @@
 // The data archive: the data folder packed into one file, read back through the same file layer
 // as the loose folder, listed from its manifest, and refused as a whole when it is damaged.
 #include "engine/fields/data_archive.h"
+#include "engine/data/data_check.h"
 #include "engine/data/scene_loader.h"
 #include "engine/fields/data_folder.h"
 #include "engine/fields/json_parser.h"

@@ -1,6 +1,8 @@
 #include "engine/data/scene_loader.h"
+
 #include "engine/core/scene.h"
 #include "engine/data/component_fields.h"
+#include "engine/data/data_check.h"
 #include "engine/data/material_file.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"

@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/data/scene_loader.h"
+#include "engine/fields/asset_cache.h"
 #include "engine/render/camera.h"
 
 namespace sw {
@@ -54,6 +55,28 @@ TEST_F(ParticleSystemTest, TheGamesEffectsLoad) {
     // Every effect plays its course within a few seconds: nothing in the game stops them.
     EXPECT_LT(effect->Length(), 4.0f) << path;
   }
+}
+
+// The effects a scene's components name are read once for that scene; another scene (another
+// run) reads its own, and a file that failed is read again when it is asked for again.
+TEST_F(ParticleSystemTest, EffectsAreSharedWithinTheirSceneOnly) {
+  std::string error;
+  AssetCache& cache = scene.System<AssetCache>();
+  auto first = cache.Load<ParticleEffect>("fx/wood_chips.fx.json", &error);
+  ASSERT_NE(first, nullptr) << error;
+  EXPECT_EQ(cache.Load<ParticleEffect>("fx/wood_chips.fx.json", &error), first);
+  {
+    Scene other;
+    auto theirs = other.System<AssetCache>().Load<ParticleEffect>("fx/wood_chips.fx.json", &error);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_NE(theirs, first);
+  }
+  EXPECT_EQ(cache.Load<ParticleEffect>("fx/no_such.fx.json", &error), nullptr);
+  EXPECT_NE(error.find("no_such.fx.json"), std::string::npos) << error;
+  EXPECT_EQ(cache.Load<ParticleEffect>("../outside.fx.json", &error), nullptr);
+  EXPECT_NE(error.find("expected the path of an effect file inside the data folder"),
+            std::string::npos)
+      << error;
 }
 
 TEST_F(ParticleSystemTest, ABurstFliesFallsAndDiesOut) {

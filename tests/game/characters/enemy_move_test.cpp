@@ -157,7 +157,7 @@ class EnemyMoveTest : public sw::test::SceneTest {
     scene->CreateGameObject("Arrow", bow)->transform().SetLocalPosition({0, 1.2f, 0.3f});
     EnemyMove* rival = body->AddComponent<EnemyMove>();
     rival->id = id;
-    rival->MoveSpeed = 25.0f;  // 0.02 s x 25 x 10 = 5 units a second
+    rival->MoveSpeed = 5.0f;  // units a second
     rival->bow = bow;
     rival->ax = scene->CreateGameObject("Ax", body);
     rival->nameTrans = scene->CreateGameObject("NameAnchor", body);

@@ -16,6 +16,7 @@
 
 #include "engine/app/app.h"
 #include "engine/core/application.h"
+#include "engine/data/data_check.h"
 #include "engine/data/scene_loader.h"
 #include "game/framework/level_rules.h"
 #include "game/game_app.h"

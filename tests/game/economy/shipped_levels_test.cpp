@@ -52,8 +52,7 @@ TEST_F(ShippedLevelsTest, EveryLevelIsAFairRaceThatNoGateTripWins) {
     const auto towers = level->GetComponentsInChildren<TowerCtrl>(true);
     EXPECT_EQ(towers.size(), 4u);
     for (const TowerCtrl* tower : towers) {
-      // Children: the base, the ladder, then the blocks.
-      EXPECT_LT(lanes[0]->maxStack, tower->gameObject().childCount() - 2)
+      EXPECT_LT(lanes[0]->maxStack, tower->BlockCount())
           << "one trip through a gate fills " << tower->gameObject().name;
     }
     EXPECT_EQ(level->GetComponentsInChildren<MoveCtrl>(true).size(), 4u);

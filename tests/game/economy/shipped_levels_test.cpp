@@ -52,7 +52,8 @@ TEST_F(ShippedLevelsTest, EveryLevelIsAFairRaceThatNoGateTripWins) {
     const auto towers = level->GetComponentsInChildren<TowerCtrl>(true);
     EXPECT_EQ(towers.size(), 4u);
     for (const TowerCtrl* tower : towers) {
-      EXPECT_LT(lanes[0]->maxStack, tower->BlockCount())
+      // Children: the base, the ladder, then the blocks.
+      EXPECT_LT(lanes[0]->maxStack, tower->gameObject().childCount() - 2)
           << "one trip through a gate fills " << tower->gameObject().name;
     }
     EXPECT_EQ(level->GetComponentsInChildren<MoveCtrl>(true).size(), 4u);

@@ -7,10 +7,12 @@
 #include "engine/data/component_fields.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/tween/tweens.h"
 #include "game/framework/delay_to_invoke.h"
 #include "game/framework/level_manager.h"
+#include "game/framework/match_view.h"
 #include "game/framework/ui_manager_base.h"
 #include "game/ui/game_panel.h"
 
@@ -28,10 +30,13 @@ const bool CameraPos::kRegistered = [] {
 }();
 
 void CameraPos::Awake() {
+  scene().System<MatchBoard>().finales.Add(*this);
   if (!allRow.empty() && allRow[0]) {
     _rowRota = allRow[0]->transform().localEulerAngles();
   }
   _camera = gameObject().GetComponent<sw::Camera>();
+  _targetLayer = sw::LayerMask::NameToLayer("Target");
+  _shotMask = sw::LayerMask::GetMask("Character", "Target");
   if (allRow.size() < kArrowCount || _trans.size() < 2 || !_cameraParent || !bow) {
     sw::Log::Error("CameraPos on '" + gameObject().name +
                    "' needs a bow, three arrows, the finale rig and two camera mounts; the finale "
@@ -190,7 +195,7 @@ void CameraPos::AimAtNearestTarget() {
   sw::Vec3 aim(0.0f);
   float bestCos = -2.0f;
   for (const sw::Collider* collider : scene().FindObjectsOfType<sw::Collider>()) {
-    if (collider->gameObject().layer != kTargetLayer || !collider->enabled()) {
+    if (collider->gameObject().layer != _targetLayer || !collider->enabled()) {
       continue;
     }
     const sw::Vec3 at = collider->transform().TransformPoint(collider->center);
@@ -242,7 +247,7 @@ void CameraPos::ShootRow() {
   }
   const sw::Ray ray = _camera->ViewportPointToRay(sw::Vec2(0.5f, 0.5f));
   sw::RaycastHit hit;
-  if (!sw::Physics::Raycast(ray, kShotRange, kShotLayerMask, hit)) {
+  if (!sw::Physics::Raycast(ray, kShotRange, _shotMask, hit)) {
     sw::Trace::Event("shot", {{"hit", false}, {"what", ""}});
     return;
   }

@@ -4,6 +4,7 @@
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/data/component_fields.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/tween/tweens.h"
 #include "game/economy/wood_ctrl.h"
@@ -47,6 +48,7 @@ void PlayerWoodCtrl::Awake() {
   if (sw::GameObject* anchor = woodParent.Get()) {
     anchor->ReserveChildren(kReservedPieces);  // the stack's pieces land under it
   }
+  _woodMask = sw::LayerMask::GetMask(WoodCtrl::kPickLayerName);
 }
 
 void PlayerWoodCtrl::Update() {
@@ -54,7 +56,7 @@ void PlayerWoodCtrl::Update() {
 }
 
 const std::vector<sw::Collider*>& PlayerWoodCtrl::RayForCircle(float radius) {
-  sw::Physics::OverlapSphere(transform().position(), radius, WoodCtrl::kPickLayerMask, _hits);
+  sw::Physics::OverlapSphere(transform().position(), radius, _woodMask, _hits);
   sw::GameObject* anchor = woodParent.Get();
   for (sw::Collider* hit : _hits) {
     WoodCtrl* wood = hit->gameObject().GetComponent<WoodCtrl>();

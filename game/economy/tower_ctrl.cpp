@@ -5,6 +5,7 @@
 #include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
 #include "engine/fx/particle_system.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/tween/tweens.h"
 #include "game/characters/enemy_move.h"
@@ -16,6 +17,7 @@
 #include "game/economy/wood_pool.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
+#include "game/framework/match_view.h"
 #include "game/framework/timer.h"
 
 #include <algorithm>
@@ -51,7 +53,9 @@ std::shared_ptr<sw::Material> MaterialAt(int index) {
 }  // namespace
 
 void TowerCtrl::Awake() {
+  scene().System<MatchBoard>().towers.Add(*this);
   isEmpty = true;
+  _carrierMask = sw::LayerMask::GetMask("Character");
 
   sw::GameObject& self = gameObject();
   if (self.childCount() < 3) {
@@ -142,7 +146,7 @@ void TowerCtrl::RayForCircle() {
     const sw::Vec3 size = pad->transform().lossyScale();
     reach = 0.5f * std::sqrt(size.x * size.x + size.z * size.z);
   }
-  sw::Physics::OverlapSphere(centre, reach + kZoneQueryMargin, kCarrierLayerMask, _hits);
+  sw::Physics::OverlapSphere(centre, reach + kZoneQueryMargin, _carrierMask, _hits);
   isPlayerStay = false;
   PlayerWoodCtrl* candidate = nullptr;
   PlayerWoodCtrl* served = _nowPlayer.Get();

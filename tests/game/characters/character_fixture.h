@@ -6,6 +6,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/data/scene_loader.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/economy/player_wood_ctrl.h"
@@ -57,7 +58,7 @@ class CharacterTest : public SceneTest {
     const int before = stack->WoodNum();
     for (int i = 0; i < count; ++i) {
       GameObject* piece = scene->CreateGameObject("Wood", level);
-      piece->layer = WoodCtrl::kPickLayer;
+      piece->layer = sw::LayerMask::NameToLayer(WoodCtrl::kPickLayerName);
       piece->transform().SetPosition(stack->transform().position());
       piece->AddComponent<MeshRenderer>()->mesh = Primitive::Box;
       piece->AddComponent<SphereCollider>()->isTrigger = true;

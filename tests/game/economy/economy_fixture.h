@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
@@ -108,7 +109,7 @@ class EconomyTest : public sw::test::SceneTest {
   WoodCtrl* LooseWood(int owner, const sw::Vec3& at) {
     WoodCtrl* wood = pool->GetWood(level->transform(), at, sw::Vec3(0.0f));
     wood->SetWood(owner);
-    wood->gameObject().layer = WoodCtrl::kPickLayer;
+    wood->gameObject().layer = sw::LayerMask::NameToLayer(WoodCtrl::kPickLayerName);
     return wood;
   }
 

@@ -15,6 +15,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/trace.h"
 #include "engine/data/scene_loader.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/physics/sphere_collider.h"
 #include "game/characters/animator_ctrl.h"
 #include "game/characters/enemy_move.h"
@@ -112,7 +113,7 @@ class TowerTest : public EconomyTest {
   PlayerWoodCtrl* Carrier(int owner, bool rival = false, TowerCtrl* target = nullptr) {
     PlayerWoodCtrl* stack = MakeCarrier(owner, kAway);
     sw::GameObject& character = *stack->gameObject().parent();
-    character.layer = 3;
+    character.layer = sw::LayerMask::NameToLayer("Character");
     character.AddComponent<sw::SphereCollider>()->radius = 0.4f;
     if (rival) {
       character.AddComponent<sw::Rigidbody>()->isKinematic = true;

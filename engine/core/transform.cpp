@@ -17,6 +17,9 @@ void Transform::MarkChanged() {
   hasChanged = true;
   _worldDirty = true;
   _rotationDirty = true;
+  if (_observer != nullptr) {
+    _observer->OnTransformChanged(*this);
+  }
   for (Transform* child : _children) {
     child->MarkChanged();
   }

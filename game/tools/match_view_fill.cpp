@@ -70,8 +70,8 @@ MatchView::Screen ScreenOf(const IState* state) {
 }
 
 PanelBase* ShownPanel(const char* name) {
-  auto it = UIManagerBase::panelMap.find(name);
-  if (it == UIManagerBase::panelMap.end() || !it->second || !Shown(&it->second->gameObject())) {
+  auto it = UIManagerBase::panelMap().find(name);
+  if (it == UIManagerBase::panelMap().end() || !it->second || !Shown(&it->second->gameObject())) {
     return nullptr;
   }
   return it->second.Get();

@@ -624,7 +624,7 @@ bool LoadSession::LoadSceneDocument(const Json& document, const std::string& fil
     }
   } else {
     for (const SceneSettings::Apply& apply : changes) {
-      apply();
+      apply(_scene);
     }
     _scene.AttachAll(built);
   }

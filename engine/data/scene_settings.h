@@ -8,6 +8,8 @@
 
 namespace sw {
 
+class Scene;
+
 // The "settings" of a scene file: named sections of scene-wide values. Built in: "layers" (names
 // of the physics layers), "physics" (gravity and the layer pairs that never collide) and "render"
 // (the look of RenderSettings); a module adds its own section with AddSection. A section is read
@@ -15,7 +17,8 @@ namespace sw {
 // enter the scene.
 class SceneSettings {
  public:
-  using Apply = std::function<void()>;
+  // Applies the section to the scene the file is loaded into.
+  using Apply = std::function<void(Scene& scene)>;
   // Reads one section; on success sets `apply` to the change to make, else calls reader.Fail.
   using SectionReader = std::function<bool(const Json& section, FieldReader& reader, Apply& apply)>;
 

@@ -5,6 +5,7 @@
 #include "engine/core/scene.h"
 #include "engine/data/data_check.h"
 #include "engine/data/scene_loader.h"
+#include "game/framework/game_content.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
 #include "game/framework/level_rules.h"
@@ -81,6 +82,8 @@ struct MatchCounter {
 sw::GameHooks GameAppHooks() {
   sw::GameHooks hooks;
   hooks.buildScene = [](sw::Scene& scene, const sw::AppOptions& options, std::string* error) {
+    // The game's layers, sounds and pictures are known before its data names them.
+    RegisterGameContent(scene);
     // The level manager builds its first level as the scene loads: the levels of a folder
     // given on the command line are read first.
     if (!options.levelDir.empty() && !UseLevelFolder(scene, options.levelDir, error)) {

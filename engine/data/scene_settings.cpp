@@ -1,6 +1,7 @@
 #include "engine/data/scene_settings.h"
 
-#include "engine/physics/layer_mask.h"
+#include "engine/core/layer_mask.h"
+#include "engine/core/scene.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_settings.h"
 
@@ -42,9 +43,9 @@ bool ReadLayers(const Json& section, FieldReader& reader, SceneSettings::Apply& 
     }
     names.emplace_back(layer, name);
   }
-  apply = [names] {
+  apply = [names](Scene& scene) {
     for (const auto& [layer, name] : names) {
-      Layers::SetName(layer, name);
+      scene.layers().SetName(layer, name);
     }
   };
   return true;
@@ -104,7 +105,7 @@ bool ReadPhysics(const Json& section, FieldReader& reader, SceneSettings::Apply&
       return reader.FailWith("one of \"gravity\", \"ignoreCollisions\"", "\"" + key + "\"");
     }
   }
-  apply = [gravity, hasPairs, pairs] {
+  apply = [gravity, hasPairs, pairs](Scene&) {
     Physics::SetGravity(gravity);
     if (hasPairs) {
       Physics::ResetLayerCollisions();
@@ -169,7 +170,7 @@ bool ReadRender(const Json& section, FieldReader& reader, SceneSettings::Apply& 
       return false;
     }
   }
-  apply = [v] {
+  apply = [v](Scene&) {
     RenderSettings::ambientColor = v.ambientColor;
     RenderSettings::ambientGroundColor = v.ambientGroundColor;
     RenderSettings::ambientIntensity = v.ambientIntensity;

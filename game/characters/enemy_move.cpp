@@ -1,12 +1,12 @@
 #include "game/characters/enemy_move.h"
 
+#include "engine/core/layer_mask.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tweens.h"
@@ -187,8 +187,8 @@ void EnemyMove::NextStump() {
 }
 
 void EnemyMove::RayForCircle(float radius) {
-  static const int kTreeMask = sw::LayerMask::GetMask("Tree");
-  sw::Physics::OverlapSphere(transform().position(), radius, kTreeMask, _hits);
+  sw::Physics::OverlapSphere(transform().position(), radius, scene().layers().GetMask("Tree"),
+                             _hits);
   for (sw::Collider* hit : _hits) {
     TreeCtrl* tree = hit->gameObject().GetComponent<TreeCtrl>();
     if (tree == nullptr || tree->id != id) {

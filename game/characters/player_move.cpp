@@ -1,5 +1,6 @@
 #include "game/characters/player_move.h"
 
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
@@ -90,7 +91,8 @@ void PlayerMove::OnJoyStickInput(const sw::Vec2& inputDir) {
 }
 
 bool PlayerMove::RayForCircle(float radius) {
-  sw::Physics::OverlapSphere(transform().position(), radius, sw::LayerMask::GetMask("Tree"), _hits);
+  sw::Physics::OverlapSphere(transform().position(), radius, scene().layers().GetMask("Tree"),
+                             _hits);
   for (sw::Collider* hit : _hits) {
     TreeCtrl* tree = hit->gameObject().GetComponent<TreeCtrl>();
     if (tree == nullptr || tree->id != id) {

@@ -36,8 +36,8 @@
 #include "game/framework/ui_manager_base.h"
 #include "game/ui/game_panel.h"
 #include "game/ui/pos_change.h"
+#include "support/game_scene_fixture.h"
 #include "support/main_scene_fixture.h"
-#include "support/scene_fixture.h"
 
 namespace {
 
@@ -45,10 +45,10 @@ namespace fs = std::filesystem;
 
 // A level in code: ground, a tower list of four towers far ahead, and whatever rivals, trees and
 // other characters a case needs. Rivals face +z and walk at 5 units a second.
-class EnemyMoveTest : public sw::test::SceneTest {
+class EnemyMoveTest : public sw::test::GameSceneTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
+    GameSceneTest::SetUp();
     tracePath = fs::temp_directory_path() /
                 ("stackwood-rival-" + std::to_string(::getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl");
@@ -82,7 +82,7 @@ class EnemyMoveTest : public sw::test::SceneTest {
   }
   void TearDown() override {
     sw::Trace::Close();
-    SceneTest::TearDown();
+    GameSceneTest::TearDown();
     fs::remove(tracePath);
   }
 

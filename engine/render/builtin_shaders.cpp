@@ -63,9 +63,10 @@ uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 
 // Soft edges: four filtered taps a texel off the point on the diagonals, each itself a 2 x 2
-// comparison, so that together they weigh a 4 x 4 block of texels. With ONE_SHADOW_TAP (for a
-// rasteriser on the processor, where every tap costs a pass over the pixels) one filtered tap
-// decides.
+// comparison, so that together they weigh a 4 x 4 block of texels. Each pixel takes the two taps
+// of one diagonal, the diagonals alternating pixel by pixel like a chessboard: every 2 x 2 block
+// of pixels weighs all four, at half the lookups. With ONE_SHADOW_TAP (for a rasteriser on the
+// processor, where every tap costs a pass over the pixels) one filtered tap decides.
 // NOTE: on such a rasteriser both sides of a branch run for every group of pixels; fewer taps
 // are the only way to make shadows cheaper there.
 float ShadowLight() {
@@ -76,14 +77,11 @@ float ShadowLight() {
 #ifdef ONE_SHADOW_TAP
   return texture(uShadowMap, vShadowPos);
 #else
-  vec2 d = uShadowTexel;
+  float flip = mod(floor(gl_FragCoord.x) + floor(gl_FragCoord.y), 2.0) * 2.0 - 1.0;
+  vec2 offset = vec2(uShadowTexel.x, uShadowTexel.y * flip);
   float z = vShadowPos.z;
   vec2 p = vShadowPos.xy;
-  float sum = texture(uShadowMap, vec3(p + vec2(-d.x, -d.y), z));
-  sum += texture(uShadowMap, vec3(p + vec2(d.x, -d.y), z));
-  sum += texture(uShadowMap, vec3(p + vec2(-d.x, d.y), z));
-  sum += texture(uShadowMap, vec3(p + vec2(d.x, d.y), z));
-  return sum * 0.25;
+  return 0.5 * (texture(uShadowMap, vec3(p + offset, z)) + texture(uShadowMap, vec3(p - offset, z)));
 #endif
 }
 

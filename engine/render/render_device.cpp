@@ -151,35 +151,22 @@ void RenderDevice::BindFrameTarget(int width, int height, int wantedSamples) {
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   const int samples = std::clamp(wantedSamples, 1, std::max(1, std::min(maxSamples, _maxSamples)));
   if (width != _frameWidth || height != _frameHeight || samples != _samples ||
-      _resolveFramebuffer == 0) {
+      _drawFramebuffer == 0) {
     ReleaseFrameTarget();
     _frameWidth = width;
     _frameHeight = height;
     _samples = samples;
-    glGenFramebuffers(1, &_resolveFramebuffer);
-    glGenRenderbuffers(1, &_resolveColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, _resolveColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, _resolveFramebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _resolveColor);
-    if (samples > 1) {
-      glGenFramebuffers(1, &_drawFramebuffer);
-      glGenRenderbuffers(1, &_drawColor);
-      glBindRenderbuffer(GL_RENDERBUFFER, _drawColor);
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-      glBindFramebuffer(GL_FRAMEBUFFER, _drawFramebuffer);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _drawColor);
-    } else {
-      _drawFramebuffer = _resolveFramebuffer;
-    }
+    glGenFramebuffers(1, &_drawFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, _drawFramebuffer);
+    glGenRenderbuffers(1, &_drawColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, _drawColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_RGBA8, width,
+                                     height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _drawColor);
     glGenRenderbuffers(1, &_drawDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, _drawDepth);
-    if (samples > 1) {
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width,
-                                       height);
-    } else {
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    }
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0,
+                                     GL_DEPTH_COMPONENT24, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _drawDepth);
     _hasFrame = false;
     if (samples > 1 && glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -190,41 +177,87 @@ void RenderDevice::BindFrameTarget(int width, int height, int wantedSamples) {
       return;
     }
   }
+  _hasFrame = false;
   glBindFramebuffer(GL_FRAMEBUFFER, _drawFramebuffer);
   glViewport(0, 0, width, height);
 }
 
-void RenderDevice::FinishFrame() {
+void RenderDevice::ResolveFrame() {
   if (_resolveFramebuffer == 0) {
+    glGenFramebuffers(1, &_resolveFramebuffer);
+    glGenRenderbuffers(1, &_resolveColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, _resolveColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, _frameWidth, _frameHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, _resolveFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _resolveColor);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, _drawFramebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolveFramebuffer);
+  glBlitFramebuffer(0, 0, _frameWidth, _frameHeight, 0, 0, _frameWidth, _frameHeight,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  _resolved = true;
+}
+
+void RenderDevice::FinishFrame() {
+  if (_drawFramebuffer == 0) {
     return;
   }
-  if (_drawFramebuffer != _resolveFramebuffer) {
+  // The multisampled frame resolves straight into the window; the picture that stays for
+  // ReadFrame is resolved from it only when someone asks. A driver that refuses to resolve into
+  // the window's format (GLES wants identical formats) gets the frame through the picture.
+  _resolved = _samples == 1;
+  bool shown = false;
+  if (_samples > 1 && _resolveToWindow) {
+    const bool firstTry = !_resolveToWindowTried;
+    if (firstTry) {
+      while (glGetError() != GL_NO_ERROR) {
+      }
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _drawFramebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolveFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, _frameWidth, _frameHeight, 0, 0, _frameWidth, _frameHeight,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    shown = true;
+    if (firstTry) {
+      _resolveToWindowTried = true;
+      if (glGetError() != GL_NO_ERROR) {
+        _resolveToWindow = false;
+        shown = false;
+      }
+    }
+  }
+  if (!shown) {
+    if (!_resolved) {
+      ResolveFrame();
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, PictureFramebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, _frameWidth, _frameHeight, 0, 0, _frameWidth, _frameHeight,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFramebuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, _frameWidth, _frameHeight, 0, 0, _frameWidth, _frameHeight,
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   _hasFrame = true;
 }
 
-bool RenderDevice::ReadFrame(std::vector<uint8_t>& bottomUpRgba, int& width, int& height) const {
+bool RenderDevice::ReadFrame(std::vector<uint8_t>& bottomUpRgba, int& width, int& height) {
   if (!_hasFrame) {
     return false;
   }
   width = _frameWidth;
   height = _frameHeight;
   bottomUpRgba.resize(static_cast<size_t>(width) * height * 4);
-  GLint previous = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFramebuffer);
+  GLint previousRead = 0;
+  GLint previousDraw = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+  if (!_resolved) {
+    ResolveFrame();
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, PictureFramebuffer());
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUpRgba.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, previous);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, previousRead);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, previousDraw);
   // NOTE: the frame is opaque; alpha left by blended drawing must not make the picture see-through.
   for (size_t i = 3; i < bottomUpRgba.size(); i += 4) {
     bottomUpRgba[i] = 255;
@@ -285,9 +318,7 @@ void RenderDevice::DrawSky() {
 }
 
 void RenderDevice::ReleaseFrameTarget() {
-  if (_drawFramebuffer != _resolveFramebuffer) {
-    glDeleteFramebuffers(1, &_drawFramebuffer);
-  }
+  glDeleteFramebuffers(1, &_drawFramebuffer);
   glDeleteRenderbuffers(1, &_drawColor);
   glDeleteRenderbuffers(1, &_drawDepth);
   glDeleteFramebuffers(1, &_resolveFramebuffer);
@@ -297,6 +328,7 @@ void RenderDevice::ReleaseFrameTarget() {
   _drawDepth = 0;
   _resolveFramebuffer = 0;
   _resolveColor = 0;
+  _resolved = false;
 }
 
 }  // namespace sw

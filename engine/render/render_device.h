@@ -20,8 +20,9 @@ struct InstanceData {
 };
 
 // The GL objects of the renderer: the programs, a vertex array per primitive, the instance
-// buffer, the shadow map and the frame target (multisampled, resolved into a picture that stays
-// until the next frame). Made once a GL context is current; every call needs that context.
+// buffer, the shadow map and the frame target (multisampled; it keeps the frame until the next
+// one, resolved into a picture when read). Made once a GL context is current; every call needs
+// that context.
 class RenderDevice {
  public:
   struct Program {
@@ -47,9 +48,10 @@ class RenderDevice {
   void BindFrameTarget(int width, int height, int samples);
   // Whether the GL driver rasterises on the processor (Mesa's llvmpipe or softpipe, SwiftShader).
   bool softwareRasterizer() const { return _softwareRasterizer; }
-  // Resolves the frame into the kept picture and copies it to the window's back buffer.
+  // Shows the frame in the window's back buffer (resolving the samples on the way).
   void FinishFrame();
-  bool ReadFrame(std::vector<uint8_t>& bottomUpRgba, int& width, int& height) const;
+  // The last finished frame, resolved; false before the first one or while a frame is drawn.
+  bool ReadFrame(std::vector<uint8_t>& bottomUpRgba, int& width, int& height);
 
   void BindShadowTarget(int size);
   unsigned shadowTexture() const { return _shadowTexture; }
@@ -77,6 +79,11 @@ class RenderDevice {
   bool BuildProgram(const char* name, const std::vector<const char*>& uniforms, Program& program,
                     std::string* error);
   void ReleaseFrameTarget();
+  // Resolves the multisampled frame into the picture (made at the first resolve).
+  void ResolveFrame();
+  unsigned PictureFramebuffer() const {
+    return _samples > 1 ? _resolveFramebuffer : _drawFramebuffer;
+  }
 
   // Each primitive at full detail, then the round ones' coarse detail (by the same index).
   std::array<GpuMesh, 2 * kPrimitiveCount> _meshes{};
@@ -88,15 +95,18 @@ class RenderDevice {
   unsigned _shadowTexture = 0;
   int _shadowSize = 0;
 
-  unsigned _drawFramebuffer = 0;  // multisampled, or the resolve target itself without MSAA
+  unsigned _drawFramebuffer = 0;  // multisampled, or the picture itself without MSAA
   unsigned _drawColor = 0;
   unsigned _drawDepth = 0;
-  unsigned _resolveFramebuffer = 0;
+  unsigned _resolveFramebuffer = 0;  // the picture of a multisampled frame, made when first read
   unsigned _resolveColor = 0;
   int _frameWidth = 0;
   int _frameHeight = 0;
   int _samples = 1;
   bool _hasFrame = false;
+  bool _resolved = false;        // the picture holds the last frame
+  bool _resolveToWindow = true;  // false once the driver refused it
+  bool _resolveToWindowTried = false;
   bool _forgotten = false;
   bool _softwareRasterizer = false;
   int _maxSamples = 16;  // lowered when the driver cannot make a target with more

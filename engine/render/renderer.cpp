@@ -209,12 +209,19 @@ void Renderer::Render() {
   }
 
   // 4. The background: the camera's colour, or the sky gradient drawn after the opaque objects
-  // where they left the far plane, so that no pixel behind them is shaded twice.
+  // where they left the far plane, so that no pixel behind them is shaded twice. The sky covers
+  // every sample the objects leave, so under it only depth needs clearing; a view that one large
+  // box fills (the ground seen from above) shows no sky at all.
   _device->BindFrameTarget(width, height, samples);
-  const bool drawSky = camera->clearFlags != Camera::ClearFlags::SolidColor;
-  const Color& bg = drawSky ? RenderSettings::skyHorizonColor : camera->backgroundColor;
-  glClearColor(bg.r, bg.g, bg.b, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const bool skyCamera = camera->clearFlags != Camera::ClearFlags::SolidColor;
+  const bool drawSky = skyCamera && !FilledByOneBox(*camera);
+  if (drawSky) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+  } else {
+    const Color& bg = skyCamera ? RenderSettings::skyHorizonColor : camera->backgroundColor;
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
 
   // 5. Opaque objects, then the transparent ones far to near.
   const RenderDevice::Program& lit = _software ? _device->litOneTap : _device->lit;
@@ -454,6 +461,73 @@ void Renderer::Collect(const Camera& camera, const Mat4& viewProj, const Mat4* l
     }
     return passOrder(a) < passOrder(b);
   });
+}
+
+bool Renderer::FilledByOneBox(const Camera& camera) const {
+  // The part of a box between the near and the far plane covers a convex part of the screen,
+  // and its nearest surface has its greatest depth at a corner of any convex region of it. So
+  // when the rays through the four corners of the screen all enter the box before the far plane,
+  // and the near plane's rectangle lies outside one of the box's faces (the near plane then cuts
+  // no visible part of it away), the box covers every pixel.
+  Vec3 nearCorners[4];
+  Vec3 farCorners[4];
+  int c = 0;
+  for (float vx : {0.0f, 1.0f}) {
+    for (float vy : {0.0f, 1.0f}) {
+      nearCorners[c] = camera.ViewportToWorldPoint({vx, vy, camera.nearClipPlane});
+      farCorners[c] = camera.ViewportToWorldPoint({vx, vy, camera.farClipPlane});
+      c++;
+    }
+  }
+  for (const Queued& q : _items) {
+    if (!q.large || !q.inView || q.transparent || q.mesh != Primitive::Box ||
+        std::abs(glm::determinant(glm::mat3(q.model))) < 1e-12f) {
+      continue;
+    }
+    // In the box's own space, where it is the unit cube around the origin.
+    const Mat4 toLocal = glm::inverse(q.model);
+    Vec3 from[4];
+    Vec3 along[4];
+    for (int i = 0; i < 4; i++) {
+      from[i] = Vec3(toLocal * Vec4(nearCorners[i], 1.0f));
+      along[i] = Vec3(toLocal * Vec4(farCorners[i], 1.0f)) - from[i];
+    }
+    bool nearOutside = false;
+    for (int axis = 0; axis < 3 && !nearOutside; axis++) {
+      for (float side : {-1.0f, 1.0f}) {
+        bool allOut = true;
+        for (const Vec3& p : from) {
+          allOut = allOut && p[axis] * side > 0.5f;
+        }
+        nearOutside = nearOutside || allOut;
+      }
+    }
+    bool filled = nearOutside;
+    for (int i = 0; i < 4 && filled; i++) {
+      float enter = 0.0f;
+      float leave = 1.0f;
+      for (int axis = 0; axis < 3 && enter <= leave; axis++) {
+        if (std::abs(along[i][axis]) < 1e-12f) {
+          if (std::abs(from[i][axis]) > 0.5f) {
+            leave = -1.0f;
+          }
+          continue;
+        }
+        float t0 = (-0.5f - from[i][axis]) / along[i][axis];
+        float t1 = (0.5f - from[i][axis]) / along[i][axis];
+        if (t0 > t1) {
+          std::swap(t0, t1);
+        }
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+      }
+      filled = enter <= leave && enter < 1.0f;
+    }
+    if (filled) {
+      return true;
+    }
+  }
+  return false;
 }
 
 Mat4 Renderer::FitShadow(const Camera& camera, const Vec3& lightDir, float& texelWorld) const {

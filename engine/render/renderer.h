@@ -95,6 +95,8 @@ class Renderer : public SceneSystem {
   void Queue(Primitive mesh, const Material& material, const Mat4& model, bool castShadows,
              bool receiveShadows);
   Mat4 FitShadow(const Camera& camera, const Vec3& lightDir, float& texelWorld) const;
+  // Whether one large opaque box among the collected items covers every pixel of the view.
+  bool FilledByOneBox(const Camera& camera) const;
   // Draws the runs of equal meshes among _items[from, to) that `take` accepts, into the shadow
   // map or the frame.
   template <class Take>

@@ -19,6 +19,7 @@
 #include "game/framework/delay_to_invoke.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/level_manager.h"
+#include "game/framework/match_view.h"
 #include "game/framework/timer.h"
 #include "game/ui/game_panel.h"
 
@@ -60,6 +61,7 @@ TreeCtrl* EnemyMove::TargetTree() const {
 
 void EnemyMove::Awake() {
   MoveCtrl::Awake();
+  scene().System<MatchBoard>().rivals.Add(*this);
   _treeList.clear();
   if (PlayerWoodCtrl* stack = _playerWoodCtrl.Get()) {
     stack->moveAction.Add(sw::Action(this, &EnemyMove::MoveToTower));

@@ -13,6 +13,7 @@
 #include "game/economy/tree_ctrl.h"
 #include "game/framework/delay_to_invoke.h"
 #include "game/framework/game_manager.h"
+#include "game/framework/match_view.h"
 #include "game/framework/mult_ctrl.h"
 #include "game/ui/game_panel.h"
 
@@ -29,6 +30,7 @@ const bool kRegistered = [] {
 
 void PlayerMove::Awake() {
   MoveCtrl::Awake();
+  scene().System<MatchBoard>().players.Add(*this);
   _dragCtrl = gameObject().GetComponent<DragCtrl>();
   if (_gamePanel && nameTrans) {
     _gamePanel->SetNamePos(id - 1, nameTrans->transform().position());

@@ -11,6 +11,7 @@
 #include "engine/tween/tweens.h"
 #include "game/framework/delay_to_invoke.h"
 #include "game/framework/level_manager.h"
+#include "game/framework/match_view.h"
 #include "game/framework/ui_manager_base.h"
 #include "game/ui/game_panel.h"
 
@@ -28,6 +29,7 @@ const bool CameraPos::kRegistered = [] {
 }();
 
 void CameraPos::Awake() {
+  scene().System<MatchBoard>().finales.Add(*this);
   if (!allRow.empty() && allRow[0]) {
     _rowRota = allRow[0]->transform().localEulerAngles();
   }

@@ -15,6 +15,7 @@
 #include "game/economy/wood_pool.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
+#include "game/framework/match_view.h"
 #include "game/framework/timer.h"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ std::shared_ptr<sw::Material> MaterialAt(int index) {
 }  // namespace
 
 void TowerCtrl::Awake() {
+  scene().System<MatchBoard>().towers.Add(*this);
   isEmpty = true;
 
   sw::GameObject& self = gameObject();

@@ -9,6 +9,7 @@
 #include "engine/tween/tweens.h"
 #include "game/economy/wood_ctrl.h"
 #include "game/economy/wood_pool.h"
+#include "game/framework/match_view.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ const bool kRegistered = [] {
 }  // namespace
 
 void TreeCtrl::Awake() {
+  scene().System<MatchBoard>().trees.Add(*this);
   _collider = gameObject().GetComponent<sw::Collider>();
   _quantity = _nowQ = gameObject().childCount();
   _childs.clear();

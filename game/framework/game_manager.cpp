@@ -8,6 +8,7 @@
 #include "game/framework/analytics.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/gate_lanes.h"
+#include "game/framework/match_view.h"
 #include "game/framework/mult_ctrl.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ void GameManager::OnEnable() {
   if (_firstEnabled) {
     return;
   }
+  scene().System<MatchBoard>().matches.Add(*this);
   _firstEnabled = true;
   Analytics::Start();
   GameStateManager::GetState<StartGameState>()->AddEnterAction(

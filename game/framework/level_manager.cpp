@@ -1,5 +1,6 @@
 #include "game/framework/level_manager.h"
 
+#include "engine/core/scene.h"
 #include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
 #include "engine/prefs/prefs.h"
@@ -8,6 +9,7 @@
 #include "game/framework/delay_to_invoke.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
+#include "game/framework/match_view.h"
 #include "game/framework/stored_values.h"
 #include "game/framework/tag_ids.h"
 #include "game/framework/ui_manager_base.h"
@@ -34,6 +36,7 @@ void LevelManager::OnEnable() {
   if (_firstEnabled) {
     return;
   }
+  scene().System<MatchBoard>().levels.Add(*this);
   _firstEnabled = true;
   InstantiateNewLevel();
 }

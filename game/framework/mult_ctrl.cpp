@@ -3,9 +3,11 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "engine/core/scene.h"
 #include "engine/data/component_fields.h"
 #include "engine/physics/collider.h"
 #include "game/framework/game_manager.h"
+#include "game/framework/match_view.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ bool IsPlayerCharacter(const sw::GameObject& object) {
 }
 
 void MultCtrl::Awake() {
+  scene().System<MatchBoard>().gates.Add(*this);
   _text = gameObject().GetComponentInChildren<sw::Text>(true);
 }
 

@@ -1,41 +1,13 @@
 #include "game/tools/auto_player.h"
 
-#include "engine/core/game_object.h"
-#include "engine/core/scene.h"
-#include "engine/core/screen.h"
-#include "engine/core/time.h"
-#include "engine/core/transform.h"
 #include "engine/input/input.h"
-#include "engine/physics/collider.h"
-#include "engine/physics/physics.h"
-#include "engine/render/camera.h"
-#include "engine/ui/button.h"
-#include "engine/ui/rect_transform.h"
-#include "game/characters/drag_ctrl.h"
-#include "game/characters/enemy_move.h"
-#include "game/characters/move_ctrl.h"
-#include "game/economy/camera_pos.h"
-#include "game/economy/player_wood_ctrl.h"
-#include "game/economy/tower_ctrl.h"
-#include "game/economy/tower_manager.h"
-#include "game/economy/tree_ctrl.h"
-#include "game/economy/wood_ctrl.h"
-#include "game/economy/wood_pool.h"
-#include "game/framework/game_manager.h"
-#include "game/framework/game_state_manager.h"
-#include "game/framework/level_manager.h"
-#include "game/framework/mult_ctrl.h"
-#include "game/framework/ui_manager_base.h"
-#include "game/ui/start_panel.h"
+#include "game/tools/match_view_fill.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace {
 
-// The joystick's reach, kept just inside its radius so that its anchor never trails the finger.
-constexpr float kReach = DragCtrl::Radius - 0.1f;
 // Where a tree is close enough to be cut by itself (the character cuts within 1.5 of its
 // collider), where a tower takes wood (4 of its centre), where the stack pulls wood in (3).
 constexpr float kTreeStand = 1.6f;
@@ -58,30 +30,24 @@ sw::Vec3 FlatDir(const sw::Vec3& from, const sw::Vec3& to) {
   return n > 1e-4f ? d / n : sw::Vec3(0.0f);
 }
 
-// The screen pixel of a UI element's centre.
-sw::Vec2 ScreenCentre(sw::GameObject& object) {
-  if (auto* rect = object.GetComponent<sw::RectTransform>()) {
-    std::array<sw::Vec3, 4> corners;
-    rect->GetWorldCorners(corners);
-    const sw::Vec3 c = (corners[0] + corners[2]) * 0.5f;
-    return sw::Vec2(c.x, c.y);
+template <class T>
+const T* Named(const std::vector<T>& items, MatchView::Key key) {
+  if (key == 0) {
+    return nullptr;
   }
-  const sw::Vec3 p = object.transform().position();
-  return sw::Vec2(p.x, p.y);
-}
-
-bool Shown(const sw::GameObject* object) {
-  return object != nullptr && object->activeInHierarchy();
+  for (const T& item : items) {
+    if (item.key == key) {
+      return &item;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 AutoPlayer::AutoPlayer(uint64_t seed, Skill skill)
     : _rng(seed ^ 0x5eed0fa070b1a7e5ull), _profile(ProfileOf(skill)) {
-  _trees.reserve(32);
-  _towers.reserve(8);
-  _rivals.reserve(8);
-  _gates.reserve(8);
+  _knownGates.reserve(8);
 }
 
 AutoPlayer::Skill AutoPlayer::SkillNamed(const std::string& name) {
@@ -136,25 +102,25 @@ void AutoPlayer::Press(const sw::Vec2& at) {
   _held = true;
   _anchor = at;
   _finger = at;
-  sw::Input::PointerDown(at);
+  _out->push_back({PointerEvent::Kind::Down, at});
 }
 
 void AutoPlayer::MoveFinger(const sw::Vec2& to) {
   if (_held && to != _finger) {
     _finger = to;
-    sw::Input::PointerMove(to);
+    _out->push_back({PointerEvent::Kind::Move, to});
   }
 }
 
 void AutoPlayer::Lift() {
   if (_held) {
     _held = false;
-    sw::Input::PointerUp(_finger);
+    _out->push_back({PointerEvent::Kind::Up, _finger});
   }
 }
 
-void AutoPlayer::StartTap(sw::Button& button) {
-  Press(ScreenCentre(button.gameObject()));
+void AutoPlayer::StartTap(const sw::Vec2& button) {
+  Press(button);
   _tapFrames = static_cast<int>(Uniform(3.0f, 8.0f));
 }
 
@@ -171,217 +137,185 @@ bool AutoPlayer::TapStep() {
 
 void AutoPlayer::Pause(double minSeconds, double maxSeconds) {
   Lift();
-  _waitUntil = sw::Time::unscaledTime() +
-               Uniform(static_cast<float>(minSeconds), static_cast<float>(maxSeconds));
+  _waitUntil =
+      _view->realTime + Uniform(static_cast<float>(minSeconds), static_cast<float>(maxSeconds));
 }
 
 bool AutoPlayer::Waiting() const {
-  return sw::Time::unscaledTime() < _waitUntil;
+  return _view->realTime < _waitUntil;
 }
 
 // Every frame -------------------------------------------------------------------------------------
 
 void AutoPlayer::Feed(sw::Scene& scene) {
-  _scene = &scene;
+  FillMatchView(scene, _seen);
+  _events.clear();
+  Play(_seen, _events);
+  for (const PointerEvent& e : _events) {
+    switch (e.kind) {
+      case PointerEvent::Kind::Down:
+        sw::Input::PointerDown(e.at);
+        break;
+      case PointerEvent::Kind::Move:
+        sw::Input::PointerMove(e.at);
+        break;
+      case PointerEvent::Kind::Up:
+        sw::Input::PointerUp(e.at);
+        break;
+    }
+  }
+}
+
+void AutoPlayer::Play(const MatchView& view, std::vector<PointerEvent>& out) {
+  _view = &view;
+  _out = &out;
   if (TapStep()) {
     return;
   }
-  IState* state = GameStateManager::gameState().CurrentState();
-  if (state != _state) {
-    const bool matchWon = state != nullptr && state->Name() == "EndGameState" && _held;
+  using Screen = MatchView::Screen;
+  if (view.screen != _screen) {
+    const bool matchWon = view.screen == Screen::Finale && _held;
     // A new phase: a person takes in the new screen before acting. The finger on the joystick
     // as the tower fills stays down, as people keep it, through the climb and into the finale.
-    _state = state;
+    _screen = view.screen;
     _goal = Goal::None;
-    _target = sw::Ref<sw::Collider>();
+    _target = 0;
     _fingerFromMatch = matchWon;
     if (!matchWon) {
       Pause(0.3, 0.8);
     }
   }
-  if (state == nullptr || Waiting()) {
+  if (view.screen == Screen::None || Waiting()) {
     return;
   }
-  const std::string& name = state->Name();
-  if (name == "CreateLevelState") {
-    OnStartScreen();
-  } else if (name == "StartGameState") {
-    PlayMatch(scene);
-  } else if (name == "EndGameState") {
-    if (!_cameraPos) {
-      _cameraPos = sw::Ref<CameraPos>(scene.FindObjectOfType<CameraPos>());
-    }
-    if (_cameraPos && _cameraPos->IsAiming()) {
-      if (_fingerFromMatch) {
-        // Aiming does not follow the finger that steered: it is lifted, and pressed again.
-        _fingerFromMatch = false;
-        Pause(_profile.aimReactMin, _profile.aimReactMax);
-        return;
+  switch (view.screen) {
+    case Screen::Start:
+      if (view.button) {
+        StartTap(*view.button);
       }
-      PlayFinale(scene, *_cameraPos);
-    } else if (!_fingerFromMatch) {
+      break;
+    case Screen::Match:
+      PlayMatch();
+      break;
+    case Screen::Finale:
+      if (view.finale.aiming) {
+        if (_fingerFromMatch) {
+          // Aiming does not follow the finger that steered: it is lifted, and pressed again.
+          _fingerFromMatch = false;
+          Pause(_profile.aimReactMin, _profile.aimReactMax);
+          return;
+        }
+        PlayFinale();
+      } else if (!_fingerFromMatch) {
+        Lift();
+      }
+      break;
+    case Screen::Success:
+    case Screen::Fail:
       Lift();
-    }
-  } else if (name == "SuccessState") {
-    OnResultScreen("SuccessPanel");
-  } else if (name == "FailState") {
-    OnResultScreen("FailPanel");
+      if (view.button) {
+        StartTap(*view.button);
+      }
+      break;
+    case Screen::None:
+    case Screen::Waiting:
+      break;
   }
 }
 
-void AutoPlayer::OnStartScreen() {
-  auto it = UIManagerBase::panelMap.find("StartPanel");
-  if (it == UIManagerBase::panelMap.end() || !it->second || !Shown(&it->second->gameObject())) {
-    return;
+MatchView::Key AutoPlayer::goalKey() const {
+  switch (_goal) {
+    case Goal::Tree:
+      return _tree;
+    case Goal::Wood:
+      return _wood;
+    case Goal::Gate:
+      return _gate;
+    case Goal::Tower:
+      return _tower;
+    case Goal::None:
+      break;
   }
-  auto* panel = dynamic_cast<StartPanel*>(it->second.Get());
-  if (panel != nullptr && panel->startBtn && Shown(&panel->startBtn->gameObject()) &&
-      panel->startBtn->interactable) {
-    StartTap(*panel->startBtn);
-  }
-}
-
-void AutoPlayer::OnResultScreen(const char* panelName) {
-  Lift();
-  auto it = UIManagerBase::panelMap.find(panelName);
-  if (it == UIManagerBase::panelMap.end() || !it->second || !Shown(&it->second->gameObject())) {
-    return;
-  }
-  // The screen's big button: the first one on it.
-  auto* button = it->second->gameObject().GetComponentInChildren<sw::Button>();
-  if (button != nullptr && button->interactable) {
-    StartTap(*button);
-  }
+  return 0;
 }
 
 // The match ---------------------------------------------------------------------------------------
 
-void AutoPlayer::FindLevel(sw::Scene& scene) {
-  if (!_levelManager) {
-    _levelManager = sw::Ref<LevelManager>(scene.FindObjectOfType<LevelManager>());
+void AutoPlayer::SeeLevel() {
+  _level = _view->level;
+  _knownGates.clear();
+  for (const MatchView::Gate& gate : _view->gates) {
+    _knownGates.push_back(gate.key);
   }
-  sw::GameObject* level = nullptr;
-  if (_levelManager && _levelManager->levelParent) {
-    sw::GameObject& parent = *_levelManager->levelParent;
-    for (int i = parent.childCount() - 1; i >= 0 && level == nullptr; --i) {
-      if (!parent.GetChild(i)->IsDestroyed()) {
-        level = parent.GetChild(i);
-      }
-    }
-  }
-  if (level == nullptr || _level.Get() == level) {
-    return;
-  }
-  _level = sw::Ref<sw::GameObject>(level);
-  _trees.clear();
-  _towers.clear();
-  _rivals.clear();
-  _gates.clear();
-  _drag = sw::Ref<DragCtrl>();
-  _me = sw::Ref<MoveCtrl>();
-  _myWood = sw::Ref<PlayerWoodCtrl>();
-  _tower = sw::Ref<TowerCtrl>();
+  _tower = 0;
   _goal = Goal::None;
   _deliverAt = 0;
-  level->VisitComponents(true, [&](sw::Component& c) {
-    if (auto* move = dynamic_cast<MoveCtrl*>(&c)) {
-      if (dynamic_cast<EnemyMove*>(move) != nullptr) {
-        _rivals.emplace_back(move);
-      } else {
-        _me = sw::Ref<MoveCtrl>(move);
-        _drag = sw::Ref<DragCtrl>(move->gameObject().GetComponent<DragCtrl>());
-        _myWood = sw::Ref<PlayerWoodCtrl>(
-            move->gameObject().GetComponentInChildren<PlayerWoodCtrl>(true));
-      }
-    } else if (auto* tree = dynamic_cast<TreeCtrl*>(&c)) {
-      _trees.emplace_back(tree);
-    } else if (auto* tower = dynamic_cast<TowerCtrl*>(&c)) {
-      _towers.emplace_back(tower);
-    }
-    return true;
-  });
-  // Keep only our own trees: the screen shows them in our colour.
-  if (_me) {
-    const int32_t id = _me->id;
-    _trees.erase(std::remove_if(_trees.begin(), _trees.end(),
-                                [id](const sw::Ref<TreeCtrl>& t) { return !t || t->id != id; }),
-                 _trees.end());
-  }
-  for (MultCtrl* gate : scene.FindObjectsOfType<MultCtrl>(true)) {
-    _gates.emplace_back(gate);
-  }
-  if (auto* manager = scene.FindObjectOfType<GameManager>()) {
-    _camera = manager->mainCamera;
-  }
 }
 
-int AutoPlayer::WoodOf(const sw::GameObject& character) const {
-  const auto* wood = character.GetComponentInChildren<PlayerWoodCtrl>(true);
-  return wood != nullptr ? wood->WoodNum() : 0;
+bool AutoPlayer::KnowsGate(MatchView::Key key) const {
+  return std::find(_knownGates.begin(), _knownGates.end(), key) != _knownGates.end();
 }
 
-int AutoPlayer::Needed(const TowerCtrl& tower) {
-  int needed = 1;
-  for (int i = 0; i < tower.BlockCount(); ++i) {
-    if (tower.LastPlayerId() != 1 || tower.BlockState(i) != 1) {
-      needed++;
-    }
-  }
-  return needed;
+const MatchView::Tree* AutoPlayer::TreeNamed(MatchView::Key key) const {
+  return Named(_view->trees, key);
 }
 
-TowerCtrl* AutoPlayer::ChooseTower(const sw::Vec3& at) const {
+const MatchView::Wood* AutoPlayer::WoodNamed(MatchView::Key key) const {
+  return Named(_view->wood, key);
+}
+
+const MatchView::Gate* AutoPlayer::GateNamed(MatchView::Key key) const {
+  return KnowsGate(key) ? Named(_view->gates, key) : nullptr;
+}
+
+const MatchView::Tower* AutoPlayer::TowerNamed(MatchView::Key key) const {
+  return Named(_view->towers, key);
+}
+
+const MatchView::Target* AutoPlayer::TargetNamed(MatchView::Key key) const {
+  return Named(_view->finale.targets, key);
+}
+
+int AutoPlayer::Needed(const MatchView::Tower& tower) const {
+  // Our blocks count only while we were the last to deliver: a rival's delivery takes them over.
+  const int32_t me = _view->player ? _view->player->id : 0;
+  return 1 + tower.blocks - (tower.lastDeliverer == me ? tower.playerBlocks : 0);
+}
+
+const MatchView::Tower* AutoPlayer::ChooseTower(const sw::Vec3& at) const {
   // The one we are filling, even when a rival has just taken it over: our blocks still count
   // there. Else ours if we have one; else the nearest tower nobody has delivered to.
-  if (_tower && !_tower->IsEnd()) {
-    return _tower.Get();
+  if (const MatchView::Tower* filling = TowerNamed(_tower); filling != nullptr && !filling->full) {
+    return filling;
   }
-  TowerCtrl* best = nullptr;
+  const MatchView::Tower* best = nullptr;
   float bestScore = 1e9f;
-  for (const auto& ref : _towers) {
-    TowerCtrl* tower = ref.Get();
-    if (tower == nullptr || tower->IsEnd()) {
+  for (const MatchView::Tower& tower : _view->towers) {
+    if (tower.full) {
       continue;
     }
-    float score = Flat(tower->transform().position() - at);
-    if (_me && tower->LastPlayerId() == _me->id) {
+    float score = Flat(tower.position - at);
+    if (_view->player && tower.lastDeliverer == _view->player->id) {
       score -= 100.0f;
-    } else if (tower->LastPlayerId() != 0) {
+    } else if (tower.lastDeliverer != 0) {
       score += 50.0f;
     }
     if (score < bestScore) {
       bestScore = score;
-      best = tower;
+      best = &tower;
     }
   }
   return best;
 }
 
-bool AutoPlayer::Pickable(const WoodCtrl& wood) const {
-  // Lying free on the ground where the stack's pull takes it: our colour or grey.
-  const sw::GameObject& object = wood.gameObject();
-  return object.activeInHierarchy() && object.layer == WoodCtrl::kPickLayer &&
-         (wood.id == 0 || (_me && wood.id == _me->id)) && wood.collider() != nullptr &&
-         wood.collider()->enabled() && object.GetComponentInParent<PlayerWoodCtrl>() == nullptr;
-}
-
-WoodCtrl* AutoPlayer::NearestLooseWood(const sw::Vec3& at, float within) const {
-  WoodCtrl* best = nullptr;
+const MatchView::Wood* AutoPlayer::NearestLooseWood(const sw::Vec3& at, float within) const {
+  const MatchView::Wood* best = nullptr;
   float bestDistance = within;
-  // Every piece comes from the pool, which keeps the list of those it made; no pool reached yet,
-  // no piece.
-  const WoodPool* pool = WoodPool::Reached();
-  if (_scene == nullptr || pool == nullptr) {
-    return nullptr;
-  }
-  for (const auto& ref : pool->Pieces()) {
-    WoodCtrl* piece = ref.Get();
-    if (piece != nullptr && Pickable(*piece)) {
-      const float d = Flat(piece->transform().position() - at);
-      if (d < bestDistance && d > kWoodReach) {
-        bestDistance = d;
-        best = piece;
-      }
+  for (const MatchView::Wood& piece : _view->wood) {
+    const float d = Flat(piece.position - at);
+    if (d < bestDistance && d > kWoodReach) {
+      bestDistance = d;
+      best = &piece;
     }
   }
   return best;
@@ -389,35 +323,40 @@ WoodCtrl* AutoPlayer::NearestLooseWood(const sw::Vec3& at, float within) const {
 
 bool AutoPlayer::GoalAlive() const {
   switch (_goal) {
-    case Goal::Tree:
-      return _tree && _tree->isActiveAndEnabled() && _tree->IsStanding();
+    case Goal::Tree: {
+      const MatchView::Tree* tree = TreeNamed(_tree);
+      return tree != nullptr && tree->standing;
+    }
     case Goal::Wood:
-      return _wood && Pickable(*_wood);
-    case Goal::Gate:
-      return _gate && _gate->gameObject().activeInHierarchy();
-    case Goal::Tower:
-      return _tower && !_tower->IsEnd();
-    case Goal::Avoid:
+      return WoodNamed(_wood) != nullptr;
+    case Goal::Gate: {
+      const MatchView::Gate* gate = GateNamed(_gate);
+      return gate != nullptr && gate->shown;
+    }
+    case Goal::Tower: {
+      const MatchView::Tower* tower = TowerNamed(_tower);
+      return tower != nullptr && !tower->full;
+    }
     case Goal::None:
       return false;
   }
   return false;
 }
 
-bool AutoPlayer::NearOtherTower(const sw::Vec3& point, const TowerCtrl* mine) const {
-  for (const auto& tower : _towers) {
-    if (tower && tower.Get() != mine &&
-        Flat(tower->transform().position() - point) < TowerCtrl::kZoneFront + 0.5f) {
+bool AutoPlayer::NearOtherTower(const sw::Vec3& point, const MatchView::Tower* mine) const {
+  for (const MatchView::Tower& tower : _view->towers) {
+    if (&tower != mine && Flat(tower.position - point) < _view->towerReach + 0.5f) {
       return true;
     }
   }
   return false;
 }
 
-sw::Vec3 AutoPlayer::TowerApproach(const sw::Vec3& at, bool& waypoint) const {
+sw::Vec3 AutoPlayer::TowerApproach(const MatchView::Tower& tower, const sw::Vec3& at,
+                                   bool& waypoint) const {
   // Every tower takes wood from whoever stands within its reach, so a careless path hands wood
   // to the neighbours: walk up the tower's own lane and stand right in front of it.
-  const sw::Vec3 t = _tower->transform().position();
+  const sw::Vec3 t = tower.position;
   const float side = at.z > t.z ? 1.0f : -1.0f;
   waypoint =
       _profile.usesLanes && std::abs(at.x - t.x) > 0.8f && std::abs(at.z - t.z) < kTowerLane - 0.5f;
@@ -427,14 +366,13 @@ sw::Vec3 AutoPlayer::TowerApproach(const sw::Vec3& at, bool& waypoint) const {
 sw::Vec3 AutoPlayer::GoalPoint() const {
   switch (_goal) {
     case Goal::Tree:
-      return _tree->transform().position();
+      return TreeNamed(_tree)->position;
     case Goal::Wood:
-      return _wood->transform().position();
+      return WoodNamed(_wood)->position;
     case Goal::Gate:
-      return _gate->transform().position();
+      return GateNamed(_gate)->position;
     case Goal::Tower:
-      return _tower->transform().position();
-    case Goal::Avoid:
+      return TowerNamed(_tower)->position;
     case Goal::None:
       break;
   }
@@ -442,7 +380,7 @@ sw::Vec3 AutoPlayer::GoalPoint() const {
 }
 
 void AutoPlayer::Decide(const sw::Vec3& at, int carried) {
-  const double now = sw::Time::timeAsDouble();
+  const double now = _view->time;
   const auto deliverAt = [this] {
     // How much it gathers before a run to the tower: some players go early, some late.
     return static_cast<int>(
@@ -451,7 +389,7 @@ void AutoPlayer::Decide(const sw::Vec3& at, int carried) {
   if (_deliverAt == 0) {
     _deliverAt = deliverAt();
   }
-  TowerCtrl* tower = ChooseTower(at);
+  const MatchView::Tower* tower = ChooseTower(at);
   const int needed = tower != nullptr ? Needed(*tower) : 1000;
   const bool carrying = carried > 0;
   const bool enough = carried >= std::min(needed, _deliverAt);
@@ -462,14 +400,13 @@ void AutoPlayer::Decide(const sw::Vec3& at, int carried) {
   }
   // A gate on the way doubles or triples what we carry.
   if (enough && _profile.plansGates && _goal != Goal::Gate) {
-    for (const auto& gate : _gates) {
-      if (gate && gate->gameObject().activeInHierarchy() &&
-          Flat(gate->transform().position() - at) < kGateDetour &&
-          !NearOtherTower(gate->transform().position(), tower) &&
-          (tower == nullptr || Flat(gate->transform().position() - tower->transform().position()) <
-                                   Flat(at - tower->transform().position()) + 1.0f)) {
+    for (const MatchView::Gate& gate : _view->gates) {
+      if (KnowsGate(gate.key) && gate.shown && Flat(gate.position - at) < kGateDetour &&
+          !NearOtherTower(gate.position, tower) &&
+          (tower == nullptr ||
+           Flat(gate.position - tower->position) < Flat(at - tower->position) + 1.0f)) {
         _goal = Goal::Gate;
-        _gate = gate;
+        _gate = gate.key;
         _goalSince = now;
         return;
       }
@@ -480,16 +417,16 @@ void AutoPlayer::Decide(const sw::Vec3& at, int carried) {
   }
   if (enough && tower != nullptr) {
     _goal = Goal::Tower;
-    _tower = sw::Ref<TowerCtrl>(tower);
+    _tower = tower->key;
     _goalSince = now;
     _deliverAt = deliverAt();
     return;
   }
   // Loose wood of ours, or grey, close by: a few steps to pick it up.
-  WoodCtrl* wood = NearestLooseWood(at, _profile.looseWoodReach);
+  const MatchView::Wood* wood = NearestLooseWood(at, _profile.looseWoodReach);
   if (wood != nullptr && !(_goal == Goal::Tree && GoalAlive() && Chance(0.5f))) {
     _goal = Goal::Wood;
-    _wood = sw::Ref<WoodCtrl>(wood);
+    _wood = wood->key;
     _goalSince = now;
     return;
   }
@@ -497,30 +434,29 @@ void AutoPlayer::Decide(const sw::Vec3& at, int carried) {
     return;
   }
   // The nearest own tree still standing.
-  TreeCtrl* tree = nullptr;
+  const MatchView::Tree* tree = nullptr;
   float bestTree = 1e9f;
-  for (const auto& ref : _trees) {
-    if (ref && ref->isActiveAndEnabled() && ref->IsStanding() &&
-        !(ref == _tree && now - _goalSince >= kGoalPatience)) {
-      const float d = Flat(ref->transform().position() - at);
+  for (const MatchView::Tree& t : _view->trees) {
+    if (t.standing && !(t.key == _tree && now - _goalSince >= kGoalPatience)) {
+      const float d = Flat(t.position - at);
       if (d < bestTree) {
         bestTree = d;
-        tree = ref.Get();
+        tree = &t;
       }
     }
   }
   if (tree != nullptr) {
-    if (_tree.Get() != tree || _goal != Goal::Tree) {
+    if (_tree != tree->key || _goal != Goal::Tree) {
       _goalSince = now;
     }
     _goal = Goal::Tree;
-    _tree = sw::Ref<TreeCtrl>(tree);
+    _tree = tree->key;
     return;
   }
   // No tree left: whatever we carry goes to the tower.
   if (carrying && tower != nullptr) {
     _goal = Goal::Tower;
-    _tower = sw::Ref<TowerCtrl>(tower);
+    _tower = tower->key;
     _goalSince = now;
     return;
   }
@@ -530,21 +466,24 @@ void AutoPlayer::Decide(const sw::Vec3& at, int carried) {
 sw::Vec2 AutoPlayer::DragFor(const sw::Vec3& dir) const {
   // The joystick's offset (x, y) walks the character along R(h) (x, 0, y), h being the camera's
   // heading: turn the wanted direction back by h.
-  const float h = _camera ? glm::radians(_camera->transform().localEulerAngles().y) : 0.0f;
+  const float h = glm::radians(_view->heading);
   const float c = std::cos(h);
   const float s = std::sin(h);
   return sw::Vec2(dir.x * c - dir.z * s, dir.x * s + dir.z * c);
 }
 
-void AutoPlayer::PlayMatch(sw::Scene& scene) {
-  FindLevel(scene);
-  if (!_me || !_me->playing()) {
+void AutoPlayer::PlayMatch() {
+  const MatchView& view = *_view;
+  if (view.level != 0 && view.level != _level) {
+    SeeLevel();
+  }
+  if (!view.player || !view.player->playing) {
     Lift();
     return;
   }
-  const double now = sw::Time::timeAsDouble();
-  const sw::Vec3 at = _me->transform().position();
-  const int carried = _myWood ? _myWood->WoodNum() : 0;
+  const double now = view.time;
+  const sw::Vec3 at = view.player->position;
+  const int carried = view.player->carried;
   const bool alive = GoalAlive();
   if (now >= _nextThink || (!alive && _profile.reactsAtOnce)) {
     _nextThink = now + Between(_profile.thinkMin, _profile.thinkMax);
@@ -569,7 +508,8 @@ void AutoPlayer::PlayMatch(sw::Scene& scene) {
     }
   } else {
     bool waypoint = false;
-    const sw::Vec3 goal = _goal == Goal::Tower ? TowerApproach(at, waypoint) : GoalPoint();
+    const sw::Vec3 goal =
+        _goal == Goal::Tower ? TowerApproach(*TowerNamed(_tower), at, waypoint) : GoalPoint();
     const float distance = Flat(goal - at);
     float stop = 0.0f;
     switch (_goal) {
@@ -596,14 +536,11 @@ void AutoPlayer::PlayMatch(sw::Scene& scene) {
     }
   }
   // Stay clear of rivals that carry more than us.
-  for (const auto& rival : _rivals) {
-    if (!rival) {
-      continue;
-    }
-    const sw::Vec3 p = rival->transform().position();
+  for (const MatchView::Character& rival : view.rivals) {
+    const sw::Vec3 p = rival.position;
     const float d = Flat(p - at);
     const float berth = _profile.rivalBerth;
-    if (d < berth && WoodOf(rival->gameObject()) > carried && carried > 0) {
+    if (d < berth && rival.carried > carried && carried > 0) {
       dir += FlatDir(p, at) * (berth - d) * 2.0f;
       stand = false;
     }
@@ -625,53 +562,48 @@ void AutoPlayer::PlayMatch(sw::Scene& scene) {
     // NOTE: one draw after the other, never two among one call's arguments, which the desktop's
     // compiler takes last to first and the phone's first to last: a replay must draw alike on
     // every processor. The height is drawn first, as the desktop always did.
-    const float y = Uniform(0.15f, 0.4f) * static_cast<float>(sw::Screen::height());
-    const float x = Uniform(0.3f, 0.7f) * static_cast<float>(sw::Screen::width());
+    const float y = Uniform(0.15f, 0.4f) * static_cast<float>(view.screenHeight);
+    const float x = Uniform(0.3f, 0.7f) * static_cast<float>(view.screenWidth);
     Press(sw::Vec2(x, y));
     return;
   }
-  MoveFinger(_anchor + DragFor(dir) * (kReach * _push));
+  // The joystick never sees an offset past its reach: kept just inside it, its anchor never
+  // trails the finger.
+  const float reach = view.stickReach - 0.1f;
+  MoveFinger(_anchor + DragFor(dir) * (reach * _push));
 }
 
 // The finale --------------------------------------------------------------------------------------
 
-void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
-  if (cameraPos.IsArrowFlying()) {
+void AutoPlayer::PlayFinale() {
+  const MatchView::Finale& finale = _view->finale;
+  if (finale.arrowFlying || !finale.hasCamera) {
     return;
   }
-  sw::Camera* camera = cameraPos.gameObject().GetComponent<sw::Camera>();
-  if (camera == nullptr) {
-    return;
-  }
-  if (!_target || !_target->isActiveAndEnabled()) {
-    // The targets: what stands on the target layer. Pick one of those in view; with none in
-    // view (the view swung away), any of them, to drag the view back to.
+  const MatchView::Target* target = TargetNamed(_target);
+  if (target == nullptr || !target->shown) {
+    // Pick one of the targets in view; with none in view (the view swung away), any of them, to
+    // drag the view back to.
     int count = 0;
-    sw::Collider* chosen = nullptr;
+    target = nullptr;
     for (const bool inViewOnly : {true, false}) {
-      for (const auto& root : scene.roots()) {
-        root->VisitComponents(false, [&](sw::Component& c) {
-          auto* collider = dynamic_cast<sw::Collider*>(&c);
-          if (collider != nullptr && collider->gameObject().layer == 10 &&
-              (!inViewOnly ||
-               camera->WorldToScreenPoint(collider->transform().position()).z > 0.0f)) {
-            count++;
-            // Reservoir choice: each target equally likely.
-            if (Uniform(0.0f, 1.0f) * static_cast<float>(count) < 1.0f) {
-              chosen = collider;
-            }
+      for (const MatchView::Target& t : finale.targets) {
+        if (!inViewOnly || t.inView) {
+          count++;
+          // Reservoir choice: each target equally likely.
+          if (Uniform(0.0f, 1.0f) * static_cast<float>(count) < 1.0f) {
+            target = &t;
           }
-          return true;
-        });
+        }
       }
-      if (chosen != nullptr) {
+      if (target != nullptr) {
         break;
       }
     }
-    if (chosen == nullptr) {
+    if (target == nullptr) {
       return;
     }
-    _target = sw::Ref<sw::Collider>(chosen);
+    _target = target->key;
     // Where on it the eye settles, and how far off the hand lets go.
     _aimError.y = Uniform(-1.0f, 1.0f);
     _aimError.x = Uniform(-1.0f, 1.0f);
@@ -680,44 +612,36 @@ void AutoPlayer::PlayFinale(sw::Scene& scene, CameraPos& cameraPos) {
   }
 
   // Where the target is seen from the sight, in degrees: right of it and above it.
-  const sw::Transform& eye = camera->transform();
-  const sw::Vec3 local =
-      glm::inverse(eye.rotation()) * (_target->transform().position() - eye.position());
-  const float degreesPerPixel = camera->fieldOfView / static_cast<float>(sw::Screen::height());
+  const sw::Vec3 local = glm::inverse(finale.eyeRotation) * (target->position - finale.eye);
+  const float degreesPerPixel = finale.fieldOfView / static_cast<float>(_view->screenHeight);
   const sw::Vec2 error = sw::Vec2(glm::degrees(sw::math::Atan2(local.x, local.z)),
                                   glm::degrees(sw::math::Atan2(
                                       local.y, std::sqrt(local.x * local.x + local.z * local.z)))) +
                          _aimError * degreesPerPixel;
 
   if (!_held) {
-    const float y = Uniform(0.3f, 0.5f) * static_cast<float>(sw::Screen::height());
-    const float x = Uniform(0.35f, 0.65f) * static_cast<float>(sw::Screen::width());
+    const float y = Uniform(0.3f, 0.5f) * static_cast<float>(_view->screenHeight);
+    const float x = Uniform(0.35f, 0.65f) * static_cast<float>(_view->screenWidth);
     Press(sw::Vec2(x, y));
     _aimRef = _finger;
     _aimFrames = 0;
     return;
   }
   _aimFrames++;
-  const float share = CameraPos::EaseShare(std::max(sw::Time::deltaTime(), 1.0f / 240.0f));
+  const float share = finale.dragShare;
   // Turn a share of the way each frame (a fifth for the good player): the drag reference closes
-  // `share` of the offset d in a frame and the view turns by that part at kDegreesPerPixel
-  // (right, and up).
-  const sw::Vec2 offset = error * _profile.aimStep / (share * CameraPos::kDegreesPerPixel);
+  // `share` of the offset d in a frame and the view turns by that part (right, and up).
+  const sw::Vec2 offset = error * _profile.aimStep / (share * finale.turnPerPixel);
   MoveFinger(_aimRef + offset);
   _aimRef += share * offset;
 
-  sw::RaycastHit hit;
-  const bool onTarget =
-      sw::Physics::Raycast(camera->ViewportPointToRay(sw::Vec2(0.5f, 0.5f)), CameraPos::kShotRange,
-                           CameraPos::kShotLayerMask, hit) &&
-      hit.collider != nullptr && hit.collider->gameObject().layer == 10;
+  const bool onTarget = finale.sightOnTarget && finale.sightOnTarget();
   // Lets go once the sight sits still on something, or out of impatience.
   const float off = glm::length(error) / degreesPerPixel;  // pixels on the screen
   if ((off < 6.0f && onTarget) || _aimFrames > 240 ||
       (_aimFrames > 30 && off < 25.0f + _profile.aimErrorPixels && Chance(_profile.letGoChance))) {
     Lift();
-    _target = sw::Ref<sw::Collider>();
+    _target = 0;
     Pause(0.35, 0.7);
   }
-  (void)_shotsSeen;
 }

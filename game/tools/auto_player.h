@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/object.h"
 #include "engine/math/math.h"
+#include "game/framework/match_view.h"
 
 #include <cstdint>
 #include <random>
@@ -9,22 +9,8 @@
 #include <vector>
 
 namespace sw {
-class Button;
-class Camera;
-class Collider;
-class GameObject;
 class Scene;
-}  // namespace sw
-class CameraPos;
-class DragCtrl;
-class LevelManager;
-class MoveCtrl;
-class MultCtrl;
-class PanelBase;
-class PlayerWoodCtrl;
-class TowerCtrl;
-class TreeCtrl;
-class WoodCtrl;
+}
 
 // The built-in player of --autoplay. It plays as a person does: it looks at the screen (where its
 // character, its trees, loose wood, the gates and the towers stand, which screen is open) and
@@ -33,6 +19,8 @@ class WoodCtrl;
 // in, runs through a gate when one is near, carries the wood to a tower and stands there while it
 // is taken, and in the finale drags the sight onto a target and lets go. It never calls the game's
 // code: every move reaches the game through Input, exactly like a finger or an --input script.
+// What it sees is a MatchView, which the game fills before each frame (FillMatchView); what it
+// answers is a list of pointer events, which Feed hands to Input.
 //
 // It comes in two skills. The good player plays well but not perfectly: its reactions take a
 // moment, its steering wavers a little, it sometimes lets go of an arrow before the sight is on
@@ -53,12 +41,29 @@ class AutoPlayer {
   // "good" or "novice", as the command line names them; anything else is the good player.
   static Skill SkillNamed(const std::string& name);
 
+  enum class Goal { None, Tree, Wood, Gate, Tower };
+
+  struct PointerEvent {
+    enum class Kind { Down, Move, Up };
+    Kind kind = Kind::Down;
+    sw::Vec2 at{0.0f};
+    bool operator==(const PointerEvent&) const = default;
+  };
+
   // Looks at the scene as the last frame left it and feeds this frame's pointer input.
   void Feed(sw::Scene& scene);
+  // Looks at `view` and appends this frame's pointer events to `out`.
+  void Play(const MatchView& view, std::vector<PointerEvent>& out);
+
+  // What it is after now, and the thing it heads for (0 when the goal names none).
+  Goal goal() const { return _goal; }
+  MatchView::Key goalKey() const;
+  // The tower it fills, once it has chosen one.
+  MatchView::Key tower() const { return _tower; }
+  // The finale's target it aims at, 0 while it has none.
+  MatchView::Key target() const { return _target; }
 
  private:
-  enum class Goal { None, Tree, Wood, Gate, Tower, Avoid };
-
   // How a skill plays: every difference between the good player and the novice is a number here.
   struct Profile {
     // Seconds between two looks at the plan; a goal that is gone is replaced at once only when
@@ -98,42 +103,45 @@ class AutoPlayer {
   };
   static Profile ProfileOf(Skill skill);
 
-  // The finger. The joystick never sees an offset past its radius, so its anchor stays where the
+  // The finger. The joystick never sees an offset past its reach, so its anchor stays where the
   // finger first came down and a direction maps to one finger position.
   void Press(const sw::Vec2& at);
   void MoveFinger(const sw::Vec2& to);
   void Lift();
   // A tap on a button: down now, up a few frames later. Returns true while a tap is under way.
   bool TapStep();
-  void StartTap(sw::Button& button);
+  void StartTap(const sw::Vec2& button);
   // Lifts the finger and waits a person's reaction time before the next action.
   void Pause(double minSeconds, double maxSeconds);
   bool Waiting() const;
 
-  void OnStartScreen();
-  void OnResultScreen(const char* panelName);
-  void PlayMatch(sw::Scene& scene);
-  void PlayFinale(sw::Scene& scene, CameraPos& cameraPos);
+  void PlayMatch();
+  void PlayFinale();
 
-  // What the screen shows of the level in play; refreshed when a new level is built.
-  void FindLevel(sw::Scene& scene);
+  // Takes in a level it has not seen: the gates it knows, and a fresh plan.
+  void SeeLevel();
   // Chooses where to go next; keeps a goal until it is reached or gone.
   void Decide(const sw::Vec3& at, int carried);
   bool GoalAlive() const;
-  bool Pickable(const WoodCtrl& wood) const;
   // The nearest loose piece we may pick up within `within`, beyond the stack's own pull.
-  WoodCtrl* NearestLooseWood(const sw::Vec3& at, float within) const;
+  const MatchView::Wood* NearestLooseWood(const sw::Vec3& at, float within) const;
   sw::Vec3 GoalPoint() const;
   // The joystick offset that walks the character along the world direction `dir` (x, z): the
   // joystick turns with the camera's heading.
   sw::Vec2 DragFor(const sw::Vec3& dir) const;
-  TowerCtrl* ChooseTower(const sw::Vec3& at) const;
+  const MatchView::Tower* ChooseTower(const sw::Vec3& at) const;
   // Where to walk to hand wood to the chosen tower: its lane first (`waypoint`), then its front.
-  sw::Vec3 TowerApproach(const sw::Vec3& at, bool& waypoint) const;
-  bool NearOtherTower(const sw::Vec3& point, const TowerCtrl* mine) const;
+  sw::Vec3 TowerApproach(const MatchView::Tower& tower, const sw::Vec3& at, bool& waypoint) const;
+  bool NearOtherTower(const sw::Vec3& point, const MatchView::Tower* mine) const;
   // Pieces this tower still needs from us before it is full: blocks not ours, and the last one.
-  static int Needed(const TowerCtrl& tower);
-  int WoodOf(const sw::GameObject& character) const;
+  int Needed(const MatchView::Tower& tower) const;
+
+  const MatchView::Tree* TreeNamed(MatchView::Key key) const;
+  const MatchView::Wood* WoodNamed(MatchView::Key key) const;
+  const MatchView::Gate* GateNamed(MatchView::Key key) const;
+  const MatchView::Tower* TowerNamed(MatchView::Key key) const;
+  const MatchView::Target* TargetNamed(MatchView::Key key) const;
+  bool KnowsGate(MatchView::Key key) const;
 
   float Uniform(float lo, float hi);
   float Between(float lo, float hi);
@@ -141,6 +149,12 @@ class AutoPlayer {
 
   std::mt19937_64 _rng;
   Profile _profile;
+  // What it looks at in this frame, and where its events go.
+  const MatchView* _view = nullptr;
+  std::vector<PointerEvent>* _out = nullptr;
+  // The view and the events of Feed, kept from frame to frame.
+  MatchView _seen;
+  std::vector<PointerEvent> _events;
 
   // The finger.
   bool _held = false;
@@ -148,32 +162,22 @@ class AutoPlayer {
   sw::Vec2 _finger{0.0f};
   int _tapFrames = 0;  // frames until a tap lifts; 0 when no tap is under way
   double _waitUntil = 0.0;
-  // Last state seen: a change of state resets the plans.
-  const void* _state = nullptr;
+  // Last screen seen: a change of screen resets the plans.
+  MatchView::Screen _screen = MatchView::Screen::None;
   // The finger that steered into the full tower is still down (it stays down through the climb).
   bool _fingerFromMatch = false;
 
-  // The level in play.
-  sw::Scene* _scene = nullptr;
-  sw::Ref<LevelManager> _levelManager;
-  sw::Ref<CameraPos> _cameraPos;
-  sw::Ref<sw::GameObject> _level;
-  sw::Ref<DragCtrl> _drag;
-  sw::Ref<MoveCtrl> _me;
-  sw::Ref<PlayerWoodCtrl> _myWood;
-  sw::Ref<sw::Camera> _camera;
-  std::vector<sw::Ref<TreeCtrl>> _trees;
-  std::vector<sw::Ref<TowerCtrl>> _towers;
-  std::vector<sw::Ref<MoveCtrl>> _rivals;
-  std::vector<sw::Ref<MultCtrl>> _gates;
+  // The level in play, and the gates that were there when it first looked at it: it does not
+  // look out for gates that come later.
+  MatchView::Key _level = 0;
+  std::vector<MatchView::Key> _knownGates;
 
   // The plan.
   Goal _goal = Goal::None;
-  sw::Ref<TreeCtrl> _tree;
-  sw::Ref<WoodCtrl> _wood;
-  sw::Ref<MultCtrl> _gate;
-  sw::Ref<TowerCtrl> _tower;  // the tower being filled
-  sw::Vec3 _avoidFrom{0.0f};
+  MatchView::Key _tree = 0;
+  MatchView::Key _wood = 0;
+  MatchView::Key _gate = 0;
+  MatchView::Key _tower = 0;  // the tower being filled
   double _goalSince = 0.0;
   double _nextThink = 0.0;
   int _deliverAt = 0;    // stack size that sends it to the tower
@@ -184,9 +188,8 @@ class AutoPlayer {
   sw::Vec3 _lastDir{0.0f};   // the way it walked last, kept while it has not reacted yet
 
   // The finale.
-  sw::Ref<sw::Collider> _target;
+  MatchView::Key _target = 0;
   sw::Vec2 _aimRef{0.0f};  // the sight's drag reference, as the finale keeps it
   sw::Vec2 _aimError{0.0f};
-  int _shotsSeen = 0;
   int _aimFrames = 0;
 };

@@ -203,6 +203,51 @@ TEST_F(RenderPixelsTest, ManyObjectsShareAFewDrawCalls) {
   EXPECT_GT(sky.b, sky.r);
 }
 
+// The sky is drawn only where a view can show it: a box that fills the whole picture (the ground
+// seen from above, reaching behind the camera too) leaves no pixel for it; from inside a box, its
+// faces turn away and the sky shows.
+TEST_F(RenderPixelsTest, TheSkyIsLeftOutOnlyWhenOneBoxFillsTheView) {
+  const struct {
+    const char* view;
+    Vec3 camera;
+    Vec3 lookAt;
+    bool sky;
+  } cases[] = {
+      {"straight down onto the box", {0.0f, 10.0f, 0.0f}, {0.0f, 0.0f, 0.01f}, false},
+      {"down at an angle, the box reaching behind",
+       {0.0f, 12.0f, -8.0f},
+       {0.0f, 0.0f, 4.0f},
+       false},
+      {"towards the horizon", {0.0f, 2.0f, -15.0f}, {0.0f, 2.0f, 10.0f}, true},
+      {"from inside the box", {0.0f, -0.5f, 0.0f}, {0.0f, -0.5f, 10.0f}, true},
+  };
+  const Color green{0.55f, 0.8f, 0.4f, 1.0f};
+  Add(Primitive::Box, {0.0f, -0.5f, 0.0f}, {40.0f, 1.0f, 100.0f}, green).material().unlit = true;
+  Camera& camera = AddCamera({0.0f, 10.0f, 0.0f}, {0.0f, 0.0f, 0.01f});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    camera.transform().SetPosition(c.camera);
+    camera.transform().LookAt(c.lookAt);
+    Draw();
+    // The box, and the sky when it is drawn (no light: no shadow map).
+    EXPECT_EQ(renderer->drawCalls(), c.sky ? 2 : 1);
+    const Rgb top = At({width / 2.0f, height - 1.0f, 0.0f});
+    const Rgb centre = At({width / 2.0f, height / 2.0f, 0.0f});
+    if (c.sky) {
+      EXPECT_GT(top.b, 200);
+      EXPECT_GT(top.b, top.g);
+    } else {
+      for (const Rgb& corner : {At({0.0f, 0.0f, 0.0f}), At({width - 1.0f, height - 1.0f, 0.0f}),
+                                At({0.0f, height - 1.0f, 0.0f}), top}) {
+        EXPECT_GT(corner.g, corner.b + 60);  // the box, nowhere the sky's blue
+      }
+    }
+    if (c.sky && c.camera.y < 0.0f) {
+      EXPECT_GT(centre.b, 200);  // inside the box its faces turn away: all sky
+    }
+  }
+}
+
 TEST_F(RenderPixelsTest, ShapesOutOfViewAreLeftOutButStillCastTheirShadowsIntoIt) {
   Add(Primitive::Plane, {0.0f, 0.0f, 0.0f}, {40.0f, 1.0f, 40.0f}, {0.55f, 0.8f, 0.4f, 1.0f});
   AddLight({90.0f, 0.0f, 0.0f});  // straight down

@@ -1,0 +1,286 @@
+#include "game/tools/match_view_fill.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/core/screen.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
+#include "game/characters/drag_ctrl.h"
+#include "game/characters/enemy_move.h"
+#include "game/characters/player_move.h"
+#include "game/economy/camera_pos.h"
+#include "game/economy/player_wood_ctrl.h"
+#include "game/economy/tower_ctrl.h"
+#include "game/economy/tree_ctrl.h"
+#include "game/economy/wood_ctrl.h"
+#include "game/economy/wood_pool.h"
+#include "game/framework/game_manager.h"
+#include "game/framework/game_state_manager.h"
+#include "game/framework/level_manager.h"
+#include "game/framework/mult_ctrl.h"
+#include "game/framework/ui_manager_base.h"
+#include "game/ui/start_panel.h"
+
+#include <array>
+
+namespace {
+
+// The screen pixel of a UI element's centre.
+sw::Vec2 ScreenCentre(const sw::GameObject& object) {
+  if (auto* rect = object.GetComponent<sw::RectTransform>()) {
+    std::array<sw::Vec3, 4> corners;
+    rect->GetWorldCorners(corners);
+    const sw::Vec3 c = (corners[0] + corners[2]) * 0.5f;
+    return sw::Vec2(c.x, c.y);
+  }
+  const sw::Vec3 p = object.transform().position();
+  return sw::Vec2(p.x, p.y);
+}
+
+bool Shown(const sw::GameObject* object) {
+  return object != nullptr && object->activeInHierarchy();
+}
+
+MatchView::Screen ScreenOf(const IState* state) {
+  if (state == nullptr) {
+    return MatchView::Screen::None;
+  }
+  const std::string& name = state->Name();
+  if (name == "CreateLevelState") {
+    return MatchView::Screen::Start;
+  }
+  if (name == "StartGameState") {
+    return MatchView::Screen::Match;
+  }
+  if (name == "EndGameState") {
+    return MatchView::Screen::Finale;
+  }
+  if (name == "SuccessState") {
+    return MatchView::Screen::Success;
+  }
+  if (name == "FailState") {
+    return MatchView::Screen::Fail;
+  }
+  return MatchView::Screen::Waiting;
+}
+
+PanelBase* ShownPanel(const char* name) {
+  auto it = UIManagerBase::panelMap.find(name);
+  if (it == UIManagerBase::panelMap.end() || !it->second || !Shown(&it->second->gameObject())) {
+    return nullptr;
+  }
+  return it->second.Get();
+}
+
+// The button the screen up now asks a tap on, if it is there to be tapped.
+std::optional<sw::Vec2> ButtonOf(MatchView::Screen screen) {
+  if (screen == MatchView::Screen::Start) {
+    auto* panel = dynamic_cast<StartPanel*>(ShownPanel("StartPanel"));
+    if (panel != nullptr && panel->startBtn && Shown(&panel->startBtn->gameObject()) &&
+        panel->startBtn->interactable) {
+      return ScreenCentre(panel->startBtn->gameObject());
+    }
+    return std::nullopt;
+  }
+  const char* name = screen == MatchView::Screen::Success ? "SuccessPanel"
+                     : screen == MatchView::Screen::Fail  ? "FailPanel"
+                                                          : nullptr;
+  PanelBase* panel = name != nullptr ? ShownPanel(name) : nullptr;
+  if (panel == nullptr) {
+    return std::nullopt;
+  }
+  // The screen's big button: the first one on it.
+  auto* button = panel->gameObject().GetComponentInChildren<sw::Button>();
+  if (button != nullptr && button->interactable) {
+    return ScreenCentre(button->gameObject());
+  }
+  return std::nullopt;
+}
+
+// The level in play: the newest child of the levels' parent not yet on its way out.
+sw::GameObject* LevelInPlay(MatchBoard& board) {
+  sw::GameObject* level = nullptr;
+  board.levels.Each([&](LevelManager& manager) {
+    if (level != nullptr || !manager.levelParent) {
+      return;
+    }
+    sw::GameObject& parent = *manager.levelParent;
+    for (int i = parent.childCount() - 1; i >= 0 && level == nullptr; --i) {
+      if (!parent.GetChild(i)->IsDestroyed()) {
+        level = parent.GetChild(i);
+      }
+    }
+  });
+  return level;
+}
+
+int Carried(const sw::GameObject& character) {
+  const auto* wood = character.GetComponentInChildren<PlayerWoodCtrl>(true);
+  return wood != nullptr ? wood->WoodNum() : 0;
+}
+
+// Whether `object` is `root` or lies below it.
+bool Within(const sw::GameObject& object, const sw::GameObject* root) {
+  for (const sw::GameObject* o = &object; o != nullptr; o = o->parent()) {
+    if (o == root) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Lying free on the ground where a stack's pull takes it, in the colour of player `id` or grey.
+bool Pickable(const WoodCtrl& wood, int32_t id) {
+  const sw::GameObject& object = wood.gameObject();
+  return object.activeInHierarchy() && object.layer == WoodCtrl::kPickLayer &&
+         (wood.id == 0 || wood.id == id) && wood.collider() != nullptr &&
+         wood.collider()->enabled() && object.GetComponentInParent<PlayerWoodCtrl>() == nullptr;
+}
+
+void FillFinale(MatchBoard& board, MatchView::Finale& finale) {
+  finale.aiming = false;
+  finale.arrowFlying = false;
+  finale.hasCamera = false;
+  finale.targets.clear();
+  finale.sightOnTarget = nullptr;
+  CameraPos* rig = nullptr;
+  board.finales.Each([&](CameraPos& c) {
+    if (rig == nullptr) {
+      rig = &c;
+    }
+  });
+  if (rig == nullptr) {
+    return;
+  }
+  finale.aiming = rig->IsAiming();
+  finale.arrowFlying = rig->IsArrowFlying();
+  sw::Camera* camera = rig->gameObject().GetComponent<sw::Camera>();
+  if (camera == nullptr) {
+    return;
+  }
+  finale.hasCamera = true;
+  finale.eye = camera->transform().position();
+  finale.eyeRotation = camera->transform().rotation();
+  finale.fieldOfView = camera->fieldOfView;
+  finale.turnPerPixel = CameraPos::kDegreesPerPixel;
+  finale.dragShare = CameraPos::EaseShare(std::max(sw::Time::deltaTime(), 1.0f / 240.0f));
+  // The targets: the colliders of the finale's targets group that are shown.
+  sw::GameObject* group = rig->targets.Get();
+  if (group == nullptr || !group->activeInHierarchy()) {
+    return;
+  }
+  if (board.targetGroup.Get() != group) {
+    board.targetGroup = group;
+    board.targetColliders.clear();
+    for (sw::Collider* collider : group->GetComponentsInChildren<sw::Collider>(true)) {
+      board.targetColliders.emplace_back(collider);
+    }
+  }
+  for (const sw::Ref<sw::Collider>& ref : board.targetColliders) {
+    const sw::Collider* collider = ref.Get();
+    if (collider != nullptr && collider->gameObject().activeInHierarchy() &&
+        collider->gameObject().layer == CameraPos::kTargetLayer) {
+      const sw::Vec3 at = collider->transform().position();
+      finale.targets.push_back({MatchView::KeyOf(*collider), at, collider->isActiveAndEnabled(),
+                                camera->WorldToScreenPoint(at).z > 0.0f});
+    }
+  }
+  finale.sightOnTarget = [camera, group] {
+    sw::RaycastHit hit;
+    if (!sw::Physics::Raycast(camera->ViewportPointToRay(sw::Vec2(0.5f, 0.5f)),
+                              CameraPos::kShotRange, CameraPos::kShotLayerMask, hit) ||
+        hit.collider == nullptr) {
+      return false;
+    }
+    return hit.collider->gameObject().layer == CameraPos::kTargetLayer &&
+           Within(hit.collider->gameObject(), group);
+  };
+}
+
+}  // namespace
+
+void FillMatchView(sw::Scene& scene, MatchView& view) {
+  MatchBoard& board = scene.System<MatchBoard>();
+  view.time = sw::Time::timeAsDouble();
+  view.realTime = sw::Time::unscaledTime();
+  view.frameTime = sw::Time::deltaTime();
+  view.screenWidth = sw::Screen::width();
+  view.screenHeight = sw::Screen::height();
+  view.screen = ScreenOf(GameStateManager::gameState().CurrentState());
+  view.button = ButtonOf(view.screen);
+  view.stickReach = DragCtrl::Radius;
+  view.towerReach = TowerCtrl::kZoneFront;
+
+  sw::GameObject* level = LevelInPlay(board);
+  view.level = level != nullptr ? MatchView::KeyOf(*level) : 0;
+  view.player.reset();
+  view.rivals.clear();
+  view.trees.clear();
+  view.wood.clear();
+  view.gates.clear();
+  view.towers.clear();
+  if (level != nullptr) {
+    board.players.Each([&](PlayerMove& me) {
+      if (Within(me.gameObject(), level)) {
+        MatchView::Player p;
+        p.position = me.transform().position();
+        p.carried = Carried(me.gameObject());
+        p.id = me.id;
+        p.playing = me.playing();
+        view.player = p;
+      }
+    });
+    board.rivals.Each([&](EnemyMove& rival) {
+      if (Within(rival.gameObject(), level)) {
+        view.rivals.push_back({rival.transform().position(), Carried(rival.gameObject())});
+      }
+    });
+    const int32_t me = view.player ? view.player->id : 0;
+    if (view.player) {
+      // The player's own trees: the screen shows them in its colour.
+      board.trees.Each([&](TreeCtrl& tree) {
+        if (tree.id == me && Within(tree.gameObject(), level)) {
+          view.trees.push_back({MatchView::KeyOf(tree), tree.transform().position(),
+                                tree.isActiveAndEnabled() && tree.IsStanding()});
+        }
+      });
+    }
+    board.towers.Each([&](TowerCtrl& tower) {
+      if (!Within(tower.gameObject(), level)) {
+        return;
+      }
+      MatchView::Tower t{MatchView::KeyOf(tower), tower.transform().position(), tower.IsEnd(),
+                         tower.LastPlayerId(),    tower.BlockCount(),           0};
+      for (int i = 0; i < tower.BlockCount(); ++i) {
+        t.playerBlocks += tower.BlockState(i) == me ? 1 : 0;
+      }
+      view.towers.push_back(t);
+    });
+    // Every piece comes from the pool, which keeps the list of those it made.
+    if (const WoodPool* pool = WoodPool::Reached()) {
+      for (const auto& ref : pool->Pieces()) {
+        if (const WoodCtrl* piece = ref.Get(); piece != nullptr && Pickable(*piece, me)) {
+          view.wood.push_back({MatchView::KeyOf(*piece), piece->transform().position()});
+        }
+      }
+    }
+  }
+  board.gates.Each([&](MultCtrl& gate) {
+    view.gates.push_back({MatchView::KeyOf(gate), gate.transform().position(),
+                          gate.gameObject().activeInHierarchy()});
+  });
+  view.heading = 0.0f;
+  bool headingSeen = false;
+  board.matches.Each([&](GameManager& match) {
+    if (!headingSeen && match.mainCamera) {
+      headingSeen = true;
+      view.heading = match.mainCamera->transform().localEulerAngles().y;
+    }
+  });
+  FillFinale(board, view.finale);
+}

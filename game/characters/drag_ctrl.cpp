@@ -99,7 +99,6 @@ sw::Vec2 DragCtrl::DeviceDeflection() const {
 }
 
 void DragCtrl::Report(const sw::Vec2& offset) {
-  if (onJoyStickInput) {
-    onJoyStickInput(offset);
-  }
+  _report = offset;
+  onJoyStickInput();
 }

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "engine/core/action.h"
 #include "engine/core/component.h"
 #include "engine/math/math.h"
-
-#include <functional>
 
 // The drag joystick. While the primary pointer is held, it reports every frame the finger's
 // offset from a drag anchor, at most `Radius` pixels long; when the finger goes farther the anchor
@@ -25,10 +24,13 @@ class DragCtrl : public sw::Component {
   const sw::Vec2& finger() const { return nowFingerPos; }
   // Zero reports still to come after the last release.
   int zeroReportsLeft() const { return _temp; }
+  // The offset of the latest report, in pixels.
+  const sw::Vec2& report() const { return _report; }
 
   float FollowSpeed = 5.0f;
-  // The receiver of the offset; none until the match starts.
-  std::function<void(const sw::Vec2&)> onJoyStickInput;
+  // Runs at each report (read `report()`); bound to its receiver like every other callback, so
+  // that it is skipped once the receiver is gone. None until the match starts.
+  sw::Action onJoyStickInput;
 
  private:
   void DragStep();
@@ -38,6 +40,7 @@ class DragCtrl : public sw::Component {
 
   sw::Vec2 startFingerPos{0.0f};
   sw::Vec2 nowFingerPos{0.0f};
+  sw::Vec2 _report{0.0f};
   bool isDown = false;
   int _smooth = 120;
   int _temp = 0;

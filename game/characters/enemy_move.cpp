@@ -1,13 +1,11 @@
 #include "game/characters/enemy_move.h"
 
-#include "engine/core/layer_mask.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
-#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tweens.h"
 #include "game/characters/animator_ctrl.h"
@@ -20,7 +18,6 @@
 #include "game/framework/game_manager.h"
 #include "game/framework/level_manager.h"
 #include "game/framework/match_view.h"
-#include "game/framework/timer.h"
 #include "game/ui/game_panel.h"
 
 #include <algorithm>
@@ -66,11 +63,9 @@ void EnemyMove::Awake() {
   if (PlayerWoodCtrl* stack = _playerWoodCtrl.Get()) {
     stack->moveAction.Add(sw::Action(this, &EnemyMove::MoveToTower));
   }
-  if (GamePanel* panel = _gamePanel.Get(); panel != nullptr && nameTrans) {
-    panel->SetName(id - 2, nameTrans->transform().position());
+  if (GamePanel* panel = _gamePanel.Get()) {
+    panel->ShowRivalName(NameLabel());
   }
-  _cutTimer = gameObject().AddComponent<Timer>();
-  _cutTimer->Set(kCutInterval, false, sw::Action(this, &EnemyMove::CutOne));
   _fallAction = [this] { WhenFall(); };
 }
 
@@ -105,13 +100,13 @@ void EnemyMove::SetTargetTrans() {
       }
     }
     _targetTree = _treeList.back();
-    _targetTree->disappearEvent.Add(sw::Action(this, &EnemyMove::ChangTarget));
+    ListenTo(*_targetTree);
     target = &_targetTree->gameObject();
   }
   _isWaiting = false;
   _targetTrans = target;
   const sw::Vec3 at = target->transform().position();
-  _moveDir = {at.x, transform().position().y, at.z};
+  _targetPoint = {at.x, transform().position().y, at.z};
   _animSpeed = 1.0f;
   if (_animatorCtrl) {
     _animatorCtrl->Run(1.0f);
@@ -182,20 +177,14 @@ void EnemyMove::NextStump() {
   }
   _targetTrans = &farthest->gameObject();
   const sw::Vec3 p = farthest->transform().position();
-  _moveDir = {p.x, at.y, p.z};
+  _targetPoint = {p.x, at.y, p.z};
   if (_animatorCtrl) {
     _animatorCtrl->Run(1.0f);
   }
 }
 
 void EnemyMove::RayForCircle(float radius) {
-  sw::Physics::OverlapSphere(transform().position(), radius, scene().layers().GetMask("Tree"),
-                             _hits);
-  for (sw::Collider* hit : _hits) {
-    TreeCtrl* tree = hit->gameObject().GetComponent<TreeCtrl>();
-    if (tree == nullptr || tree->id != id) {
-      continue;
-    }
+  for (TreeCtrl* tree : OwnTreesWithin(radius)) {
     const bool known = std::any_of(_treeList.begin(), _treeList.end(),
                                    [tree](const sw::Ref<TreeCtrl>& t) { return t.Get() == tree; });
     if (!known) {
@@ -207,6 +196,10 @@ void EnemyMove::RayForCircle(float radius) {
 void EnemyMove::FixedUpdate() {
   WatchStill();
   WatchStall();
+  // Cutting goes on after the end of the match, until the tree has vanished.
+  if (isCutTree && _cuts.Due(sw::Time::fixedTime())) {
+    CutOne();
+  }
   if (!isStart || isCutTree) {
     return;
   }
@@ -235,11 +228,7 @@ void EnemyMove::FixedUpdate() {
     }
   }
   if (!isObstacle) {
-    const sw::Vec3 toTarget = _moveDir - self.position();
-    if (glm::dot(Flat(toTarget), Flat(toTarget)) > 1e-8f) {
-      self.SetRotation(sw::math::Nlerp(self.rotation(), sw::math::LookRotation(toTarget),
-                                       std::min(1.0f, step * 10.0f)));
-    }
+    TurnTowards(_targetPoint - self.position(), step);
   }
   if (!isToTower && !_isWaiting && _targetTrans &&
       glm::distance(self.position(), _targetTrans->transform().position()) <= attackDis) {
@@ -261,8 +250,16 @@ void EnemyMove::StartCut() {
     return;
   }
   isCutTree = true;
-  _cutTimer->Restart();
+  _cuts.Cut(sw::Time::fixedTime());
   StartCutTree(*tree);
+}
+
+void EnemyMove::ListenTo(TreeCtrl& tree) {
+  // A tree chosen again (found anew, or touched on the walk to it) must not report its vanishing
+  // twice: the second notice would drop the tree chosen after it.
+  const sw::Action notice(this, &EnemyMove::ChangTarget);
+  tree.disappearEvent.RemoveLast(notice);
+  tree.disappearEvent.Add(notice);
 }
 
 void EnemyMove::CutOne() {
@@ -271,11 +268,11 @@ void EnemyMove::CutOne() {
     DropTargetTree();
     return;
   }
+  _cuts.Cut(sw::Time::fixedTime());
   StartCutTree(*tree);
 }
 
 void EnemyMove::ChangTarget() {
-  _cutTimer->Stop();
   isCutTree = false;
   std::erase_if(_treeList, [this](const sw::Ref<TreeCtrl>& t) { return t == _targetTree; });
   SetTargetTrans();
@@ -347,7 +344,7 @@ void EnemyMove::OnCollisionEnter(const sw::Collision& collision) {
     } else {
       _targetTree = tree;
       StartCut();
-      tree->disappearEvent.Add(sw::Action(this, &EnemyMove::ChangTarget));
+      ListenTo(*tree);
     }
   } else if (other->CompareTag("Player")) {
     isObstacle = true;
@@ -387,19 +384,12 @@ void EnemyMove::WatchStall() {
 
 void EnemyMove::WhenFall() {
   if (isCutTree) {
-    _cutTimer->Stop();
     isCutTree = false;
   } else if (isToTower) {
     isToTower = false;
   }
   _recoverUntil = sw::Time::timeAsDouble() + kFallRecoverTime;
   Invoke([this] { SetTargetTrans(); }, kFallRecoverTime);
-}
-
-void EnemyMove::LateUpdate() {
-  if (GamePanel* panel = _gamePanel.Get(); panel != nullptr && nameTrans) {
-    panel->SetNamePos(id - 1, nameTrans->transform().position());
-  }
 }
 
 void EnemyMove::OnEnd() {

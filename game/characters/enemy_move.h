@@ -3,11 +3,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
+#include "game/characters/cut_cadence.h"
 #include "game/characters/move_ctrl.h"
 
 #include <vector>
 
-class Timer;
 class TowerCtrl;
 class TowerManager;
 class TreeCtrl;
@@ -28,8 +28,8 @@ class TreeCtrl;
 // - When the match ends it stops; if it filled a tower it climbs it, turns to the player and
 //   shoots, and the match is lost.
 //
-// It always walks along its own facing and turns gradually towards its target point; it never
-// stops at a target by itself. Its display name is shown in a label over its head.
+// It always walks along its own facing at MoveSpeed and turns gradually towards its target point;
+// it never stops at a target by itself. Its display name is shown in a label over its head.
 class EnemyMove : public MoveCtrl {
  public:
   // Search radius for own trees.
@@ -53,8 +53,6 @@ class EnemyMove : public MoveCtrl {
   void Awake() override;
   void OnStartGame() override;
   void FixedUpdate() override;
-  // Label placement.
-  void LateUpdate() override;
   void OnCollisionEnter(const sw::Collision& collision) override;
   void OnEnd() override;
   // The shot at the player once this rival has climbed its tower.
@@ -75,7 +73,7 @@ class EnemyMove : public MoveCtrl {
   // The stack's listener: every frame in which it holds ten pieces or more. The first call of a
   // run chooses the run's tower.
   void MoveToTower();
-  // The cut timer, every second while the rival cuts.
+  // The next cut, every second while the rival cuts.
   void CutOne();
   // A tree this rival listens to has vanished.
   void ChangTarget();
@@ -93,11 +91,14 @@ class EnemyMove : public MoveCtrl {
   TreeCtrl* TargetTree() const;
   // The object steered to and measured against: a tree or the tower.
   sw::GameObject* TargetTrans() const { return _targetTrans.Get(); }
-  const sw::Vec3& MoveDir() const { return _moveDir; }
+  // The point it steers to: its target's position at the rival's own height.
+  const sw::Vec3& TargetPoint() const { return _targetPoint; }
   const std::vector<sw::Ref<TreeCtrl>>& TreeList() const { return _treeList; }
 
  private:
   void StartCut();
+  // Listens to the tree's vanishing, once however often the tree is chosen.
+  void ListenTo(TreeCtrl& tree);
   // Ends a cut whose tree is gone or no longer stands, and chooses again.
   void DropTargetTree();
   static bool IsStanding(const TreeCtrl* tree);
@@ -115,14 +116,14 @@ class EnemyMove : public MoveCtrl {
 
   float attackDis = 1.3f;
   float _animSpeed = 0.0f;
-  sw::Vec3 _moveDir{0.0f};
+  sw::Vec3 _targetPoint{0.0f};
   sw::Ref<sw::GameObject> _targetTrans;
   sw::Ref<TowerCtrl> _targetTower;
   sw::Ref<TowerCtrl> _homeTower;
   sw::Ref<TreeCtrl> _targetTree;
   std::vector<sw::Ref<TreeCtrl>> _treeList;
   sw::Ref<TowerManager> _towerManager;
-  sw::Ref<Timer> _cutTimer;
+  CutCadence _cuts{kCutInterval};
   bool isToTower = false;
   bool isObstacle = false;
   bool isCutTree = false;
@@ -138,7 +139,4 @@ class EnemyMove : public MoveCtrl {
   double _stallSince = 0.0;
   sw::Vec3 _stillFrom{0.0f};
   double _stillSince = -1.0;
-
-  // Reused by the tree search, so that steady play does not allocate.
-  std::vector<sw::Collider*> _hits;
 };

@@ -1,9 +1,11 @@
 #include "game/characters/move_ctrl.h"
 
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/physics.h"
 #include "engine/tween/tweens.h"
 #include "game/characters/animator_ctrl.h"
 #include "game/economy/player_wood_ctrl.h"
@@ -13,6 +15,7 @@
 #include "game/framework/ui_manager_base.h"
 #include "game/ui/game_panel.h"
 
+#include <algorithm>
 #include <cassert>
 
 void MoveCtrl::Awake() {
@@ -24,6 +27,8 @@ void MoveCtrl::Awake() {
   _gamePanel = UIManager::GetPanel<GamePanel>();
   _high = transform().position().y;
   _rigidbody = gameObject().GetComponent<sw::Rigidbody>();
+  _treeMask = scene().layers().GetMask("Tree");
+  PlaceNameLabel();
 }
 
 void MoveCtrl::Start() {
@@ -47,6 +52,41 @@ void MoveCtrl::Update() {
       transform().SetPosition(position);
     }
   }
+}
+
+void MoveCtrl::LateUpdate() {
+  PlaceNameLabel();
+}
+
+void MoveCtrl::PlaceNameLabel() {
+  if (_gamePanel && nameTrans) {
+    _gamePanel->SetNamePos(NameLabel(), nameTrans->transform().position());
+  }
+}
+
+const std::vector<TreeCtrl*>& MoveCtrl::OwnTreesWithin(float radius) {
+  _ownTrees.clear();
+  sw::Physics::OverlapSphere(transform().position(), radius, _treeMask, _hits);
+  for (sw::Collider* hit : _hits) {
+    TreeCtrl* tree = hit->gameObject().GetComponent<TreeCtrl>();
+    if (tree != nullptr && tree->id == id) {
+      _ownTrees.push_back(tree);
+    }
+  }
+  return _ownTrees;
+}
+
+sw::Quat MoveCtrl::TurnedTowards(const sw::Quat& facing, const sw::Vec3& direction, float seconds) {
+  const sw::Vec3 flat(direction.x, 0.0f, direction.z);
+  if (glm::dot(flat, flat) <= 1e-8f) {
+    return facing;
+  }
+  return sw::math::Nlerp(facing, sw::math::LookRotation(flat),
+                         std::clamp(seconds * kTurnRate, 0.0f, 1.0f));
+}
+
+void MoveCtrl::TurnTowards(const sw::Vec3& direction, float seconds) {
+  transform().SetRotation(TurnedTowards(transform().rotation(), direction, seconds));
 }
 
 void MoveCtrl::OnSuccess() {}

@@ -4,11 +4,16 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/data/component_fields.h"
+#include "engine/math/math.h"
 #include "engine/physics/rigidbody.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+namespace sw {
+class Collider;
+}
 
 class AnimatorCtrl;
 class GamePanel;
@@ -18,8 +23,10 @@ class TreeCtrl;
 // The base of every character in a match, the player's and the rivals'. It finds the character's
 // companions once, ties the character to the match states, holds it at its ground height while it
 // plays, knocks it down when it bumps into someone carrying more wood, holds an arrow that strikes
-// it at its head, turns it to a tree for a cut, and plays the winner's ladder climb. Walking,
-// target choice and cutting decisions belong to the subclasses.
+// it at its head, turns it to a tree for a cut, and plays the winner's ladder climb. It also holds
+// what the player and the rivals do alike: the name label over the head, the search for the
+// character's own trees, the turning rule, and (with CutCadence) the rhythm of repeated cuts.
+// Walking, target choice and cutting decisions belong to the subclasses.
 //
 // Hooks: OnStartGame, OnFail, OnSuccess and OnEnd are registered on their states when the
 // character first comes into play; OnStartGame and OnEnd remove their own registration, so a
@@ -39,6 +46,8 @@ class MoveCtrl : public sw::Component {
   void Start() override;
   // Height hold.
   void Update() override;
+  // The name label follows the head.
+  void LateUpdate() override;
 
   virtual void OnSuccess();
   virtual void OnFail();
@@ -57,6 +66,16 @@ class MoveCtrl : public sw::Component {
   void ClimbTower(const std::vector<sw::Ref<sw::GameObject>>& trans);
 
   bool playing() const { return isStart; }
+
+  // How fast a character turns to where it heads: each second of turning closes ten times the
+  // gap (at most all of it in one go).
+  static constexpr float kTurnRate = 10.0f;
+  // The facing after `seconds` of turning from `facing` towards `direction`, about the vertical
+  // axis only; `facing` itself when the direction has no length on the ground.
+  static sw::Quat TurnedTowards(const sw::Quat& facing, const sw::Vec3& direction, float seconds);
+
+  // The character's name label on the game panel: 0 is the player's, then the rivals' by id.
+  int NameLabel() const { return id - 1; }
 
   // Adds the editor-set fields every character has to a subclass's registration:
   // `MoveCtrl::CharacterFields(sw::Fields<EnemyMove>("EnemyMove"))`.
@@ -81,6 +100,14 @@ class MoveCtrl : public sw::Component {
  protected:
   // The knock-down: 2 units straight back in 0.4 s, the stack dropped, the fall played.
   void KnockDown();
+  // Places the name label over nameTrans.
+  void PlaceNameLabel();
+  // Every own tree (a tree with this character's id) whose collider reaches within `radius` of
+  // the character, in the order the physics query returns them. The list is reused by the next
+  // search.
+  const std::vector<TreeCtrl*>& OwnTreesWithin(float radius);
+  // Turns the character by `seconds` of the turning rule.
+  void TurnTowards(const sw::Vec3& direction, float seconds);
 
   std::function<void()> _fallAction;
   sw::Ref<PlayerWoodCtrl> _playerWoodCtrl;
@@ -94,4 +121,8 @@ class MoveCtrl : public sw::Component {
 
   float _high = 0.0f;
   bool _hooksRegistered = false;
+  int _treeMask = 0;  // the trees' layer, resolved by name when the character wakes
+  // Reused by the tree search, so that steady play does not allocate.
+  std::vector<sw::Collider*> _hits;
+  std::vector<TreeCtrl*> _ownTrees;
 };

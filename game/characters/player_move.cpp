@@ -3,7 +3,6 @@
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "game/characters/animator_ctrl.h"
 #include "game/characters/camera_ctrl.h"
@@ -11,11 +10,9 @@
 #include "game/economy/camera_pos.h"
 #include "game/economy/player_wood_ctrl.h"
 #include "game/economy/tree_ctrl.h"
-#include "game/framework/delay_to_invoke.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/match_view.h"
 #include "game/framework/mult_ctrl.h"
-#include "game/ui/game_panel.h"
 
 #include <algorithm>
 
@@ -32,9 +29,6 @@ void PlayerMove::Awake() {
   MoveCtrl::Awake();
   scene().System<MatchBoard>().players.Add(*this);
   _dragCtrl = gameObject().GetComponent<DragCtrl>();
-  if (_gamePanel && nameTrans) {
-    _gamePanel->SetNamePos(id - 1, nameTrans->transform().position());
-  }
 }
 
 void PlayerMove::OnTriggerEnter(sw::Collider& other) {
@@ -49,13 +43,13 @@ void PlayerMove::OnTriggerEnter(sw::Collider& other) {
 void PlayerMove::OnStartGame() {
   MoveCtrl::OnStartGame();
   if (_dragCtrl) {
-    _dragCtrl->onJoyStickInput = [this](const sw::Vec2& inputDir) { OnJoyStickInput(inputDir); };
+    _dragCtrl->onJoyStickInput = sw::Action(this, &PlayerMove::OnJoyStick);
   }
 }
 
-void PlayerMove::LateUpdate() {
-  if (_gamePanel && nameTrans) {
-    _gamePanel->SetNamePos(id - 1, nameTrans->transform().position());
+void PlayerMove::OnJoyStick() {
+  if (_dragCtrl) {
+    OnJoyStickInput(_dragCtrl->report());
   }
 }
 
@@ -68,7 +62,7 @@ void PlayerMove::FixedUpdate() {
     // Standing: whatever the collisions gave the body is cancelled.
     _rigidbody->SetVelocity(sw::Vec3(0.0f));
   }
-  if (!isCutTree) {
+  if (_cuts.Due(sw::Time::fixedTime())) {
     RayForCircle(_cutDis);
   }
 }
@@ -87,31 +81,24 @@ void PlayerMove::OnJoyStickInput(const sw::Vec2& inputDir) {
   _animSpeed = length / kFullDeflection;
   _animatorCtrl->Run(_animSpeed);
   if (length > 0.01f) {
-    transform().SetRotation(
-        sw::math::Nlerp(transform().rotation(), sw::math::LookRotation(_moveDir), t));
+    TurnTowards(_moveDir, sw::Time::deltaTime());
   }
 }
 
 bool PlayerMove::RayForCircle(float radius) {
-  sw::Physics::OverlapSphere(transform().position(), radius, scene().layers().GetMask("Tree"),
-                             _hits);
-  for (sw::Collider* hit : _hits) {
-    TreeCtrl* tree = hit->gameObject().GetComponent<TreeCtrl>();
-    if (tree == nullptr || tree->id != id) {
-      continue;
-    }
-    isCutTree = true;
-    StartCutTree(*tree);
-    StartRoutine(DelayToInvoke::DelayToInvokeDo([this] { isCutTree = false; }, kCutInterval));
-    return true;
+  const std::vector<TreeCtrl*>& trees = OwnTreesWithin(radius);
+  if (trees.empty()) {
+    return false;
   }
-  return false;
+  _cuts.Cut(sw::Time::fixedTime());
+  StartCutTree(*trees.front());
+  return true;
 }
 
 void PlayerMove::OnEnd() {
   MoveCtrl::OnEnd();
   if (_dragCtrl) {
-    _dragCtrl->onJoyStickInput = nullptr;
+    _dragCtrl->onJoyStickInput = sw::Action();
   }
   isStart = false;
   _animSpeed = 0.0f;

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "engine/math/math.h"
+#include "game/characters/cut_cadence.h"
 #include "game/characters/move_ctrl.h"
-
-#include <vector>
 
 class DragCtrl;
 
@@ -23,10 +22,8 @@ class PlayerMove : public MoveCtrl {
   void Awake() override;
   void OnTriggerEnter(sw::Collider& other) override;
   void OnStartGame() override;
-  // Label placement.
-  void LateUpdate() override;
   void FixedUpdate() override;
-  // The joystick's receiver: `inputDir` in pixels, at most 30 long.
+  // The joystick's report: `inputDir` in pixels, at most 30 long.
   void OnJoyStickInput(const sw::Vec2& inputDir);
   // Cuts the first own tree within `radius`; true when a cut was started.
   bool RayForCircle(float radius);
@@ -37,10 +34,12 @@ class PlayerMove : public MoveCtrl {
   float animSpeed() const { return _animSpeed; }
 
  private:
+  // The joystick's receiver: reads its report.
+  void OnJoyStick();
+
   sw::Ref<DragCtrl> _dragCtrl;
   sw::Vec3 _moveDir{0.0f};
   float _animSpeed = 0.0f;
   float _cutDis = 1.5f;
-  bool isCutTree = false;
-  std::vector<sw::Collider*> _hits;  // reused by the tree search
+  CutCadence _cuts{kCutInterval};
 };

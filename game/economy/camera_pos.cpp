@@ -34,6 +34,8 @@ void CameraPos::Awake() {
     _rowRota = allRow[0]->transform().localEulerAngles();
   }
   _camera = gameObject().GetComponent<sw::Camera>();
+  _targetLayer = scene().layers().NameToLayer("Target");
+  _shotMask = scene().layers().GetMask("Character", "Target");
   if (allRow.size() < kArrowCount || _trans.size() < 2 || !_cameraParent || !bow) {
     sw::Log::Error("CameraPos on '" + gameObject().name +
                    "' needs a bow, three arrows, the finale rig and two camera mounts; the finale "
@@ -192,7 +194,7 @@ void CameraPos::AimAtNearestTarget() {
   sw::Vec3 aim(0.0f);
   float bestCos = -2.0f;
   for (const sw::Collider* collider : scene().FindObjectsOfType<sw::Collider>()) {
-    if (collider->gameObject().layer != kTargetLayer || !collider->enabled()) {
+    if (collider->gameObject().layer != _targetLayer || !collider->enabled()) {
       continue;
     }
     const sw::Vec3 at = collider->transform().TransformPoint(collider->center);
@@ -244,7 +246,7 @@ void CameraPos::ShootRow() {
   }
   const sw::Ray ray = _camera->ViewportPointToRay(sw::Vec2(0.5f, 0.5f));
   sw::RaycastHit hit;
-  if (!sw::Physics::Raycast(ray, kShotRange, kShotLayerMask, hit)) {
+  if (!sw::Physics::Raycast(ray, kShotRange, _shotMask, hit)) {
     sw::Trace::Event("shot", {{"hit", false}, {"what", ""}});
     return;
   }

@@ -33,12 +33,10 @@ class CameraPos : public sw::Component {
   // The drag reference closes this share of its gap to the finger every second, as a rate: half
   // of it in every 1/60 s.
   static constexpr float kEaseRate = 41.588830833596716f;  // 60 ln 2
-  static constexpr int kTargetLayer = 10;
 
   // The share of the drag reference's gap to the finger closed in a frame of `dt` seconds.
   static float EaseShare(float dt);
   static constexpr float kShotRange = 10000.0f;
-  static constexpr int kShotLayerMask = (1 << 3) | (1 << 10);
   static constexpr int kArrowCount = 3;
 
   void Awake() override;
@@ -64,6 +62,10 @@ class CameraPos : public sw::Component {
   int32_t ShotCount() const { return num; }
   bool IsAiming() const { return isShoot; }
   bool IsArrowFlying() const { return isWait; }
+  // The targets' layer (-1 when the scene names none) and the layers a shot can hit (the
+  // characters' and the targets'), resolved by name when the finale wakes.
+  int targetLayer() const { return _targetLayer; }
+  int shotMask() const { return _shotMask; }
   sw::GameObject* CameraParent() const { return _cameraParent.Get(); }
   sw::GameObject* Mount(int i) const { return _trans[static_cast<size_t>(i)].Get(); }
 
@@ -75,6 +77,9 @@ class CameraPos : public sw::Component {
   // Turns the rig so that the centre of the view lies on the nearest target.
   void AimAtNearestTarget();
 
+  // The targets' layer and the shot's mask, resolved by name when the finale wakes.
+  int _targetLayer = -1;
+  int _shotMask = 0;
   sw::Ref<sw::Camera> _camera;
   sw::Vec3 _rowPos{0.0f};
   sw::Vec3 _rowRota{0.0f};

@@ -44,6 +44,7 @@ void PlayerWoodCtrl::Awake() {
   _woodStack.clear();
   _woodStack.reserve(kReservedPieces);
   _hits.reserve(kReservedHits);
+  _woodMask = scene().layers().GetMask(WoodCtrl::kPickLayerName);
 }
 
 void PlayerWoodCtrl::Update() {
@@ -51,7 +52,7 @@ void PlayerWoodCtrl::Update() {
 }
 
 const std::vector<sw::Collider*>& PlayerWoodCtrl::RayForCircle(float radius) {
-  sw::Physics::OverlapSphere(transform().position(), radius, WoodCtrl::kPickLayerMask, _hits);
+  sw::Physics::OverlapSphere(transform().position(), radius, _woodMask, _hits);
   sw::GameObject* anchor = woodParent.Get();
   for (sw::Collider* hit : _hits) {
     WoodCtrl* wood = hit->gameObject().GetComponent<WoodCtrl>();

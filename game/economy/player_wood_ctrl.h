@@ -77,4 +77,5 @@ class PlayerWoodCtrl final : public sw::Component {
   std::vector<sw::Ref<WoodCtrl>> _woodStack;
   int32_t _wNum = 0;
   std::vector<sw::Collider*> _hits;
+  int _woodMask = 0;  // the pick-up layer, resolved by name when the stack wakes
 };

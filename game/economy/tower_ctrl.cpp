@@ -53,6 +53,7 @@ std::shared_ptr<sw::Material> MaterialAt(int index) {
 void TowerCtrl::Awake() {
   scene().System<MatchBoard>().towers.Add(*this);
   isEmpty = true;
+  _carrierMask = scene().layers().GetMask("Character");
 
   sw::GameObject& self = gameObject();
   if (self.childCount() < 3) {
@@ -134,7 +135,7 @@ void TowerCtrl::RayForCircle() {
     const sw::Vec3 size = pad->transform().lossyScale();
     reach = 0.5f * std::sqrt(size.x * size.x + size.z * size.z);
   }
-  sw::Physics::OverlapSphere(centre, reach + kZoneQueryMargin, kCarrierLayerMask, _hits);
+  sw::Physics::OverlapSphere(centre, reach + kZoneQueryMargin, _carrierMask, _hits);
   isPlayerStay = false;
   PlayerWoodCtrl* candidate = nullptr;
   PlayerWoodCtrl* served = _nowPlayer.Get();

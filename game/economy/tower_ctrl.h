@@ -42,7 +42,6 @@ class TowerCtrl : public sw::Component {
   static constexpr float kZoneBack = 1.9f;
   // The flag's pole, from the top it stands on to its tip.
   static constexpr float kFlagHeight = 1.4f;
-  static constexpr int kCarrierLayerMask = 1 << 3;
   static constexpr float kFlyTime = 0.1f;
   static constexpr float kFadeTime = 1.0f;
   static constexpr float kGrowTime = 0.2f;
@@ -121,6 +120,7 @@ class TowerCtrl : public sw::Component {
 
   // Reused by every check, so that steady play does not allocate.
   std::vector<sw::Collider*> _hits;
+  int _carrierMask = 0;  // the characters' layer, resolved by name when the tower wakes
 
   // Pieces in the air. One leaves per tick, at most every 0.05 s, and each flies 0.1 s, so a
   // handful of slots never wraps onto a piece still flying.

@@ -1,6 +1,7 @@
 #include "game/economy/wood_ctrl.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/data/component_fields.h"
 #include "game/framework/game_manager.h"
@@ -35,6 +36,8 @@ void WoodCtrl::Find() {
   _rigidbody = gameObject().GetComponentInChildren<sw::Rigidbody>(true);
   _collider = gameObject().GetComponentInChildren<sw::Collider>(true);
   _grayMaterial = MaterialOf(0);
+  _idleLayer = scene().layers().NameToLayer(kIdleLayerName);
+  _pickLayer = scene().layers().NameToLayer(kPickLayerName);
 }
 
 void WoodCtrl::SetWood(int ownerId) {
@@ -54,7 +57,9 @@ void WoodCtrl::SetWood(sw::Transform& parent) {
 void WoodCtrl::CleanWoodDate(sw::Transform& parent) {
   Find();
   transform().SetLocalScale(sw::Vec3(1.0f));
-  gameObject().layer = kIdleLayer;
+  if (_idleLayer >= 0) {
+    gameObject().layer = _idleLayer;
+  }
   // A layer switch still pending from before belongs to the piece's earlier life.
   ++_openSerial;
   gameObject().SetParent(&parent.gameObject(), true);
@@ -68,6 +73,7 @@ void WoodCtrl::CleanWoodDate(sw::Transform& parent) {
 void WoodCtrl::Open(float time) {
   // The wait is a routine of this piece, so that it dies with the piece's deactivation. It
   // captures two words only, which keeps a warm piece's switch free of allocation.
+  Find();
   const uint32_t serial = ++_openSerial;
   _openAt = sw::Time::timeAsDouble() + time;
   StartRoutine([this, serial] {
@@ -77,7 +83,9 @@ void WoodCtrl::Open(float time) {
     if (sw::Time::timeAsDouble() + 1e-6 < _openAt) {
       return false;
     }
-    gameObject().layer = kPickLayer;
+    if (_pickLayer >= 0) {
+      gameObject().layer = _pickLayer;
+    }
     return true;
   });
 }

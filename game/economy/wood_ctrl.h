@@ -12,14 +12,14 @@
 
 // One wood piece. It names its owner by character id (0: a free, grey piece anyone may take) and
 // shows the owner's colour. Whether a stack can pick it up at all is its physics layer: a piece
-// is put on layer 0 whenever it is cleaned and moves to layer 6, the layer the stacks' pick-up
-// query looks at, by a delayed call: 0.5 s after it leaves the pool, 2 s after it is dropped.
-// The game never destroys a piece; the pool takes it back.
+// is put on the "Default" layer whenever it is cleaned and moves to the "Wood" layer, the layer
+// the stacks' pick-up query looks at, by a delayed call: 0.5 s after it leaves the pool, 2 s after
+// it is dropped. The layers are looked up by name when the piece wakes. The game never destroys a
+// piece; the pool takes it back.
 class WoodCtrl final : public sw::Component {
  public:
-  static constexpr int kIdleLayer = 0;
-  static constexpr int kPickLayer = 6;
-  static constexpr int kPickLayerMask = 1 << kPickLayer;
+  static constexpr const char* kIdleLayerName = "Default";
+  static constexpr const char* kPickLayerName = "Wood";
   static constexpr float kPoolOpenDelay = 0.5f;
   static constexpr float kDropOpenDelay = 2.0f;
 
@@ -30,11 +30,11 @@ class WoodCtrl final : public sw::Component {
   void SetWood(int id);
   // Drops the piece: a free piece under `parent`, pickable 2 s later.
   void SetWood(sw::Transform& parent);
-  // Makes the piece free under `parent` (world pose kept): scale 1, layer 0, id 0, grey, collider
-  // on. `selfMaterial` keeps the last owner's colour.
+  // Makes the piece free under `parent` (world pose kept): scale 1, the idle layer, id 0, grey,
+  // collider on. `selfMaterial` keeps the last owner's colour.
   void CleanWoodDate(sw::Transform& parent);
-  // After `time` seconds of game time the piece moves to layer 6. The wait dies with the piece's
-  // deactivation.
+  // After `time` seconds of game time the piece moves to the pick-up layer. The wait dies with
+  // the piece's deactivation.
   void Open(float time);
   // Collider off, body kinematic.
   void CloseCollider();
@@ -44,6 +44,9 @@ class WoodCtrl final : public sw::Component {
   sw::Collider* collider() const { return _collider.Get(); }
   sw::Rigidbody* rigidbody() const { return _rigidbody.Get(); }
   sw::MeshRenderer* meshRenderer() const { return _renderer.Get(); }
+  // The layer a piece lies on while a stack may pick it up (-1 before it wakes, or when the scene
+  // names no such layer).
+  int pickLayer() const { return _pickLayer; }
 
   int32_t id = 0;
   std::shared_ptr<sw::Material> selfMaterial;
@@ -56,6 +59,8 @@ class WoodCtrl final : public sw::Component {
   sw::Ref<sw::Rigidbody> _rigidbody;
   sw::Ref<sw::Collider> _collider;
   bool _found = false;
+  int _idleLayer = -1;  // -1: the scene names no such layer, and the piece keeps its own
+  int _pickLayer = -1;
   // The pending layer switch: the game time it is due at, and a serial so that a switch asked
   // for before the piece was cleaned again never lands.
   double _openAt = 0.0;

@@ -137,7 +137,7 @@ bool Within(const sw::GameObject& object, const sw::GameObject* root) {
 // Lying free on the ground where a stack's pull takes it, in the colour of player `id` or grey.
 bool Pickable(const WoodCtrl& wood, int32_t id) {
   const sw::GameObject& object = wood.gameObject();
-  return object.activeInHierarchy() && object.layer == WoodCtrl::kPickLayer &&
+  return object.activeInHierarchy() && object.layer == wood.pickLayer() &&
          (wood.id == 0 || wood.id == id) && wood.collider() != nullptr &&
          wood.collider()->enabled() && object.GetComponentInParent<PlayerWoodCtrl>() == nullptr;
 }
@@ -184,20 +184,22 @@ void FillFinale(MatchBoard& board, MatchView::Finale& finale) {
   for (const sw::Ref<sw::Collider>& ref : board.targetColliders) {
     const sw::Collider* collider = ref.Get();
     if (collider != nullptr && collider->gameObject().activeInHierarchy() &&
-        collider->gameObject().layer == CameraPos::kTargetLayer) {
+        collider->gameObject().layer == rig->targetLayer()) {
       const sw::Vec3 at = collider->transform().position();
       finale.targets.push_back({MatchView::KeyOf(*collider), at, collider->isActiveAndEnabled(),
                                 camera->WorldToScreenPoint(at).z > 0.0f});
     }
   }
-  finale.sightOnTarget = [camera, group] {
+  const int shotMask = rig->shotMask();
+  const int targetLayer = rig->targetLayer();
+  finale.sightOnTarget = [camera, group, shotMask, targetLayer] {
     sw::RaycastHit hit;
     if (!sw::Physics::Raycast(camera->ViewportPointToRay(sw::Vec2(0.5f, 0.5f)),
-                              CameraPos::kShotRange, CameraPos::kShotLayerMask, hit) ||
+                              CameraPos::kShotRange, shotMask, hit) ||
         hit.collider == nullptr) {
       return false;
     }
-    return hit.collider->gameObject().layer == CameraPos::kTargetLayer &&
+    return hit.collider->gameObject().layer == targetLayer &&
            Within(hit.collider->gameObject(), group);
   };
 }

@@ -129,16 +129,16 @@ const std::string& GamePanel::RivalName(int index) const {
   return _nameList[static_cast<size_t>(_nowName[static_cast<size_t>(index)])];
 }
 
-void GamePanel::SetName(int index, const sw::Vec3& pos) {
-  const size_t label = static_cast<size_t>(index + 1);
-  if (index < 0 || index >= static_cast<int>(_nowName.size()) || label >= nameTexts.size()) {
-    sw::Log::Error("no rival name label " + std::to_string(index));
+void GamePanel::ShowRivalName(int label) {
+  const int index = label - 1;
+  if (index < 0 || index >= static_cast<int>(_nowName.size()) ||
+      label >= static_cast<int>(nameTexts.size())) {
+    sw::Log::Error("no rival name label " + std::to_string(label));
     return;
   }
-  if (nameTexts[label]) {
-    nameTexts[label]->text = RivalName(index);
+  if (nameTexts[static_cast<size_t>(label)]) {
+    nameTexts[static_cast<size_t>(label)]->text = RivalName(index);
   }
-  SetNamePos(index + 1, pos);
 }
 
 void GamePanel::SetName(const std::string& name) {

@@ -31,8 +31,9 @@ class GamePanel : public PanelBase {
   // Refreshes the texts and draws the rivals' names; runs as each level is built, before its
   // characters exist.
   void LoadGameData();
-  // Label `index` + 1 shows rival `index`'s drawn name and is placed over `pos`.
-  void SetName(int index, const sw::Vec3& pos);
+  // Label `label` shows the name drawn for its rival: label 1 is the first rival's (a character's
+  // label is its id - 1, the player's 0).
+  void ShowRivalName(int label);
   // The player's label shows `name`.
   void SetName(const std::string& name);
   // Places label `id` over the world point `pos`.

@@ -89,7 +89,7 @@ class EnemyMoveTest : public sw::test::GameSceneTest {
   TowerCtrl* MakeTower(const sw::Vec3& at) {
     sw::GameObject* tower = scene->CreateGameObject("Tower", towerManagerObject);
     tower->tag = "Tower";
-    tower->layer = 8;
+    tower->layer = scene->layers().NameToLayer("Tower");
     tower->transform().SetPosition(at);
     tower->AddComponent<sw::BoxCollider>()->size = {3, 4, 3};
     for (const char* part : {"Base", "Ladder", "Block0", "Block1", "Block2"}) {
@@ -110,7 +110,7 @@ class EnemyMoveTest : public sw::test::GameSceneTest {
     sw::GameObject* tree = scene->CreateGameObject("Tree", level);
     tree->SetActive(false);
     tree->tag = "Tree";
-    tree->layer = 7;
+    tree->layer = scene->layers().NameToLayer("Tree");
     tree->transform().SetPosition(at);
     sw::CapsuleCollider* collider = tree->AddComponent<sw::CapsuleCollider>();
     collider->center = {0, 1.2f, 0};
@@ -133,7 +133,7 @@ class EnemyMoveTest : public sw::test::GameSceneTest {
     sw::GameObject* body = scene->CreateGameObject(name, level);
     body->SetActive(false);
     body->tag = "Player";
-    body->layer = 3;
+    body->layer = scene->layers().NameToLayer("Character");
     body->transform().SetPosition(at);
     body->transform().SetEulerAngles({0, yaw, 0});
     sw::CapsuleCollider* capsule = body->AddComponent<sw::CapsuleCollider>();
@@ -238,7 +238,7 @@ TEST_F(EnemyMoveTest, TakesTheLastTreeFoundAndCutsItEverySecondUntilItVanishes) 
   EXPECT_EQ(rival->TargetTree(), first) << "the last one found, not the nearest";
   EXPECT_EQ(rival->TargetTrans(), &first->gameObject());
   const sw::Vec3 aim = first->transform().position();
-  EXPECT_EQ(rival->MoveDir(), sw::Vec3(aim.x, rival->transform().position().y, aim.z));
+  EXPECT_EQ(rival->TargetPoint(), sw::Vec3(aim.x, rival->transform().position().y, aim.z));
 
   ASSERT_TRUE(RunUntil([&] { return rival->IsCutTree(); }, 5.0f)) << "never reached its tree";
   EXPECT_LE(glm::distance(rival->transform().position(), aim), 1.3f + 0.11f);
@@ -345,7 +345,7 @@ TEST_F(EnemyMoveTest, TouchingAnotherCharacterTurnsItAwayAndStopsTheSteeringForS
   EXPECT_FALSE(rival->IsObstacle()) << "steering resumes 7 s after the first contact";
   RunFor(3.0f);
   // Steering again: it heads back towards its tree.
-  const sw::Vec3 toTree = rival->MoveDir() - rival->transform().position();
+  const sw::Vec3 toTree = rival->TargetPoint() - rival->transform().position();
   EXPECT_GT(glm::dot(glm::normalize(sw::Vec3(toTree.x, 0, toTree.z)), rival->transform().forward()),
             0.95f);
 }
@@ -389,7 +389,7 @@ TEST_F(EnemyMoveTest, AWalkingRivalThatGetsNowhereTurnsAwayWithinASecond) {
   EXPECT_TRUE(Events("still").empty());
 }
 
-TEST_F(EnemyMoveTest, ATreeChosenTwiceReplacesItsSuccessorToo) {
+TEST_F(EnemyMoveTest, ATreeChosenTwiceReportsItsVanishingOnce) {
   EnemyMove* rival = MakeRival(2, {0, 0, 0});
   MakeTree(2, {-6, 0, 6});
   MakeTree(2, {6, 0, 6});
@@ -398,14 +398,14 @@ TEST_F(EnemyMoveTest, ATreeChosenTwiceReplacesItsSuccessorToo) {
   ASSERT_EQ(rival->TreeList().size(), 3u);
   const std::vector<sw::Ref<TreeCtrl>> found = rival->TreeList();
   TreeCtrl* chosen = found[2].Get();
-  // Touched while it walks there: a second registration on the same tree.
+  // Touched while it walks there: chosen a second time.
   Touch(*rival, chosen->gameObject());
   ASSERT_TRUE(rival->IsCutTree());
   ASSERT_TRUE(RunUntil([&] { return !chosen->IsStanding(); }, 5.0f));
-  // The first notice chose found[1]; the second dropped that one and chose found[0].
-  ASSERT_EQ(rival->TreeList().size(), 1u);
-  EXPECT_EQ(rival->TargetTree(), found[0].Get());
-  EXPECT_EQ(Events("target").size(), 3u);
+  // One notice: the rival takes found[1] and still knows found[0].
+  ASSERT_EQ(rival->TreeList().size(), 2u);
+  EXPECT_EQ(rival->TargetTree(), found[1].Get());
+  EXPECT_EQ(Events("target").size(), 2u);
 }
 
 TEST_F(EnemyMoveTest, CutsOnAStumpOrOnNoTreeNeverFailAndTheTreeGrowsBackForIt) {
@@ -482,7 +482,6 @@ TEST_F(EnemyMoveTest, AKnockDownEndsTheCutAndTheRivalChoosesAgainHalfASecondLate
   const size_t choices = Events("target").size();
   rival->WhenFall();
   EXPECT_FALSE(rival->IsCutTree());
-  EXPECT_FALSE(rival->gameObject().GetComponent<Timer>()->isEnabled()) << "the cut timer stopped";
   RunFor(0.45f);
   EXPECT_EQ(Events("target").size(), choices);
   RunFor(0.1f);

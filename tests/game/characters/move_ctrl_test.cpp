@@ -245,4 +245,33 @@ TEST_F(MoveCtrlTest, TheClimbReachesEachWaypointOnTime) {
                                          {{"event", "climb"}, {"id", 1}, {"phase", "end"}}}));
 }
 
+// The turning rule both kinds of character follow, from facing +z.
+struct Turn {
+  sw::Vec3 direction;
+  float seconds;
+  float yaw;  // the heading after the turn, degrees
+};
+
+class TurnTest : public ::testing::TestWithParam<Turn> {};
+
+TEST_P(TurnTest, ATurnClosesTenTimesItsSecondsOfTheGapAboutTheVerticalOnly) {
+  const Turn turn = GetParam();
+  const sw::Quat facing =
+      MoveCtrl::TurnedTowards(sw::Quat(1, 0, 0, 0), turn.direction, turn.seconds);
+  const sw::Vec3 forward = facing * sw::Vec3(0, 0, 1);
+  EXPECT_NEAR(forward.y, 0.0f, 1e-6f) << "no pitch";
+  EXPECT_NEAR(glm::length(forward), 1.0f, 1e-5f);
+  EXPECT_NEAR(sw::math::Atan2(forward.x, forward.z) * sw::math::kRad2Deg, turn.yaw, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, TurnTest,
+    ::testing::Values(Turn{{1, 0, 0}, 0.05f, 45.0f},  // half the gap
+                      Turn{{1, 0, 0}, 0.1f, 90.0f},   // all of it
+                      Turn{{1, 0, 0}, 0.5f, 90.0f},   // never past it
+                      Turn{{1, 0, 0}, 0.0f, 0.0f}, Turn{{-2, 0, 0}, 0.1f, -90.0f},
+                      Turn{{3, 4, 0}, 0.1f, 90.0f},  // a target above: the turn stays level
+                      Turn{{0, 5, 0}, 0.1f, 0.0f},   // straight up: no heading to turn to
+                      Turn{{0, 0, 0}, 0.1f, 0.0f}));
+
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(PlayerMoveTest, TheJoystickReportsTheClampedOffsetAndTrailsTheFinger) {
   auto* drag = player->GetComponent<DragCtrl>();
   ASSERT_FLOAT_EQ(drag->FollowSpeed, 5.0f);
   std::vector<sw::Vec2> reports;
-  drag->onJoyStickInput = [&](const sw::Vec2& d) { reports.push_back(d); };
+  drag->onJoyStickInput = sw::Action([&] { reports.push_back(drag->report()); });
   const float trail = 40.0f * (5.0f / 60.0f);  // min(1, frame time x FollowSpeed) of 40 pixels
   const std::vector<DragStep> steps = {
       {DragStep::Down, {100, 100}, std::nullopt, 100},
@@ -111,7 +111,7 @@ TEST_F(PlayerMoveTest, KeysSteerAtFullDeflectionAndLetGoLikeAFinger) {
   sw::GameObject* player = SpawnPlayer({0, 0, 0});
   auto* drag = player->GetComponent<DragCtrl>();
   std::vector<sw::Vec2> reports;
-  drag->onJoyStickInput = [&](const sw::Vec2& d) { reports.push_back(d); };
+  drag->onJoyStickInput = sw::Action([&] { reports.push_back(drag->report()); });
   sw::Input::BeginFrame();
   sw::Input::KeyDown("Up");
   sw::Input::KeyDown("D");
@@ -131,6 +131,22 @@ TEST_F(PlayerMoveTest, KeysSteerAtFullDeflectionAndLetGoLikeAFinger) {
   RunFrames(130);
   EXPECT_EQ(reports.size(), 120u);
   EXPECT_EQ(reports.back(), sw::Vec2(0.0f));
+}
+
+TEST_F(PlayerMoveTest, AJoystickOutlivingItsCharacterReportsToNobody) {
+  sw::GameObject* player = SpawnPlayer({0, 0, 0});
+  auto* drag = player->GetComponent<DragCtrl>();
+  GameStateManager::GotoState<StartGameState>();
+  ASSERT_TRUE(drag->onJoyStickInput) << "the match start gives it its receiver";
+  scene->Destroy(player->GetComponent<PlayerMove>());
+  RunFrames(1);
+  ASSERT_EQ(player->GetComponent<PlayerMove>(), nullptr);
+  // Steering on would reach the destroyed character if the callback held it.
+  Press({270, 300});
+  for (int i = 0; i < 5; ++i) {
+    Move({270, 330});
+  }
+  EXPECT_EQ(drag->report(), sw::Vec2(0, 30));
 }
 
 TEST_F(PlayerMoveTest, UpOnTheScreenFollowsTheCameraHeading) {
@@ -187,7 +203,7 @@ TEST_P(TreeReachTest, OnlyOwnTreesWithinReachAreCutEverySevenTenths) {
   const Reach reach = GetParam();
   sw::GameObject* tree = scene->CreateGameObject("Tree", level);
   tree->tag = "Tree";
-  tree->layer = 7;
+  tree->layer = scene->layers().NameToLayer("Tree");
   tree->transform().SetPosition({reach.distance, 0, 0});
   auto* trunk = tree->AddComponent<sw::CapsuleCollider>();
   trunk->radius = 0.45f;

@@ -156,9 +156,9 @@ TEST_F(StackTest, AGateMultipliesTheStackAtOnceAndDoesNothingToAnEmptyOne) {
   stack->ToFall();
   stack->transform().parent()->SetPosition({20, 0, 0});
   RunFor(1.0f);
-  EXPECT_EQ(made->gameObject().layer, WoodCtrl::kIdleLayer);
+  EXPECT_EQ(made->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kIdleLayerName));
   RunFor(1.1f);
-  EXPECT_EQ(made->gameObject().layer, WoodCtrl::kPickLayer);
+  EXPECT_EQ(made->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kPickLayerName));
 }
 
 TEST_F(StackTest, ARivalsStackCallsForItsTowerFromTheTenthPieceOn) {

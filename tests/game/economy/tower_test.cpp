@@ -112,7 +112,7 @@ class TowerTest : public EconomyTest {
   PlayerWoodCtrl* Carrier(int owner, bool rival = false, TowerCtrl* target = nullptr) {
     PlayerWoodCtrl* stack = MakeCarrier(owner, kAway);
     sw::GameObject& character = *stack->gameObject().parent();
-    character.layer = 3;
+    character.layer = scene->layers().NameToLayer("Character");
     character.AddComponent<sw::SphereCollider>()->radius = 0.4f;
     if (rival) {
       character.AddComponent<sw::Rigidbody>()->isKinematic = true;

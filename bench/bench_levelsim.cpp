@@ -1,8 +1,12 @@
 // A level-like scene run headless through the whole engine (objects, components, the frame loop,
 // the physics components) as fast as it goes:
-//   bench_levelsim --n N [--sim S] [--seed X] [--profile]
-// prints one line, and with --profile where the time of the frame loop went.
+//   bench_levelsim --n N [--sim S] [--runs R] [--seed X] [--profile]
+// prints one line, and with --profile where the time of the frame loop went. --runs builds and
+// runs the scene R times over, each run from a fresh scene (the pieces dropped again), and adds
+// the runs up: a small scene lasts a few hundredths of a second, too short to time on its own.
+// wall is the time of the frame loops, without building the scenes.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +25,7 @@ namespace {
 struct Options {
   int n = 1000;
   double sim = 20.0;
+  int runs = 1;
   uint64_t seed = 1;
   bool profile = false;
 };
@@ -37,11 +42,13 @@ bool Parse(int argc, char** argv, Options& options) {
     double value = 0.0;
     if (arg == "--profile") {
       options.profile = true;
-    } else if ((arg == "--n" || arg == "--sim" || arg == "--seed") && i + 1 < argc &&
-               ParseNumber(argv[i + 1], value) && value >= 0.0) {
+    } else if ((arg == "--n" || arg == "--sim" || arg == "--seed" || arg == "--runs") &&
+               i + 1 < argc && ParseNumber(argv[i + 1], value) && value >= 0.0) {
       ++i;
       if (arg == "--n") {
         options.n = static_cast<int>(value);
+      } else if (arg == "--runs") {
+        options.runs = std::max(1, static_cast<int>(value));
       } else if (arg == "--sim") {
         options.sim = value;
       } else {
@@ -63,44 +70,63 @@ double Percent(double part, double whole) {
 int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: bench_levelsim --n N [--sim SECONDS] [--seed X] [--profile]\n");
+    std::fprintf(stderr,
+                 "usage: bench_levelsim --n N [--sim SECONDS] [--runs R] [--seed X] [--profile]\n");
     return 2;
   }
 
-  // Build the scene.
-  sw::Time::Reset();
-  sw::Scene scene;
-  scene.SetRenderEnabled(false);
-  sw::bench::LevelSim sim(scene, options.n, options.seed);
-  sim.counters().timing = options.profile;
-  sw::PhysicsWorld& world = scene.System<sw::PhysicsWorld>();
-  world.SetStatsEnabled(options.profile);
-
-  // Run the headless frame loop; two frames more than the simulated time, as the queries of the
-  // characters start at the third.
+  // Two frames more than the simulated time, as the queries of the characters start at the third.
   constexpr float kFrameTime = 1.0f / 60.0f;
   const long frames = std::lround(options.sim / kFrameTime) + 2;
   long steps = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (long frame = 0; frame < frames; ++frame) {
-    sw::Input::BeginFrame();
-    scene.RunFrame(kFrameTime);
-    steps += scene.stepsLastFrame();
-  }
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double wall = 0.0;
+  int64_t hits = 0;
+  int64_t queries = 0;
+  double querySeconds = 0.0;
+  double componentSeconds = 0.0;
+  sw::PhysicsWorld::Stats stats;
+  for (int run = 0; run < options.runs; ++run) {
+    sw::Time::Reset();
+    sw::Scene scene;
+    scene.SetRenderEnabled(false);
+    sw::bench::LevelSim sim(scene, options.n, options.seed);
+    sim.counters().timing = options.profile;
+    sw::PhysicsWorld& world = scene.System<sw::PhysicsWorld>();
+    world.SetStatsEnabled(options.profile);
 
-  std::printf("levelsim N=%d sim=%.1fs wall=%.3fs ratio=%.1fx frames=%ld steps=%ld hits=%lld\n",
-              options.n, options.sim, wall, wall > 0.0 ? options.sim / wall : 0.0, frames, steps,
-              static_cast<long long>(sim.counters().hits));
+    const auto start = std::chrono::steady_clock::now();
+    for (long frame = 0; frame < frames; ++frame) {
+      sw::Input::BeginFrame();
+      scene.RunFrame(kFrameTime);
+      steps += scene.stepsLastFrame();
+    }
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    hits += sim.counters().hits;
+    queries += sim.counters().queries;
+    querySeconds += sim.counters().querySeconds;
+    componentSeconds += sim.counters().componentSeconds;
+    const sw::PhysicsWorld::Stats& s = world.stats();
+    stats.steps += s.steps;
+    stats.syncSeconds += s.syncSeconds;
+    stats.simulateSeconds += s.simulateSeconds;
+    stats.writeBackSeconds += s.writeBackSeconds;
+    stats.eventSeconds += s.eventSeconds;
+  }
+  const double simulated = options.sim * options.runs;
+  const long allFrames = frames * options.runs;
+
+  std::printf(
+      "levelsim N=%d sim=%.1fs runs=%d wall=%.3fs ratio=%.1fx frames=%ld steps=%ld hits=%lld\n",
+      options.n, options.sim, options.runs, wall, wall > 0.0 ? simulated / wall : 0.0, allFrames,
+      steps, static_cast<long long>(hits));
 
   if (options.profile) {
-    const sw::PhysicsWorld::Stats& s = world.stats();
+    const sw::PhysicsWorld::Stats& s = stats;
     const double physics = s.syncSeconds + s.simulateSeconds + s.writeBackSeconds + s.eventSeconds;
-    const double queries = sim.counters().querySeconds;
-    const double components = sim.counters().componentSeconds;
-    const double loop = wall - physics - queries - components;
-    std::printf("profile (wall %.3fs, per frame %.1fus):\n", wall, 1e6 * wall / frames);
+    const double components = componentSeconds;
+    const double loop = wall - physics - querySeconds - components;
+    std::printf("profile (wall %.3fs, per frame %.1fus):\n", wall, 1e6 * wall / allFrames);
     std::printf("  physics step      %.3fs %5.1f%%  (%.1fus a step)\n", physics,
                 Percent(physics, wall), steps > 0 ? 1e6 * physics / steps : 0.0);
     std::printf("    sync transforms %.3fs %5.1f%%\n", s.syncSeconds, Percent(s.syncSeconds, wall));
@@ -110,14 +136,14 @@ int main(int argc, char** argv) {
                 Percent(s.writeBackSeconds, wall));
     std::printf("    contact events  %.3fs %5.1f%%\n", s.eventSeconds,
                 Percent(s.eventSeconds, wall));
-    std::printf("  queries           %.3fs %5.1f%%  (%lld, %.2fus each)\n", queries,
-                Percent(queries, wall), static_cast<long long>(sim.counters().queries),
-                sim.counters().queries > 0 ? 1e6 * queries / sim.counters().queries : 0.0);
+    std::printf("  queries           %.3fs %5.1f%%  (%lld, %.2fus each)\n", querySeconds,
+                Percent(querySeconds, wall), static_cast<long long>(queries),
+                queries > 0 ? 1e6 * querySeconds / static_cast<double>(queries) : 0.0);
     std::printf("  components        %.3fs %5.1f%%\n", components, Percent(components, wall));
     std::printf(
         "  frame loop        %.3fs %5.1f%%  (%.1fus a frame: lifecycle walks, time, "
         "input, timers)\n",
-        loop, Percent(loop, wall), 1e6 * loop / frames);
+        loop, Percent(loop, wall), 1e6 * loop / allFrames);
   }
   return 0;
 }

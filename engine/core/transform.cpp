@@ -15,6 +15,9 @@ void Transform::MarkChanged() {
   }
   hasChanged = true;
   _worldDirty = true;
+  if (_observer != nullptr) {
+    _observer->OnTransformChanged(*this);
+  }
   for (Transform* child : _children) {
     child->MarkChanged();
   }

@@ -8,6 +8,17 @@
 namespace sw {
 
 class GameObject;
+class Transform;
+
+// Told when a transform's world pose goes stale: the first change after the pose was last read
+// (later changes find it stale and say nothing until it is read again).
+class TransformObserver {
+ public:
+  virtual void OnTransformChanged(Transform& transform) = 0;
+
+ protected:
+  ~TransformObserver() = default;
+};
 
 // The pose of a scene object in its parent's frame, with the world pose derived on demand. The
 // hierarchy itself (parent, ordered children) lives here too; GameObject owns the children.
@@ -68,12 +79,17 @@ class Transform {
   // flagged is not flagged again.
   bool hasChanged = true;
 
+  // At most one observer (a resting physics body waits for a move); nullptr clears it.
+  void SetObserver(TransformObserver* observer) { _observer = observer; }
+  TransformObserver* observer() const { return _observer; }
+
  private:
   friend class GameObject;
   friend class Scene;
   void MarkChanged();
 
   GameObject* _owner = nullptr;
+  TransformObserver* _observer = nullptr;
   Transform* _parent = nullptr;
   std::vector<Transform*> _children;  // owned by the GameObjects, in sibling order
 

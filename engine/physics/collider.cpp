@@ -18,7 +18,9 @@ void Collider::BodyDeleter::operator()(PhysicsBody* body) const {
 
 Collider::~Collider() {
   if (_body != nullptr && _body->world != nullptr) {
-    _body->world->Remove(*this);
+    _body->world->Discard(*this);
+  } else if (_body != nullptr && _body->parkedIn != nullptr) {
+    _body->parkedIn->Discard(*this);
   }
 }
 

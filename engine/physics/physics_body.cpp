@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/core/game_object.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 
 namespace sw {
@@ -72,7 +73,32 @@ void Make(std::unique_ptr<Base>& object, bool inPlace, const Args&... args) {
 
 PhysicsBody::PhysicsBody(Collider& collider) : _collider(&collider) {}
 
-PhysicsBody::~PhysicsBody() = default;
+PhysicsBody::~PhysicsBody() {
+  if (parkedIn != nullptr) {
+    parkedIn->DropParked(*this);
+  }
+}
+
+void PhysicsBody::OnTransformChanged(Transform& /*transform*/) {
+  if (world != nullptr) {
+    world->NoteMoved(*this);
+  }
+}
+
+void PhysicsBody::Activate() {
+  if (state == State::Resting && world != nullptr) {
+    world->Wake(*this);
+  }
+  _body->activate(true);
+}
+
+bool PhysicsBody::CanRebuildInPlace() const {
+  return _body != nullptr && _collider->shape() == _shapeDesc;
+}
+
+bool PhysicsBody::SettingsChanged() const {
+  return _owner != nullptr && !(ReadSettings() == _settings);
+}
 
 int PhysicsBody::layer() const {
   return _collider->gameObject().layer;
@@ -176,6 +202,7 @@ void PhysicsBody::Build(const Vec3& gravity) {
   _rigidbody = owner;
   _transform = &_collider->transform();
   _center = _collider->center;
+  _stepLayer = layer();
   // A body that comes back with the same shape (a piece switched off and on as it is picked up
   // and dropped) is made afresh in the memory it had: as new, without an allocation.
   const ColliderShape shape = _collider->shape();
@@ -288,6 +315,7 @@ void PhysicsBody::ApplySettings(const Settings& s, const Vec3& gravity) {
 }
 
 bool PhysicsBody::Sync(btDiscreteDynamicsWorld& world, const Vec3& gravity) {
+  _stepLayer = layer();
   bool moved = false;
   const Mat4& m = _transform->localToWorld();
   const bool transformMoved = std::memcmp(&m, &_synced, sizeof(Mat4)) != 0;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/object.h"
+#include "engine/core/transform.h"
 #include "engine/math/math.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -16,12 +18,19 @@ class PhysicsWorld;
 // The Bullet side of one collider: its shape and body, and what of the collider, its Rigidbody
 // and its transform was last handed to Bullet, so that each step passes on only what changed.
 // Made by the collider's first enable and kept until the collider goes, in the world or out: a
-// collider switched off keeps its Bullet shape and body out of the world, ready to go back in.
-class PhysicsBody {
+// collider switched off keeps its Bullet shape, body and broadphase entry out of the world's
+// simulation, ready to go back in.
+class PhysicsBody final : public TransformObserver {
  public:
   // Static: no Rigidbody. Kinematic: follows its transform (a kinematic Rigidbody, or a collider
   // that moves with the Rigidbody of an ancestor). Dynamic: moved by the simulation.
   enum class Kind { Static, Kinematic, Dynamic };
+
+  // Where the body is. Live: simulated and walked each step. Resting: a dynamic body at rest,
+  // out of the simulation with its broadphase entry kept, until a move, a push or an awake body
+  // coming near wakes it. Parked: its collider is switched off; the broadphase entry waits,
+  // meeting nothing, for the collider to come back.
+  enum class State { Out, Live, Resting, Parked };
 
   explicit PhysicsBody(Collider& collider);
   ~PhysicsBody();
@@ -35,6 +44,9 @@ class PhysicsBody {
   btRigidBody& bullet() const { return *_body; }
   btConvexShape& bulletShape() const { return *_shape; }
   int layer() const;
+  // The layer as the last step's start saw it, for the contacts of the step.
+  int stepLayer() const { return _stepLayer; }
+  void ReadLayer() { _stepLayer = layer(); }
 
   // Builds shape and body from the collider, its Rigidbody and its transform's pose; while the
   // shape stays the same, in the memory of the ones built before.
@@ -48,10 +60,29 @@ class PhysicsBody {
   bool Sync(btDiscreteDynamicsWorld& world, const Vec3& gravity);
   // After a step: an awake dynamic body moves its transform.
   void WriteBack();
+  // Whether the Rigidbody's editor-set fields differ from what Bullet has.
+  bool SettingsChanged() const;
+  // Wakes the body (out of rest first); what a push, a new velocity or WakeUp does.
+  void Activate();
+  // Can go back into a world in the memory it has: the same shape as when it was built.
+  bool CanRebuildInPlace() const;
+  Transform& transform() const { return *_transform; }
 
-  // Membership in a world.
+  void OnTransformChanged(Transform& transform) override;
+
+  // Membership in a world (live or resting), or the world that keeps it parked.
   PhysicsWorld* world = nullptr;
-  int index = -1;
+  PhysicsWorld* parkedIn = nullptr;
+  State state = State::Out;
+  int index = -1;  // in the world's list of its state
+  // The world's own marks, set while the body is in one of its lists for the step.
+  bool moved = false;
+  bool wakeQueued = false;
+  bool thawed = false;
+  bool leaving = false;
+  // The broadphase ids of the bodies it touched when it came to rest: contacts with them that
+  // are found again when it wakes are not new.
+  std::vector<int> restingWith;
 
  private:
   // The Rigidbody's editor-set fields as they were handed to Bullet.
@@ -79,6 +110,7 @@ class PhysicsBody {
   Rigidbody* _owner = nullptr;
   Ref<Rigidbody> _rigidbody;
   Kind _kind = Kind::Static;
+  int _stepLayer = 0;
   bool _trigger = false;
   ColliderShape _shapeDesc;
   Vec3 _center{0.0f};

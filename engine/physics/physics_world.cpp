@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
@@ -40,21 +41,6 @@ bool InMask(int layerMask, int layer) {
   return (static_cast<unsigned>(layerMask) >> (layer & 31) & 1u) != 0;
 }
 
-// Static colliders never meet each other; every other pair is kept by the broadphase, so that a
-// body may turn kinematic or dynamic in place.
-class PairFilter : public btOverlapFilterCallback {
- public:
-  bool needBroadphaseCollision(btBroadphaseProxy* proxy0,
-                               btBroadphaseProxy* proxy1) const override {
-    const PhysicsBody* a = BodyOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
-    const PhysicsBody* b = BodyOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
-    if (a == nullptr || b == nullptr) {
-      return false;
-    }
-    return a->kind() != PhysicsBody::Kind::Static || b->kind() != PhysicsBody::Kind::Static;
-  }
-};
-
 // The collision matrix and the kinds are read at every step, since layers and flags change in
 // play: a pair on ignored layers, or of two bodies that neither respond nor trigger, gets no
 // contacts.
@@ -68,7 +54,7 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
   }
   const PhysicsBody* a = BodyOf(objectA);
   const PhysicsBody* b = BodyOf(objectB);
-  if (a == nullptr || b == nullptr || !Physics::LayersCollide(a->layer(), b->layer())) {
+  if (a == nullptr || b == nullptr || !Physics::LayersCollide(a->stepLayer(), b->stepLayer())) {
     return;
   }
   const bool anyDynamic =
@@ -78,25 +64,6 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
   }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
-
-// Bullet's world, except that sleeping bodies are left alone before the solver runs: Bullet
-// damps and predicts the motion of every non-static body each step, asleep or not, which makes a
-// level of resting wood cost in proportion to its size.
-class DynamicsWorld : public btDiscreteDynamicsWorld {
- public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-
- protected:
-  void predictUnconstraintMotion(btScalar timeStep) override {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      btRigidBody* body = m_nonStaticRigidBodies[i];
-      if (!body->isStaticOrKinematicObject() && body->isActive()) {
-        body->applyDamping(timeStep);
-        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
-      }
-    }
-  }
-};
 
 // An object counts as gone from the moment it or an ancestor is marked for destruction.
 bool Live(const Collider* c) {
@@ -119,16 +86,127 @@ double Since(Clock::time_point start) {
 
 }  // namespace
 
+// Bullet's world, with two changes. Sleeping bodies are left alone before the solver runs: Bullet
+// damps and predicts the motion of every non-static body each step, asleep or not. And bodies
+// can leave and rejoin the arrays the world walks each step while keeping their broadphase
+// entry, which is how resting and parked bodies cost nothing per step.
+class PhysicsWorld::Dynamics : public btDiscreteDynamicsWorld {
+ public:
+  Dynamics(PhysicsWorld& owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+           btConstraintSolver* solver, btCollisionConfiguration* configuration)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), _owner(owner) {}
+
+  // Takes the bodies marked as leaving out of the walked arrays, keeping the order of the rest.
+  void DetachLeaving() {
+    int kept = 0;
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* object = m_collisionObjects[i];
+      const PhysicsBody* body = BodyOf(object);
+      if (body != nullptr && body->leaving) {
+        object->setWorldArrayIndex(-1);
+        continue;
+      }
+      object->setWorldArrayIndex(kept);
+      m_collisionObjects[kept++] = object;
+    }
+    m_collisionObjects.resize(kept);
+    kept = 0;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* rigid = m_nonStaticRigidBodies[i];
+      const PhysicsBody* body = BodyOf(rigid);
+      if (body == nullptr || !body->leaving) {
+        m_nonStaticRigidBodies[kept++] = rigid;
+      }
+    }
+    m_nonStaticRigidBodies.resize(kept);
+  }
+
+  // Puts a body whose broadphase entry is in place back into the walked arrays, as
+  // addRigidBody would.
+  void Attach(btRigidBody& body) {
+    body.setWorldArrayIndex(m_collisionObjects.size());
+    m_collisionObjects.push_back(&body);
+    if (!body.isStaticObject()) {
+      m_nonStaticRigidBodies.push_back(&body);
+    } else {
+      body.setActivationState(ISLAND_SLEEPING);
+    }
+  }
+
+ protected:
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (!body->isStaticOrKinematicObject() && body->isActive()) {
+        body->applyDamping(timeStep);
+        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+      }
+    }
+  }
+
+  // Resting bodies that the moves of this step brought near awake ones wake before the contacts
+  // are computed, so that they take part in this very step.
+  void performDiscreteCollisionDetection() override {
+    updateAabbs();
+    computeOverlappingPairs();
+    _owner._dbvt->m_stageCurrent = 0;
+    _owner.WakeQueued();
+    m_dispatcher1->dispatchAllCollisionPairs(m_broadphasePairCache->getOverlappingPairCache(),
+                                             getDispatchInfo(), m_dispatcher1);
+  }
+
+ private:
+  PhysicsWorld& _owner;
+};
+
+// Which pairs the broadphase keeps. Static colliders never meet each other; parked ones meet
+// nothing. A resting body meets nobody either; an awake body that would collide with it (or
+// trigger on it) wakes it instead, and its pairs are found as it wakes. Every other pair is kept,
+// so that a body may turn kinematic or dynamic in place.
+class PhysicsWorld::Filter : public btOverlapFilterCallback {
+ public:
+  explicit Filter(PhysicsWorld& world) : _world(world) {}
+
+  bool needBroadphaseCollision(btBroadphaseProxy* proxy0,
+                               btBroadphaseProxy* proxy1) const override {
+    PhysicsBody* a = BodyOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
+    PhysicsBody* b = BodyOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+    using State = PhysicsBody::State;
+    using Kind = PhysicsBody::Kind;
+    if (a == nullptr || b == nullptr || a->state == State::Parked || b->state == State::Parked ||
+        a->state == State::Out || b->state == State::Out) {
+      return false;
+    }
+    if (a->state == State::Resting || b->state == State::Resting) {
+      PhysicsBody* resting = a->state == State::Resting ? a : b;
+      const PhysicsBody* other = resting == a ? b : a;
+      if (other->state == State::Live && other->kind() != Kind::Static &&
+          Physics::LayersCollide(a->layer(), b->layer())) {
+        _world.QueueWake(*resting);
+      }
+      return false;
+    }
+    return a->kind() != Kind::Static || b->kind() != Kind::Static;
+  }
+
+ private:
+  PhysicsWorld& _world;
+};
+
 PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
   _configuration = std::make_unique<btDefaultCollisionConfiguration>();
   _dispatcher = std::make_unique<btCollisionDispatcher>(_configuration.get());
   _dispatcher->setNearCallback(&NearCallback);
-  _broadphase = std::make_unique<btDbvtBroadphase>();
-  _pairFilter = std::make_unique<PairFilter>();
+  auto broadphase = std::make_unique<btDbvtBroadphase>();
+  _dbvt = broadphase.get();
+  _broadphase = std::move(broadphase);
+  _pairFilter = std::make_unique<Filter>(*this);
   _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_pairFilter.get());
   _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  _world = std::make_unique<DynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
-                                           _configuration.get());
+  auto dynamics = std::make_unique<Dynamics>(*this, _dispatcher.get(), _broadphase.get(),
+                                             _solver.get(), _configuration.get());
+  _dynamics = dynamics.get();
+  _world = std::move(dynamics);
   _gravity = Physics::gravity();
   _world->setGravity(ToBt(_gravity));
   // A body pushed into another by its transform (the player walks so) is pushed back out within
@@ -145,8 +223,14 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
-  while (!_bodies.empty()) {
-    Remove(_bodies.back()->collider());
+  while (!_live.empty()) {
+    Discard(_live.back()->collider());
+  }
+  while (!_resting.empty()) {
+    Discard(_resting.back()->collider());
+  }
+  while (!_parked.empty()) {
+    DropParked(*_parked.back());
   }
   _world.reset();
   _solver.reset();
@@ -154,6 +238,32 @@ PhysicsWorld::~PhysicsWorld() {
   _pairFilter.reset();
   _dispatcher.reset();
   _configuration.reset();
+}
+
+std::vector<PhysicsBody*>& PhysicsWorld::ListOf(PhysicsBody& body) {
+  switch (body.state) {
+    case PhysicsBody::State::Resting:
+      return _resting;
+    case PhysicsBody::State::Parked:
+      return _parked;
+    default:
+      return _live;
+  }
+}
+
+void PhysicsWorld::Link(std::vector<PhysicsBody*>& list, PhysicsBody& body, int state) {
+  body.state = static_cast<PhysicsBody::State>(state);
+  body.index = static_cast<int>(list.size());
+  list.push_back(&body);
+}
+
+void PhysicsWorld::Unlink(std::vector<PhysicsBody*>& list, PhysicsBody& body) {
+  const auto index = static_cast<size_t>(body.index);
+  list[index] = list.back();
+  list[index]->index = body.index;
+  list.pop_back();
+  body.index = -1;
+  body.state = PhysicsBody::State::Out;
 }
 
 void PhysicsWorld::Add(Collider& collider) {
@@ -164,12 +274,43 @@ void PhysicsWorld::Add(Collider& collider) {
   if (body.world != nullptr) {
     return;
   }
-  body.Build(_gravity);
-  _world->addRigidBody(&body.bullet());
   body.world = this;
-  body.index = static_cast<int>(_bodies.size());
-  _bodies.push_back(&body);
+  if (!Unpark(body)) {
+    body.Build(_gravity);
+    Link(_live, body, static_cast<int>(PhysicsBody::State::Live));
+    _world->addRigidBody(&body.bullet());
+  }
   _fresh.push_back(&body);
+}
+
+bool PhysicsWorld::Unpark(PhysicsBody& body) {
+  if (body.parkedIn != nullptr && (body.parkedIn != this || !body.CanRebuildInPlace())) {
+    body.parkedIn->DropParked(body);
+  }
+  if (body.parkedIn != this) {
+    return false;
+  }
+  // Rebuilt in its own memory, the body keeps its broadphase entry; the entry takes a new id,
+  // since pairs it had before it was parked are over.
+  btBroadphaseProxy* proxy = body.bullet().getBroadphaseHandle();
+  Unlink(_parked, body);
+  body.parkedIn = nullptr;
+  body.Build(_gravity);
+  btRigidBody& rigid = body.bullet();
+  rigid.setBroadphaseHandle(proxy);
+  proxy->m_clientObject = &rigid;
+  proxy->m_uniqueId = ++_dbvt->m_gid;
+  const bool dynamic = !(rigid.isStaticObject() || rigid.isKinematicObject());
+  proxy->m_collisionFilterGroup =
+      dynamic ? int(btBroadphaseProxy::DefaultFilter) : int(btBroadphaseProxy::StaticFilter);
+  proxy->m_collisionFilterMask =
+      dynamic ? int(btBroadphaseProxy::AllFilter)
+              : int(btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+  Link(_live, body, static_cast<int>(PhysicsBody::State::Live));
+  _dynamics->Attach(rigid);
+  _world->updateSingleAabb(&rigid);
+  FindPairs(body);
+  return true;
 }
 
 void PhysicsWorld::Remove(Collider& collider) {
@@ -177,21 +318,107 @@ void PhysicsWorld::Remove(Collider& collider) {
   if (body == nullptr || body->world != this) {
     return;
   }
-  _world->removeRigidBody(&body->bullet());
+  Park(*body);
+}
+
+void PhysicsWorld::Park(PhysicsBody& body) {
+  if (body.state == PhysicsBody::State::Live) {
+    body.leaving = true;
+    DropPairs(false);
+    _dynamics->DetachLeaving();
+    body.leaving = false;
+    Unlink(_live, body);
+  } else {
+    body.transform().SetObserver(nullptr);
+    Unlink(_resting, body);
+  }
+  body.Release();
+  Forget(body);
+  body.world = nullptr;
+  body.parkedIn = this;
+  Link(_parked, body, static_cast<int>(PhysicsBody::State::Parked));
+}
+
+void PhysicsWorld::Discard(Collider& collider) {
+  PhysicsBody* body = collider._body.get();
+  if (body == nullptr) {
+    return;
+  }
+  if (body->parkedIn != nullptr) {
+    body->parkedIn->DropParked(*body);
+  }
+  if (body->world != this) {
+    return;
+  }
+  if (body->state == PhysicsBody::State::Live) {
+    _world->removeRigidBody(&body->bullet());
+    Unlink(_live, *body);
+  } else {
+    body->transform().SetObserver(nullptr);
+    FreeProxy(*body);
+    Unlink(_resting, *body);
+  }
   body->Release();
-  std::erase(_fresh, body);
-  const int index = body->index;
-  _bodies[static_cast<size_t>(index)] = _bodies.back();
-  _bodies[static_cast<size_t>(index)]->index = index;
-  _bodies.pop_back();
+  Forget(*body);
   body->world = nullptr;
-  body->index = -1;
+}
+
+// A body that leaves the world leaves the step's lists too.
+void PhysicsWorld::Forget(PhysicsBody& body) {
+  std::erase(_fresh, &body);
+  if (body.moved) {
+    std::erase(_moved, &body);
+    body.moved = false;
+  }
+  if (body.wakeQueued) {
+    std::erase(_wakes, &body);
+    body.wakeQueued = false;
+  }
+  if (body.thawed) {
+    std::erase(_thawed, &body);
+    body.thawed = false;
+  }
+  body.restingWith.clear();
+}
+
+void PhysicsWorld::DropParked(PhysicsBody& body) {
+  if (body.parkedIn != this) {
+    return;
+  }
+  FreeProxy(body);
+  Unlink(_parked, body);
+  body.parkedIn = nullptr;
+}
+
+// A body out of the walked arrays has no pairs: its broadphase entry goes without the walk over
+// every pair that Bullet's own removal makes.
+void PhysicsWorld::FreeProxy(PhysicsBody& body) {
+  auto* proxy = static_cast<btDbvtProxy*>(body.bullet().getBroadphaseHandle());
+  if (proxy == nullptr) {
+    return;
+  }
+  _dbvt->m_sets[proxy->stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0].remove(proxy->leaf);
+  btDbvtProxy*& list = _dbvt->m_stageRoots[proxy->stage];
+  if (proxy->links[0] != nullptr) {
+    proxy->links[0]->links[1] = proxy->links[1];
+  } else {
+    list = proxy->links[1];
+  }
+  if (proxy->links[1] != nullptr) {
+    proxy->links[1]->links[0] = proxy->links[0];
+  }
+  btAlignedFree(proxy);
+  _dbvt->m_needcleanup = true;
+  body.bullet().setBroadphaseHandle(nullptr);
 }
 
 void PhysicsWorld::Rebuild(Collider& collider) {
   PhysicsBody* body = collider._body.get();
   if (body == nullptr || body->world != this) {
     return;
+  }
+  if (body->state == PhysicsBody::State::Resting) {
+    Thaw(*body);
   }
   // Rebuilt in place, keeping its index.
   _world->removeRigidBody(&body->bullet());
@@ -201,17 +428,179 @@ void PhysicsWorld::Rebuild(Collider& collider) {
 }
 
 void PhysicsWorld::Refresh(PhysicsBody& body) {
-  if (body.world == this && body.Sync(*_world, _gravity)) {
+  if (body.world != this) {
+    return;
+  }
+  // A resting body takes a changed setting at once too.
+  if (body.state == PhysicsBody::State::Resting && body.SettingsChanged()) {
+    Thaw(body);
+  }
+  if (body.state == PhysicsBody::State::Live && body.Sync(*_world, _gravity)) {
     Rebuild(body.collider());
   }
 }
 
+void PhysicsWorld::NoteMoved(PhysicsBody& body) {
+  if (body.state == PhysicsBody::State::Resting && !body.moved) {
+    body.moved = true;
+    _moved.push_back(&body);
+  }
+}
+
+void PhysicsWorld::Wake(PhysicsBody& body) {
+  if (body.world == this && body.state == PhysicsBody::State::Resting) {
+    Thaw(body);
+  }
+}
+
+void PhysicsWorld::QueueWake(PhysicsBody& body) {
+  if (!body.wakeQueued) {
+    body.wakeQueued = true;
+    _wakes.push_back(&body);
+  }
+}
+
+void PhysicsWorld::WakeQueued() {
+  // Waking a body finds its pairs, which may queue more.
+  while (!_wakes.empty()) {
+    PhysicsBody* body = _wakes.back();
+    _wakes.pop_back();
+    body->wakeQueued = false;
+    if (body->state == PhysicsBody::State::Resting) {
+      Thaw(*body);
+    }
+  }
+}
+
+void PhysicsWorld::Thaw(PhysicsBody& body) {
+  body.transform().SetObserver(nullptr);
+  Unlink(_resting, body);
+  Link(_live, body, static_cast<int>(PhysicsBody::State::Live));
+  btRigidBody& rigid = body.bullet();
+  body.ReadLayer();
+  _dynamics->Attach(rigid);
+  rigid.activate(true);
+  if (_stepping) {
+    rigid.applyGravity();  // the step applied gravity before the body woke
+  }
+  if (!body.thawed) {
+    body.thawed = true;
+    _thawed.push_back(&body);
+  }
+  FindPairs(body);
+}
+
+// The broadphase entries whose bounds meet the body's become its pairs again, through the pair
+// filter (which wakes resting ones among them).
+void PhysicsWorld::FindPairs(PhysicsBody& body) {
+  struct Finder : btDbvt::ICollide {
+    btDbvtBroadphase* broadphase = nullptr;
+    btDbvtProxy* proxy = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+      auto* other = static_cast<btDbvtProxy*>(leaf->data);
+      if (other != proxy) {
+        broadphase->m_paircache->addOverlappingPair(proxy, other);
+      }
+    }
+  };
+  Finder finder;
+  finder.broadphase = _dbvt;
+  finder.proxy = static_cast<btDbvtProxy*>(body.bullet().getBroadphaseHandle());
+  if (finder.proxy == nullptr) {
+    return;
+  }
+  const btDbvtVolume volume = finder.proxy->leaf->volume;
+  for (const btDbvt& tree : _dbvt->m_sets) {
+    tree.collideTVNoStackAlloc(tree.m_root, volume, _nodeStack, finder);
+  }
+}
+
+// Drops every pair of a body marked as leaving; with noteTouching, each leaving body notes whom
+// it touches.
+void PhysicsWorld::DropPairs(bool noteTouching) {
+  struct Dropper : btOverlapCallback {
+    bool noteTouching = false;
+    btManifoldArray* manifolds = nullptr;
+    bool processOverlap(btBroadphasePair& pair) override {
+      PhysicsBody* a =
+          BodyOf(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+      PhysicsBody* b =
+          BodyOf(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+      const bool aLeaves = a != nullptr && a->leaving;
+      const bool bLeaves = b != nullptr && b->leaving;
+      if (!aLeaves && !bLeaves) {
+        return false;
+      }
+      if (noteTouching && pair.m_algorithm != nullptr) {
+        manifolds->resize(0);
+        pair.m_algorithm->getAllContactManifolds(*manifolds);
+        bool touching = false;
+        for (int i = 0; i < manifolds->size(); ++i) {
+          touching = touching || (*manifolds)[i]->getNumContacts() > 0;
+        }
+        if (touching && aLeaves) {
+          a->restingWith.push_back(pair.m_pProxy1->m_uniqueId);
+        }
+        if (touching && bLeaves) {
+          b->restingWith.push_back(pair.m_pProxy0->m_uniqueId);
+        }
+      }
+      return true;  // removed, its contacts with it
+    }
+  };
+  Dropper dropper;
+  dropper.noteTouching = noteTouching;
+  dropper.manifolds = &_manifolds;
+  _broadphase->getOverlappingPairCache()->processAllOverlappingPairs(&dropper, _dispatcher.get());
+}
+
+// The dynamic bodies Bullet put to sleep in the last step come to rest.
+void PhysicsWorld::RestSleepers() {
+  if (_sleepers.empty()) {
+    return;
+  }
+  for (PhysicsBody* body : _sleepers) {
+    body->leaving = true;
+  }
+  DropPairs(true);
+  _dynamics->DetachLeaving();
+  for (PhysicsBody* body : _sleepers) {
+    body->leaving = false;
+    Unlink(_live, *body);
+    Link(_resting, *body, static_cast<int>(PhysicsBody::State::Resting));
+    // The pose is read now, so that its next change is told.
+    (void)body->transform().localToWorld();
+    body->transform().SetObserver(body);
+  }
+  _sleepers.clear();
+}
+
+// The contacts found again by the bodies that woke before this step began have been seen.
+void PhysicsWorld::ForgetRestingContacts() {
+  for (PhysicsBody* body : _thawed) {
+    body->thawed = false;
+    body->restingWith.clear();
+  }
+  _thawed.clear();
+}
+
 void PhysicsWorld::SyncTransforms() {
+  // Moved resting bodies wake first, then every live body is brought up to date.
+  for (PhysicsBody* body : _moved) {
+    body->moved = false;
+    if (body->state == PhysicsBody::State::Resting && body->world == this) {
+      Thaw(*body);
+    }
+  }
+  _moved.clear();
   const Vec3 gravity = Physics::gravity();
   if (gravity != _gravity) {
     _gravity = gravity;
     _world->setGravity(ToBt(gravity));
-    for (PhysicsBody* body : _bodies) {
+    while (!_resting.empty()) {
+      Thaw(*_resting.back());
+    }
+    for (PhysicsBody* body : _live) {
       if (!(body->bullet().getFlags() & BT_DISABLE_WORLD_GRAVITY)) {
         body->bullet().setGravity(ToBt(gravity));
         body->bullet().activate(true);
@@ -219,17 +608,18 @@ void PhysicsWorld::SyncTransforms() {
     }
   }
   // A rebuild keeps the body at its index, so the walk stays valid.
-  for (size_t i = 0; i < _bodies.size(); ++i) {
-    if (_bodies[i]->Sync(*_world, _gravity)) {
-      Rebuild(_bodies[i]->collider());
+  for (size_t i = 0; i < _live.size(); ++i) {
+    if (_live[i]->Sync(*_world, _gravity)) {
+      Rebuild(_live[i]->collider());
     }
   }
+  WakeQueued();
 }
 
 void PhysicsWorld::SyncFresh() {
   // Refresh may rebuild a body but never removes one, so the list stays as it is meanwhile.
-  for (PhysicsBody* body : _fresh) {
-    Refresh(*body);
+  for (size_t i = 0; i < _fresh.size(); ++i) {
+    Refresh(*_fresh[i]);
   }
   _fresh.clear();
 }
@@ -248,13 +638,18 @@ void PhysicsWorld::FixedStep(float dt) {
   _stepping = true;
   _world->stepSimulation(dt, 0, dt);
   _stepping = false;
+  // Every broadphase entry stays in the tree of moving ones: moving entries between Bullet's two
+  // trees costs an allocation each time.
+  _dbvt->m_stageCurrent = 0;
   SnapshotBegins();
+  ForgetRestingContacts();
   if (_statsEnabled) {
     _stats.simulateSeconds += Since(start);
     start = Clock::now();
   }
 
   WriteBack();
+  RestSleepers();
   if (_statsEnabled) {
     _stats.writeBackSeconds += Since(start);
     start = Clock::now();
@@ -268,8 +663,15 @@ void PhysicsWorld::FixedStep(float dt) {
 }
 
 void PhysicsWorld::WriteBack() {
-  for (PhysicsBody* body : _bodies) {
-    body->WriteBack();
+  for (PhysicsBody* body : _live) {
+    if (body->kind() != PhysicsBody::Kind::Dynamic) {
+      continue;
+    }
+    if (body->bullet().isActive()) {
+      body->WriteBack();
+    } else if (body->bullet().getActivationState() == ISLAND_SLEEPING) {
+      _sleepers.push_back(body);
+    }
   }
 }
 
@@ -293,6 +695,15 @@ void PhysicsWorld::QueueBegin(btPersistentManifold& manifold) {
                               : (a.kind() == Kind::Dynamic || b.kind() == Kind::Dynamic);
   if (!wanted) {
     return;
+  }
+  // A contact a waking body had when it came to rest goes on; it does not begin again.
+  if (!a.restingWith.empty() || !b.restingWith.empty()) {
+    const int idA = a.bullet().getBroadphaseHandle()->m_uniqueId;
+    const int idB = b.bullet().getBroadphaseHandle()->m_uniqueId;
+    if (std::find(a.restingWith.begin(), a.restingWith.end(), idB) != a.restingWith.end() ||
+        std::find(b.restingWith.begin(), b.restingWith.end(), idA) != b.restingWith.end()) {
+      return;
+    }
   }
   if (_beginCount == static_cast<int>(_begins.size())) {
     _begins.emplace_back();
@@ -395,7 +806,7 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, int layerMask,
     bool process(const btBroadphaseProxy* proxy) override {
       const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       PhysicsBody* body = BodyOf(object);
-      if (body == nullptr || !InMask(mask, body->layer())) {
+      if (body == nullptr || body->world == nullptr || !InMask(mask, body->layer())) {
         return true;
       }
       // Bounds that miss the sphere itself (only its box) rule the candidate out cheaply.
@@ -424,8 +835,20 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, int layerMask,
   candidates.mask = layerMask;
   candidates.radius2 = radius * radius;
   candidates.out = &results;
+  // The broadphase's trees are walked with a stack kept for it, which never allocates once grown.
+  struct Leaves : btDbvt::ICollide {
+    Candidates* candidates = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+      candidates->process(static_cast<const btBroadphaseProxy*>(leaf->data));
+    }
+  };
+  Leaves leaves;
+  leaves.candidates = &candidates;
   const btVector3 extent(radius, radius, radius);
-  _broadphase->aabbTest(ToBt(center) - extent, ToBt(center) + extent, candidates);
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(ToBt(center) - extent, ToBt(center) + extent);
+  for (const btDbvt& tree : _dbvt->m_sets) {
+    tree.collideTVNoStackAlloc(tree.m_root, bounds, _nodeStack, leaves);
+  }
   return static_cast<int>(results.size());
 }
 
@@ -446,7 +869,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, int layerMask, Ray
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       const PhysicsBody* body =
           BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-      return body != nullptr && InMask(mask, body->layer());
+      return body != nullptr && body->world != nullptr && InMask(mask, body->layer());
     }
   };
   Nearest nearest(from, to);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include <LinearMath/btAlignedObjectArray.h>
+
 #include "engine/core/object.h"
 #include "engine/core/scene_system.h"
 #include "engine/math/math.h"
@@ -11,12 +13,15 @@
 #include "engine/physics/collision.h"
 
 class btBroadphaseInterface;
+class btCollisionAlgorithm;
 class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btOverlapFilterCallback;
 class btPersistentManifold;
+struct btDbvtBroadphase;
+struct btDbvtNode;
 
 namespace sw {
 
@@ -35,6 +40,14 @@ struct RaycastHit;
 // A pair begins once and begins again only after it has separated. Collision events need a
 // dynamic body on one side, trigger events a Rigidbody (kinematic or not) on one side; static
 // colliders never meet each other.
+//
+// A step costs what is awake, not what the level holds: a dynamic body that Bullet puts to sleep
+// comes to rest, out of Bullet's per-step walks and without pairs, its broadphase entry kept.
+// It wakes when its transform moves, when code pushes it or changes its velocity, or when the
+// broadphase finds it near an awake body it would collide with (a pair callback, so nothing is
+// looked up per body); its pairs are found again then, and contacts it had when it came to rest
+// do not begin again. A collider switched off parks its broadphase entry (no pairs) and takes it
+// back when it is switched on, so that switching costs no allocation.
 class PhysicsWorld : public SceneSystem {
  public:
   explicit PhysicsWorld(Scene& scene);
@@ -52,15 +65,25 @@ class PhysicsWorld : public SceneSystem {
   // Moves every body whose transform moved, as the next step would.
   void SyncTransforms();
 
-  // Membership, used by colliders and rigidbodies.
+  // Membership, used by colliders and rigidbodies. Remove parks the collider's broadphase entry;
+  // Discard (the collider goes) lets it go too.
   void Add(Collider& collider);
   void Remove(Collider& collider);
+  void Discard(Collider& collider);
   // Rebuilds a member's body after its Rigidbody came or went.
   void Rebuild(Collider& collider);
   // Passes one member's changes on at once, as the next step would.
   void Refresh(PhysicsBody& body);
 
-  int bodyCount() const { return static_cast<int>(_bodies.size()); }
+  // Bodies in the world: live ones and resting ones.
+  int bodyCount() const { return static_cast<int>(_live.size() + _resting.size()); }
+  int restingCount() const { return static_cast<int>(_resting.size()); }
+  int parkedCount() const { return static_cast<int>(_parked.size()); }
+
+  // Used by the bodies themselves.
+  void NoteMoved(PhysicsBody& body);
+  void Wake(PhysicsBody& body);
+  void DropParked(PhysicsBody& body);
 
   // Where the time of the physics steps went, for the benchmarks.
   struct Stats {
@@ -88,6 +111,10 @@ class PhysicsWorld : public SceneSystem {
     Vec3 velocityB{0.0f};
   };
 
+  class Dynamics;
+  class Filter;
+  friend class Filter;
+
   static void OnContactStarted(btPersistentManifold* const& manifold);
   void QueueBegin(btPersistentManifold& manifold);
   void SnapshotBegins();
@@ -96,6 +123,23 @@ class PhysicsWorld : public SceneSystem {
   void WriteBack();
   void SyncFresh();
 
+  void Link(std::vector<PhysicsBody*>& list, PhysicsBody& body, int state);
+  void Unlink(std::vector<PhysicsBody*>& list, PhysicsBody& body);
+  std::vector<PhysicsBody*>& ListOf(PhysicsBody& body);
+  // Rest and waking.
+  void QueueWake(PhysicsBody& body);
+  void WakeQueued();
+  void Thaw(PhysicsBody& body);
+  void RestSleepers();
+  void DropPairs(bool noteTouching);
+  void FindPairs(PhysicsBody& body);
+  void ForgetRestingContacts();
+  // Parking.
+  void Park(PhysicsBody& body);
+  bool Unpark(PhysicsBody& body);
+  void FreeProxy(PhysicsBody& body);
+  void Forget(PhysicsBody& body);
+
   std::unique_ptr<btCollisionConfiguration> _configuration;
   std::unique_ptr<btCollisionDispatcher> _dispatcher;
   std::unique_ptr<btBroadphaseInterface> _broadphase;
@@ -103,8 +147,20 @@ class PhysicsWorld : public SceneSystem {
   std::unique_ptr<btConstraintSolver> _solver;
   std::unique_ptr<btDiscreteDynamicsWorld> _world;
 
-  std::vector<PhysicsBody*> _bodies;  // members, each knowing its index here
-  std::vector<PhysicsBody*> _fresh;   // added since the last step
+  btDbvtBroadphase* _dbvt = nullptr;                       // the broadphase, as what it is
+  btAlignedObjectArray<const btDbvtNode*> _nodeStack;      // reused by every walk of its trees
+  btAlignedObjectArray<btPersistentManifold*> _manifolds;  // reused when pairs are dropped
+  Dynamics* _dynamics = nullptr;                           // the world, as what it is
+
+  // Each body knows its index in the list of its state.
+  std::vector<PhysicsBody*> _live;
+  std::vector<PhysicsBody*> _resting;
+  std::vector<PhysicsBody*> _parked;
+  std::vector<PhysicsBody*> _fresh;     // added since the last step
+  std::vector<PhysicsBody*> _moved;     // resting bodies whose transforms moved
+  std::vector<PhysicsBody*> _wakes;     // resting bodies an awake body came near
+  std::vector<PhysicsBody*> _thawed;    // woken since the last step's contacts
+  std::vector<PhysicsBody*> _sleepers;  // put to sleep by the last step
   std::vector<Begin> _begins;
   int _beginCount = 0;
   Collision _collision;  // reused for every delivery

@@ -44,7 +44,7 @@ void Rigidbody::SetVelocity(const Vec3& v) {
   } else if (b->kind() == PhysicsBody::Kind::Dynamic) {
     b->bullet().setLinearVelocity(ToBt(v));
     if (glm::dot(v, v) > 0.0f) {
-      b->bullet().activate(true);
+      b->Activate();
     }
   }
 }
@@ -60,7 +60,7 @@ void Rigidbody::SetAngularVelocity(const Vec3& w) {
     _angularVelocity = w;
   } else if (b->kind() == PhysicsBody::Kind::Dynamic) {
     b->bullet().setAngularVelocity(ToBt(w));
-    b->bullet().activate(true);
+    b->Activate();
   }
 }
 
@@ -75,7 +75,7 @@ void Rigidbody::AddImpulse(const Vec3& impulse) {
   PhysicsBody* b = body();
   if (b != nullptr && b->kind() == PhysicsBody::Kind::Dynamic) {
     b->bullet().applyCentralImpulse(ToBt(impulse));
-    b->bullet().activate(true);
+    b->Activate();
   } else if (b == nullptr && mass > 0.0f) {
     _velocity += impulse / mass;
   }
@@ -88,7 +88,7 @@ bool Rigidbody::IsSleeping() const {
 
 void Rigidbody::WakeUp() {
   if (PhysicsBody* b = body(); b != nullptr && b->kind() == PhysicsBody::Kind::Dynamic) {
-    b->bullet().activate(true);
+    b->Activate();
   }
 }
 

@@ -1,0 +1,212 @@
+#include <algorithm>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "engine/physics/physics_body.h"
+#include "engine/physics/physics_world.h"
+#include "physics_fixture.h"
+
+namespace sw::test {
+namespace {
+
+// Bodies at rest leave the step; whatever would have moved them brings them back.
+class RestTest : public PhysicsTest {
+ protected:
+  void TearDown() override {
+    Physics::SetGravity({0.0f, -9.81f, 0.0f});
+    PhysicsTest::TearDown();
+  }
+
+  PhysicsWorld& world() { return scene.System<PhysicsWorld>(); }
+
+  // Runs until every dynamic body rests, at most `seconds`.
+  bool RunToRest(int bodies, float seconds = 3.0f) {
+    for (int i = 0; i < static_cast<int>(seconds * 60.0f); ++i) {
+      scene.RunFrame(1.0f / 60.0f);
+      if (world().restingCount() == bodies) {
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+struct WakeCase {
+  const char* name;
+  std::function<void(GameObject& holder, GameObject& piece)> wake;
+  std::function<bool(const Vec3& before, const Vec3& after)> moved;
+};
+
+void PrintTo(const WakeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WakeCauses : public RestTest, public testing::WithParamInterface<WakeCase> {};
+
+TEST_P(WakeCauses, ARestingPieceWakesForEachCauseThatWouldMoveIt) {
+  Ground();
+  GameObject* holder = scene.CreateGameObject("Holder");
+  GameObject* piece = Piece("Piece", {0.0f, 0.3f, 0.0f}, {0.0f, 0.0f, 0.0f});
+  piece->SetParent(holder);
+  piece->layer = 6;
+  auto* body = piece->GetComponent<Rigidbody>();
+  ASSERT_TRUE(RunToRest(1));
+  EXPECT_TRUE(body->IsSleeping());
+  // Still a collider for queries and still a member of the world while it rests.
+  std::vector<Collider*> found;
+  EXPECT_EQ(Physics::OverlapSphere(piece->transform().position(), 0.1f, 1 << 6, found), 1);
+  EXPECT_EQ(world().bodyCount(), 2);
+
+  const Vec3 before = piece->transform().position();
+  GetParam().wake(*holder, *piece);
+  Run(0.25f);
+  const Vec3 after = piece->transform().position();
+  EXPECT_TRUE(GetParam().moved(before, after))
+      << "from " << before.x << "," << before.y << " to " << after.x << "," << after.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, WakeCauses,
+    testing::Values(WakeCase{"MovedByCode",
+                             [](GameObject&, GameObject& p) {
+                               p.transform().SetPosition({1.0f, 1.0f, 0.0f});
+                             },
+                             [](const Vec3&, const Vec3& a) { return a.y < 0.9f && a.x > 0.95f; }},
+                    WakeCase{"ParentMoved",
+                             [](GameObject& h, GameObject&) {
+                               h.transform().SetPosition({0.0f, 1.0f, 0.0f});
+                             },
+                             [](const Vec3& b, const Vec3& a) {
+                               return a.y < b.y + 0.9f && a.y > b.y + 0.3f;
+                             }},
+                    WakeCase{"Pushed",
+                             [](GameObject&, GameObject& p) {
+                               p.GetComponent<Rigidbody>()->AddImpulse({0.0f, 0.6f, 0.0f});
+                             },
+                             [](const Vec3& b, const Vec3& a) { return a.y > b.y + 0.1f; }},
+                    WakeCase{"GivenAVelocity",
+                             [](GameObject&, GameObject& p) {
+                               p.GetComponent<Rigidbody>()->SetVelocity({2.0f, 0.0f, 0.0f});
+                             },
+                             [](const Vec3& b, const Vec3& a) { return a.x > b.x + 0.1f; }},
+                    WakeCase{"TurnedKinematicAndMoved",
+                             [](GameObject&, GameObject& p) {
+                               p.GetComponent<Rigidbody>()->SetKinematic(true);
+                               p.transform().SetPosition({0.0f, 2.0f, 0.0f});
+                             },
+                             [](const Vec3&, const Vec3& a) { return a.y == 2.0f; }},
+                    WakeCase{"GravityTurned",
+                             [](GameObject&, GameObject&) {
+                               Physics::SetGravity({0.0f, 9.81f, 0.0f});
+                             },
+                             [](const Vec3& b, const Vec3& a) { return a.y > b.y + 0.1f; }}),
+    [](const testing::TestParamInfo<WakeCase>& info) { return std::string(info.param.name); });
+
+// A box dropped onto a resting piece lands on it, unless their layers ignore each other; then it
+// falls through and the piece never wakes.
+class FallOnto : public RestTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FallOnto, AFallingBodyWakesARestingOneOnlyIfTheyCollide) {
+  const bool collide = GetParam();
+  Ground();
+  GameObject* piece = Box("Piece", {0.0f, 0.3f, 0.0f}, {1.0f, 0.2f, 1.0f}, 0.2f);
+  piece->layer = 6;
+  auto* pieceBody = piece->GetComponent<Rigidbody>();
+  Physics::IgnoreLayerCollision(3, 6, !collide);
+  ASSERT_TRUE(RunToRest(1));
+  const Vec3 rest = piece->transform().position();
+
+  GameObject* box = Box("Box", {0.0f, 2.0f, 0.0f}, Vec3(0.4f), 1.0f);
+  box->layer = 3;
+  bool pieceWoke = false;
+  for (int i = 0; i < 120; ++i) {
+    scene.RunFrame(1.0f / 60.0f);
+    pieceWoke = pieceWoke || !pieceBody->IsSleeping();
+  }
+
+  if (collide) {
+    EXPECT_TRUE(pieceWoke);
+    EXPECT_NEAR(box->transform().position().y, rest.y + 0.1f + 0.2f, 0.03f);
+  } else {
+    EXPECT_FALSE(pieceWoke);
+    EXPECT_EQ(piece->transform().position(), rest);
+    EXPECT_NEAR(box->transform().position().y, 0.2f, 0.03f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, FallOnto, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Colliding" : "Ignored");
+                         });
+
+// Contacts a body had when it came to rest go on when it wakes: they do not begin again. A contact
+// made again after the bodies parted does.
+TEST_F(RestTest, ContactsHeldAtRestDoNotBeginAgainWhenTheBodiesWake) {
+  Ground();
+  GameObject* bottom = Box("Bottom", {0.0f, 0.25f, 0.0f}, Vec3(0.5f), 1.0f);
+  GameObject* top = Box("Top", {0.0f, 0.76f, 0.0f}, Vec3(0.5f), 1.0f);
+  auto* bottomLog = bottom->AddComponent<ContactLog>();
+  auto* topLog = top->AddComponent<ContactLog>();
+  ASSERT_TRUE(RunToRest(2));
+  ASSERT_EQ(bottomLog->CollisionsWith("Ground"), 1);
+  ASSERT_EQ(bottomLog->CollisionsWith("Top"), 1);
+  ASSERT_EQ(topLog->CollisionsWith("Bottom"), 1);
+
+  top->GetComponent<Rigidbody>()->WakeUp();  // wakes the bottom box through their contact
+  Run(0.3f);
+  EXPECT_EQ(world().restingCount(), 0);
+  EXPECT_EQ(bottomLog->CollisionsWith("Ground"), 1);
+  EXPECT_EQ(bottomLog->CollisionsWith("Top"), 1);
+  EXPECT_EQ(topLog->CollisionsWith("Bottom"), 1);
+
+  ASSERT_TRUE(RunToRest(2));
+  top->transform().SetPosition({0.0f, 1.5f, 0.0f});
+  Run(1.0f);
+  EXPECT_EQ(topLog->CollisionsWith("Bottom"), 2);
+  EXPECT_EQ(bottomLog->CollisionsWith("Ground"), 1);
+}
+
+// A collider switched off keeps its broadphase entry, parked; back on where it was (its bounds
+// within the old ones), it meets its neighbours again. A parked collider may go at any time.
+TEST_F(RestTest, ASwitchedOffColliderIsParkedAndMeetsItsNeighboursAgainWhereItWas) {
+  Ground();
+  GameObject* piece = Piece("Piece", {0.0f, 0.3f, 0.0f}, {0.0f, 0.0f, 0.0f});
+  auto* collider = piece->GetComponent<BoxCollider>();
+  auto* body = piece->GetComponent<Rigidbody>();
+  ASSERT_TRUE(RunToRest(1));
+  const Vec3 rest = piece->transform().position();
+  const btBroadphaseProxy* entry = collider->body()->bullet().getBroadphaseHandle();
+
+  // Parked once at rest, once awake.
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      body->WakeUp();
+      ASSERT_EQ(world().restingCount(), 0);
+    }
+    collider->SetEnabled(false);
+    EXPECT_EQ(world().parkedCount(), 1);
+    EXPECT_EQ(world().bodyCount(), 1);
+    Run(0.1f);
+    collider->SetEnabled(true);
+    EXPECT_EQ(world().parkedCount(), 0);
+    EXPECT_EQ(collider->body()->bullet().getBroadphaseHandle(), entry);
+    // It is held by the ground from the first step on; it does not sink in and get pushed out.
+    float lowest = rest.y;
+    for (int i = 0; i < 60; ++i) {
+      scene.RunFrame(1.0f / 60.0f);
+      lowest = std::min(lowest, piece->transform().position().y);
+    }
+    EXPECT_GT(lowest, rest.y - 0.005f) << "round " << round;
+    EXPECT_NEAR(piece->transform().position().y, rest.y, 0.005f) << "round " << round;
+  }
+
+  collider->SetEnabled(false);
+  scene.Destroy(piece);
+  Run(0.05f);
+  EXPECT_EQ(world().parkedCount(), 0);
+  EXPECT_EQ(world().bodyCount(), 1);
+}
+
+}  // namespace
+}  // namespace sw::test

@@ -453,7 +453,7 @@ TEST_F(TowerTest, OnlyTheLeadingRivalComesForThePlayersTowerWhileThePlayerLeadsB
   EXPECT_EQ(redMove.TargetTower(), &Tower(0));
   EXPECT_EQ(Events("claim").back(), (nlohmann::json{{"id", 2}, {"tower", 0}}));
   // And green, now leading, is not far enough behind either.
-  EXPECT_EQ(towerManager->ContestFor(greenMove), nullptr);
+  EXPECT_EQ(towerManager->ContestFor(greenMove.id), nullptr);
 }
 
 TEST_F(TowerTest, EndingTheMatchAfterTheLevelWentCallsNoTower) {

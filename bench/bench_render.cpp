@@ -87,8 +87,9 @@ sw::GameObject* Add(sw::Scene& scene, sw::Primitive mesh, const sw::Vec3& positi
                     const sw::Vec3& scale, const std::shared_ptr<sw::Material>& material,
                     float yaw = 0.0f, sw::GameObject* parent = nullptr) {
   sw::GameObject* go = scene.CreateGameObject(sw::PrimitiveName(mesh), parent);
-  go->transform().SetPosition(position);
-  go->transform().SetEulerAngles({0.0f, yaw, 0.0f});
+  // In the parent's space: a character's parts stand around their own character.
+  go->transform().SetLocalPosition(position);
+  go->transform().SetLocalEulerAngles({0.0f, yaw, 0.0f});
   go->transform().SetLocalScale(scale);
   auto* renderer = go->AddComponent<sw::MeshRenderer>();
   renderer->mesh = mesh;
@@ -142,11 +143,15 @@ void BuildLevel(sw::Scene& scene, int pieces) {
 }
 
 // What a match adds to the level: rings on every tree, bushes, and four characters of eight
-// capsules and five spheres each (body, limbs, head, hands, eyes), in the sizes the game uses.
+// capsules and five spheres each (body, limbs, head, hands, eyes), in the sizes the game uses,
+// and the match's distance fog.
 void AddMatchLoad(sw::Scene& scene) {
   using sw::Primitive;
   using sw::Random;
   using sw::Vec3;
+  sw::RenderSettings::fog = true;
+  sw::RenderSettings::fogStart = 40.0f;
+  sw::RenderSettings::fogEnd = 90.0f;
   const auto ring = Flat(0.3f, 0.8f, 0.3f);
   const auto skin = Flat(1.0f, 0.8f, 0.6f);
   const auto dark = Flat(0.1f, 0.1f, 0.1f);

@@ -5,6 +5,7 @@
 #include "engine/core/scene.h"
 #include "engine/data/data_check.h"
 #include "engine/data/scene_loader.h"
+#include "game/audio/android_taptic.h"
 #include "game/framework/game_content.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
@@ -52,8 +53,11 @@ bool UseLevelFolder(sw::Scene& scene, const std::string& folder, std::string* er
 }
 
 // --matches N: a match is over once its result screen's button has built the next level, that is
-// when the game comes back to CreateLevelState from a result state.
-struct MatchCounter {
+// when the game comes back to CreateLevelState from a result state. The count is the run's: it
+// lives in the run's scene.
+struct MatchCounter : sw::SceneSystem {
+  using SceneSystem::SceneSystem;
+
   const IState* last = nullptr;
   const IState* create = nullptr;
   const IState* success = nullptr;
@@ -61,13 +65,14 @@ struct MatchCounter {
   long done = 0;
 
   void AfterFrame(long wanted) {
+    StateMachine& states = GameStateManager::gameState(scene());
     if (create == nullptr) {
       // The states live for the whole run; looked up once.
-      create = GameStateManager::GetState<CreateLevelState>();
-      success = GameStateManager::GetState<SuccessState>();
-      fail = GameStateManager::GetState<FailState>();
+      create = states.GetState(sw::ComponentRegistry::ClassName(typeid(CreateLevelState)));
+      success = states.GetState(sw::ComponentRegistry::ClassName(typeid(SuccessState)));
+      fail = states.GetState(sw::ComponentRegistry::ClassName(typeid(FailState)));
     }
-    const IState* now = GameStateManager::gameState().CurrentState();
+    const IState* now = states.CurrentState();
     if (now != last && now == create && (last == success || last == fail)) {
       if (++done >= wanted) {
         sw::Application::Quit(0);
@@ -75,6 +80,24 @@ struct MatchCounter {
     }
     last = now;
   }
+};
+
+// The phone's vibrator handles were obtained on this run's thread: they are let go when the run
+// ends, so that a run on a re-created activity (a new thread) obtains its own.
+struct VibratorHandles : sw::SceneSystem {
+  using SceneSystem::SceneSystem;
+  ~VibratorHandles() override {
+#ifdef __ANDROID__
+    AndroidTaptic::Detach();
+#endif
+  }
+};
+
+// The built-in player of a run, made with the run's seed on its first frame.
+struct AutoPlayerSeat : sw::SceneSystem {
+  using SceneSystem::SceneSystem;
+
+  std::unique_ptr<AutoPlayer> player;
 };
 
 }  // namespace
@@ -89,6 +112,7 @@ sw::GameHooks GameAppHooks() {
     if (!options.levelDir.empty() && !UseLevelFolder(scene, options.levelDir, error)) {
       return false;
     }
+    scene.System<VibratorHandles>();
     // The run keeps the game's rules: a level that breaks them is refused, never played.
     scene.System<LevelRules>();
     if (!sw::LoadScene(scene, kMainScene, error)) {
@@ -112,22 +136,23 @@ sw::GameHooks GameAppHooks() {
     return sw::CheckDataFolder(folder, GameDataRules());
   };
   // The built-in player feeds the pointer like one more input source, after the window's and
-  // the script's events; it is made with the run's seed, so its play repeats with it.
-  auto player = std::make_shared<std::unique_ptr<AutoPlayer>>();
-  hooks.beforeFrame = [player](sw::Scene& scene, const sw::AppOptions& options) {
+  // the script's events; it is made with the run's seed, so its play repeats with it. Both the
+  // player and the match count belong to the run's scene: hooks used for several runs start
+  // each one afresh.
+  hooks.beforeFrame = [](sw::Scene& scene, const sw::AppOptions& options) {
     if (!options.autoplay) {
       return;
     }
-    if (*player == nullptr) {
-      *player = std::make_unique<AutoPlayer>(options.seed.value_or(0),
-                                             AutoPlayer::SkillNamed(options.autoplaySkill));
+    std::unique_ptr<AutoPlayer>& player = scene.System<AutoPlayerSeat>().player;
+    if (player == nullptr) {
+      player = std::make_unique<AutoPlayer>(options.seed.value_or(0),
+                                            AutoPlayer::SkillNamed(options.autoplaySkill));
     }
-    (*player)->Feed(scene);
+    player->Feed(scene);
   };
-  auto counter = std::make_shared<MatchCounter>();
-  hooks.afterFrame = [counter](sw::Scene&, const sw::AppOptions& options) {
+  hooks.afterFrame = [](sw::Scene& scene, const sw::AppOptions& options) {
     if (options.matches) {
-      counter->AfterFrame(*options.matches);
+      scene.System<MatchCounter>().AfterFrame(*options.matches);
     }
   };
   return hooks;

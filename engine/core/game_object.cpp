@@ -94,7 +94,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   const Mat4 world = _transform.localToWorld();
   const bool wasActive = activeInHierarchy();
   // The run order follows the hierarchy only through the components in it.
-  const bool reorder = _scene->_orderDirty || Scene::HasPerFrameHooks(*this);
+  const bool reorder = _scene->_orderDirty || _scene->HasPerFrameHooks(*this);
 
   std::unique_ptr<GameObject> self = _scene->Detach(*this);
   if (newParent != nullptr) {

@@ -13,35 +13,11 @@ namespace {
 // Comparisons of game time allow for the rounding of many small frame times.
 constexpr double kTimeEpsilon = 1e-6;
 
-std::vector<Scene*>& LiveScenes() {
-  static std::vector<Scene*> scenes;
-  return scenes;
-}
-
-// The registry's entry of a component's type, kept by type: the registry's lookup hashes the
-// type's name, too slow for the rebuilds of the run order.
-const ComponentType& TypeOf(const Component& component) {
-  static std::unordered_map<const std::type_info*, const ComponentType*> known;
-  const std::type_info* type = &typeid(component);
-  auto it = known.find(type);
-  if (it == known.end()) {
-    it = known.emplace(type, &ComponentRegistry::Of(component)).first;
-  }
-  return *it->second;
-}
-
-struct OrderEntry {
-  int order = 0;
-  size_t sequence = 0;
-  Component* component = nullptr;
-  const ComponentType* type = nullptr;
-};
-
-// Reused by every rebuild of the run order.
-std::vector<OrderEntry>& OrderEntries() {
-  static std::vector<OrderEntry> entries;
-  return entries;
-}
+// The scenes alive on this thread, and the innermost one running a frame or its objects'
+// callbacks. Both only mirror scenes that exist: a scene is in them exactly as long as it lives
+// (or runs), so nothing of one run is left in them for the next.
+thread_local std::vector<Scene*> tLiveScenes;
+thread_local Scene* tRunning = nullptr;
 
 int ExecutionOrder(const Component& c) {
   return ComponentRegistry::Of(c).executionOrder;
@@ -49,11 +25,23 @@ int ExecutionOrder(const Component& c) {
 
 }  // namespace
 
+class Scene::RunningScope {
+ public:
+  explicit RunningScope(Scene& scene) : _previous(tRunning) { tRunning = &scene; }
+  ~RunningScope() { tRunning = _previous; }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
+
+ private:
+  Scene* _previous;
+};
+
 Scene::Scene() {
-  LiveScenes().push_back(this);
+  tLiveScenes.push_back(this);
 }
 
 Scene::~Scene() {
+  const RunningScope running(*this);
   _tearingDown = true;
   // Objects go first, while the systems they unregister from still exist; last made, first gone.
   while (!_roots.empty()) {
@@ -63,12 +51,23 @@ Scene::~Scene() {
   while (!_systems.empty()) {
     _systems.pop_back();
   }
-  auto& scenes = LiveScenes();
-  scenes.erase(std::remove(scenes.begin(), scenes.end(), this), scenes.end());
+  std::erase(tLiveScenes, this);
 }
 
-Scene* Scene::Current() {
-  return LiveScenes().empty() ? nullptr : LiveScenes().back();
+Scene* Scene::Running() {
+  if (tRunning != nullptr) {
+    return tRunning;
+  }
+  return tLiveScenes.size() == 1 ? tLiveScenes.front() : nullptr;
+}
+
+const ComponentType& Scene::TypeOf(const Component& component) {
+  const std::type_info* type = &typeid(component);
+  auto it = _types.find(type);
+  if (it == _types.end()) {
+    it = _types.emplace(type, &ComponentRegistry::Of(component)).first;
+  }
+  return *it->second;
 }
 
 GameObject* Scene::CreateGameObject(std::string name, GameObject* parent) {
@@ -282,6 +281,7 @@ void Scene::ReleaseScratch() {
 }
 
 void Scene::AwakeAndEnable(std::vector<Component*>& components) {
+  const RunningScope running(*this);
   const auto earlier = [](Component* a, Component* b) {
     return ExecutionOrder(*a) < ExecutionOrder(*b);
   };
@@ -310,6 +310,7 @@ void Scene::AwakeAndEnable(std::vector<Component*>& components) {
 }
 
 void Scene::DisableAll(const std::vector<Component*>& components) {
+  const RunningScope running(*this);
   for (Component* c : components) {
     StopRoutines(*c);
     if (c->_enableCalled) {
@@ -320,7 +321,7 @@ void Scene::DisableAll(const std::vector<Component*>& components) {
 }
 
 bool Scene::HasPerFrameHooks(const GameObject& tree) {
-  return !tree.VisitComponents(true, [](Component& c) {
+  return !tree.VisitComponents(true, [this](Component& c) {
     const ComponentType& type = TypeOf(c);
     return !(type.hasFixedUpdate || type.hasUpdate || type.hasLateUpdate);
   });
@@ -331,7 +332,7 @@ void Scene::RebuildOrder() {
   _updateOrder.clear();
   _lateUpdateOrder.clear();
   // One walk of the hierarchy; then execution order first, hierarchy order within it.
-  std::vector<OrderEntry>& entries = OrderEntries();
+  std::vector<OrderEntry>& entries = _orderEntries;
   entries.clear();
   for (const auto& root : _roots) {
     root->VisitComponents(true, [&](Component& c) {
@@ -476,6 +477,7 @@ void Scene::RunRoutines() {
 }
 
 void Scene::DestroyNow(Component& component) {
+  const RunningScope running(*this);
   StopRoutines(component);
   if (component._enableCalled) {
     component._enableCalled = false;
@@ -496,6 +498,7 @@ void Scene::DestroyNow(Component& component) {
 }
 
 void Scene::DestroyNow(GameObject& object) {
+  const RunningScope running(*this);
   object._markedForDestroy = true;
   std::vector<Component*> all;
   object.VisitComponents(true, [&](Component& c) {
@@ -536,6 +539,7 @@ void Scene::FlushDestroyed() {
 }
 
 void Scene::RunFrame(float unscaledDelta) {
+  const RunningScope running(*this);
   // 1. Advance time.
   const float clipped = std::clamp(unscaledDelta, 0.0f, Time::kMaximumDeltaTime);
   Time::_frameCount++;

@@ -10,9 +10,12 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace sw {
+
+struct ComponentType;
 
 // The scene: owner of every object, the frame loop and the engine systems.
 //
@@ -38,8 +41,11 @@ class Scene {
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
-  // The scene being run: the most recently made one that still exists.
-  static Scene* Current();
+  // The scene that answers the engine's scene-wide lookups (physics queries, the main camera and
+  // light, the game's managers): the scene whose frame or object callbacks run now on this
+  // thread, the innermost when one scene's callback drives another's. Outside of them it is the
+  // one scene alive, and none while several are: a lookup never picks a scene by its age.
+  static Scene* Running();
 
   // Objects.
   GameObject* CreateGameObject(std::string name, GameObject* parent = nullptr);
@@ -183,7 +189,7 @@ class Scene {
   void RebuildOrder();
   // Whether a component of the tree is in a run order list: a tree without one moves in the
   // hierarchy (a wood piece changing hands) without a rebuild of the lists.
-  static bool HasPerFrameHooks(const GameObject& tree);
+  bool HasPerFrameHooks(const GameObject& tree);
   template <class F>
   void ForEachRunnable(const std::vector<Component*>& list, F&& call);
   void RunFixedSteps();
@@ -196,6 +202,12 @@ class Scene {
   std::unique_ptr<GameObject> CopyWithReferences(const GameObject& original);
   std::unique_ptr<GameObject> CopyTree(const GameObject& original,
                                        std::vector<std::pair<Object*, Object*>>& copies);
+
+  // Marks this scene as running for the length of a frame or of its objects' callbacks.
+  class RunningScope;
+  // The registry's entry of a component's type, kept by type: the registry's lookup hashes the
+  // type's name, too slow for the rebuilds of the run order.
+  const ComponentType& TypeOf(const Component& component);
 
   std::vector<std::unique_ptr<GameObject>> _roots;
   std::vector<std::unique_ptr<GameObject>> _templates;
@@ -210,6 +222,14 @@ class Scene {
   std::vector<Component*> _pendingStart;
   std::vector<Component*> _startingNow;
   std::vector<int> _orderValues;
+  struct OrderEntry {
+    int order = 0;
+    size_t sequence = 0;
+    Component* component = nullptr;
+    const ComponentType* type = nullptr;
+  };
+  std::vector<OrderEntry> _orderEntries;  // reused by every rebuild of the run order
+  std::unordered_map<const std::type_info*, const ComponentType*> _types;
   std::deque<std::vector<Component*>> _scratch;  // a deque: taking one keeps the others in place
   size_t _scratchDepth = 0;
 

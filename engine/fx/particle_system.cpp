@@ -22,13 +22,6 @@ const bool kRegistered = [] {
   return true;
 }();
 
-// Each system gets its own random stream, so that effects never shift the game's draws.
-uint32_t NextSeed() {
-  static uint32_t seed = 0x2545f491u;
-  seed = seed * 1664525u + 1013904223u;
-  return seed | 1u;
-}
-
 }  // namespace
 
 ParticleSystem::ParticleSystem(const ParticleSystem& other)
@@ -38,7 +31,7 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other)
       _effect(other._effect) {}
 
 void ParticleSystem::Awake() {
-  _random = NextSeed();
+  _random = scene().System<FxSystem>().NextSeed();
   if (!_effect && !effect.empty()) {
     std::string error;
     auto loaded = scene().System<AssetCache>().Load<ParticleEffect>(effect, &error);
@@ -89,7 +82,7 @@ void ParticleSystem::Play() {
   }
   _time = 0.0f;
   _emitting = true;
-  const Camera* camera = Camera::main();
+  const Camera* camera = Camera::main(scene());
   for (size_t i = 0; i < _emitters.size(); ++i) {
     const auto& e = _effect->emitters()[i];
     EmitterState& state = _emitters[i];
@@ -282,6 +275,11 @@ void ParticleSystem::Draw(Renderer& renderer) {
       }
     }
   }
+}
+
+uint32_t FxSystem::NextSeed() {
+  _seed = _seed * 1664525u + 1013904223u;
+  return _seed | 1u;
 }
 
 void FxSystem::Add(ParticleSystem& system) {

@@ -100,9 +100,13 @@ class FxSystem : public SceneSystem {
 
   void Add(ParticleSystem& system);
   void Remove(ParticleSystem& system);
+  // The seed of the next particle system to wake in the scene: each gets its own random stream,
+  // so that effects never shift the game's draws, and a scene's streams repeat with the scene.
+  uint32_t NextSeed();
 
  private:
   std::vector<Ref<ParticleSystem>> _systems;
+  uint32_t _seed = 0x2545f491u;
 };
 
 }  // namespace sw

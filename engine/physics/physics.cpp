@@ -11,7 +11,7 @@ namespace {
 Vec3 gGravity{0.0f, -9.81f, 0.0f};
 
 PhysicsWorld* CurrentWorld() {
-  Scene* scene = Scene::Current();
+  Scene* scene = Scene::Running();
   return scene != nullptr ? scene->FindSystem<PhysicsWorld>() : nullptr;
 }
 

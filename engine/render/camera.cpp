@@ -10,6 +10,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/transform.h"
 #include "engine/fields/component_fields.h"
+#include "engine/render/render_lists.h"
 
 namespace sw {
 namespace {
@@ -105,12 +106,17 @@ Ray Camera::ScreenPointToRay(const Vec2& pixels) const {
 }
 
 Camera* Camera::main() {
-  Scene* current = Scene::Current();
+  const Scene* running = Scene::Running();
+  return running != nullptr ? main(*running) : nullptr;
+}
+
+Camera* Camera::main(const Scene& scene) {
+  const RenderLists* lists = scene.FindSystem<RenderLists>();
+  if (lists == nullptr) {
+    return nullptr;
+  }
   Camera* first = nullptr;
-  for (Camera* camera : Enabled()) {
-    if (&camera->scene() != current) {
-      continue;
-    }
+  for (Camera* camera : lists->cameras) {
     if (camera->gameObject().CompareTag("MainCamera")) {
       return camera;
     }
@@ -127,16 +133,13 @@ Camera::~Camera() {
 }
 
 void Camera::OnEnable() {
-  Enabled().push_back(this);
+  scene().System<RenderLists>().cameras.push_back(this);
 }
 
 void Camera::OnDisable() {
-  std::erase(Enabled(), this);
-}
-
-std::vector<Camera*>& Camera::Enabled() {
-  static std::vector<Camera*> cameras;
-  return cameras;
+  if (RenderLists* lists = scene().FindSystem<RenderLists>()) {
+    std::erase(lists->cameras, this);
+  }
 }
 
 }  // namespace sw

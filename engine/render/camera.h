@@ -53,16 +53,14 @@ class Camera : public Component {
   Ray ViewportPointToRay(const Vec2& viewport) const;
 
   // The first enabled camera on an active object tagged "MainCamera", else the first enabled
-  // camera, of the current scene; null when there is none.
+  // camera, of `scene` (or of the running scene, Scene::Running); null when there is none.
   static Camera* main();
+  static Camera* main(const Scene& scene);
 
   ~Camera() override;
 
   void OnEnable() override;
   void OnDisable() override;
-
- private:
-  static std::vector<Camera*>& Enabled();
 };
 
 }  // namespace sw

@@ -4,6 +4,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/fields/component_fields.h"
+#include "engine/render/render_lists.h"
 
 namespace sw {
 namespace {
@@ -20,13 +21,13 @@ const bool kRegistered = [] {
 }  // namespace
 
 Light* Light::main() {
-  Scene* current = Scene::Current();
-  for (Light* light : Enabled()) {
-    if (&light->scene() == current) {
-      return light;
-    }
-  }
-  return nullptr;
+  const Scene* running = Scene::Running();
+  return running != nullptr ? main(*running) : nullptr;
+}
+
+Light* Light::main(const Scene& scene) {
+  const RenderLists* lists = scene.FindSystem<RenderLists>();
+  return lists != nullptr && !lists->lights.empty() ? lists->lights.front() : nullptr;
 }
 
 Light::~Light() {
@@ -35,16 +36,13 @@ Light::~Light() {
 }
 
 void Light::OnEnable() {
-  Enabled().push_back(this);
+  scene().System<RenderLists>().lights.push_back(this);
 }
 
 void Light::OnDisable() {
-  std::erase(Enabled(), this);
-}
-
-std::vector<Light*>& Light::Enabled() {
-  static std::vector<Light*> lights;
-  return lights;
+  if (RenderLists* lists = scene().FindSystem<RenderLists>()) {
+    std::erase(lists->lights, this);
+  }
 }
 
 }  // namespace sw

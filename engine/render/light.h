@@ -16,16 +16,15 @@ class Light : public Component {
   bool shadows = true;
   float shadowStrength = 0.55f;  // 1: a shadowed point gets ambient light only
 
-  // The first enabled light on an active object of the current scene; null when there is none.
+  // The first enabled light on an active object of `scene` (or of the running scene,
+  // Scene::Running); null when there is none.
   static Light* main();
+  static Light* main(const Scene& scene);
 
   ~Light() override;
 
   void OnEnable() override;
   void OnDisable() override;
-
- private:
-  static std::vector<Light*>& Enabled();
 };
 
 }  // namespace sw

@@ -2,14 +2,10 @@
 
 #include "engine/fields/component_fields.h"
 #include "engine/render/render_fields.h"
+#include "engine/render/render_lists.h"
 
 namespace sw {
 namespace {
-
-std::vector<MeshRenderer*>& EnabledList() {
-  static std::vector<MeshRenderer*> list;
-  return list;
-}
 
 const bool kRegistered = [] {
   Fields<MeshRenderer>("MeshRenderer")
@@ -59,7 +55,7 @@ void MeshRenderer::OnEnable() {
   if (_listIndex >= 0) {
     return;
   }
-  auto& list = EnabledList();
+  auto& list = scene().System<RenderLists>().meshRenderers;
   _listIndex = static_cast<int>(list.size());
   list.push_back(this);
 }
@@ -68,15 +64,22 @@ void MeshRenderer::OnDisable() {
   if (_listIndex < 0) {
     return;
   }
-  auto& list = EnabledList();
+  RenderLists* lists = scene().FindSystem<RenderLists>();
+  if (lists == nullptr) {
+    _listIndex = -1;
+    return;
+  }
+  auto& list = lists->meshRenderers;
   list[_listIndex] = list.back();
   list[_listIndex]->_listIndex = _listIndex;
   list.pop_back();
   _listIndex = -1;
 }
 
-const std::vector<MeshRenderer*>& MeshRenderer::enabledRenderers() {
-  return EnabledList();
+const std::vector<MeshRenderer*>& MeshRenderer::enabledRenderers(const Scene& scene) {
+  static const std::vector<MeshRenderer*> kNone;
+  const RenderLists* lists = scene.FindSystem<RenderLists>();
+  return lists != nullptr ? lists->meshRenderers : kNone;
 }
 
 }  // namespace sw

@@ -31,9 +31,9 @@ class MeshRenderer : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
-  // Every enabled renderer on an active object, of every scene, in no set order. The renderer
-  // walks this instead of the scene tree.
-  static const std::vector<MeshRenderer*>& enabledRenderers();
+  // Every enabled renderer on an active object of `scene`, in no set order. The renderer walks
+  // this instead of the scene tree.
+  static const std::vector<MeshRenderer*>& enabledRenderers(const Scene& scene);
 
  private:
   std::shared_ptr<Material> _ownMaterial;

@@ -210,7 +210,8 @@ void RenderDevice::FinishFrame() {
   if (_samples > 1 && _resolveToWindow) {
     const bool firstTry = !_resolveToWindowTried;
     if (firstTry) {
-      while (glGetError() != GL_NO_ERROR) {
+      // Earlier errors are not this blit's (a lost context may keep reporting one: bounded).
+      for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; i++) {
       }
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _drawFramebuffer);
@@ -272,8 +273,10 @@ void RenderDevice::BindShadowTarget(int size) {
     _shadowSize = size;
     glGenTextures(1, &_shadowTexture);
     glBindTexture(GL_TEXTURE_2D, _shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    // NOTE: 16 bits of depth across the light's box are finer than the shadow bias; the map
+    // takes half the memory of a 24-bit one (8 MiB at 2048).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -22,8 +22,6 @@
 namespace sw {
 namespace {
 
-Renderer* gActive = nullptr;
-
 // Casters this far beyond the camera's view towards the light still reach the shadow map.
 constexpr float kShadowCasterReach = 60.0f;
 
@@ -71,11 +69,7 @@ Vec3 Scaled(const Color& c, float s) {
 
 Renderer::Renderer(Scene& scene) : SceneSystem(scene) {}
 
-Renderer::~Renderer() {
-  if (gActive == this) {
-    gActive = nullptr;
-  }
-}
+Renderer::~Renderer() = default;
 
 void Renderer::DrawInstanced(Primitive mesh, const Material& material, const Mat4* models,
                              int count) {
@@ -129,9 +123,8 @@ void Renderer::Render() {
   }
   // NOTE: the driver builds pipeline variants lazily, at the first draws of each state.
   const DriverLeakGuard guard;
-  gActive = this;
   _drewThisFrame = true;
-  Camera* camera = Camera::main();
+  Camera* camera = Camera::main(scene());
   const int samples = _software ? 1 : RenderSettings::msaaSamples;
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -146,7 +139,7 @@ void Renderer::Render() {
   }
 
   // 1. The light, and the box it casts shadows in.
-  Light* light = Light::main();
+  Light* light = Light::main(scene());
   const Vec3 lightDir = light != nullptr ? glm::normalize(light->transform().forward())
                                          : glm::normalize(Vec3(0.3f, -1.0f, 0.4f));
   const bool shadows = light != nullptr && light->shadows && light->shadowStrength > 0.0f &&
@@ -322,7 +315,7 @@ void Renderer::KeepDump(const Camera& camera, const Vec3& lightDir) {
   d.farClip = camera.farClipPlane;
   d.sky = camera.clearFlags == Camera::ClearFlags::Sky;
   d.background = ToVec3(camera.backgroundColor);
-  const Light* light = Light::main();
+  const Light* light = Light::main(scene());
   d.lightDirection = lightDir;
   d.lightColor = light != nullptr ? ToVec3(light->color) : Vec3(0.0f);
   d.lightIntensity = light != nullptr ? light->intensity : 0.0f;
@@ -359,7 +352,8 @@ void Renderer::ReleaseGpuObjects(bool contextAlive) {
 }
 
 Renderer* Renderer::Active() {
-  return gActive;
+  const Scene* running = Scene::Running();
+  return running != nullptr ? running->FindSystem<Renderer>() : nullptr;
 }
 
 bool Renderer::ReadLastFrame(std::vector<uint8_t>& bottomUpRgba, int& width, int& height) const {
@@ -382,10 +376,7 @@ void Renderer::Queue(Primitive mesh, const Material& material, const Mat4& model
 void Renderer::Collect(const Camera& camera, const Mat4& viewProj, const Mat4* lightViewProj,
                        float texelWorld) {
   _items.clear();
-  for (MeshRenderer* r : MeshRenderer::enabledRenderers()) {
-    if (&r->scene() != &scene()) {
-      continue;
-    }
+  for (MeshRenderer* r : MeshRenderer::enabledRenderers(scene())) {
     const Material& material = r->drawMaterial();
     if (material.transparent && material.color.a <= 0.0f) {
       continue;

@@ -61,7 +61,7 @@ class Renderer : public SceneSystem {
   // context builds them all again from the renderer's own data.
   void ReleaseGpuObjects(bool contextAlive) override;
 
-  // The renderer that drew last, or null; ScreenCapture reads its frame.
+  // The running scene's renderer (Scene::Running), or null; ScreenCapture reads its last frame.
   static Renderer* Active();
   // Reads the last frame as RGBA rows from the bottom up (GL's order); false when nothing was
   // drawn yet.

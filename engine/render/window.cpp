@@ -17,11 +17,6 @@
 namespace sw {
 namespace {
 
-Window* gCurrent = nullptr;
-// The gamepad whose left stick steers, if one is plugged in (desktop windows only).
-SDL_GameController* gPad = nullptr;
-bool gPadSubsystem = false;
-
 // The left stick, right and up positive; zero inside the rest zone every stick has.
 Vec2 LeftStick(SDL_GameController* pad) {
   constexpr float kFull = 32767.0f;
@@ -47,18 +42,15 @@ Window::~Window() {
   if (_window != nullptr) {
     SDL_DestroyWindow(_window);
   }
-  if (gPad != nullptr) {
-    SDL_GameControllerClose(gPad);
-    gPad = nullptr;
+  if (_pad != nullptr) {
+    SDL_GameControllerClose(_pad);
+    _pad = nullptr;
   }
-  if (gPadSubsystem) {
+  if (_padSubsystem) {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    gPadSubsystem = false;
+    _padSubsystem = false;
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (gCurrent == this) {
-    gCurrent = nullptr;
-  }
 }
 
 void Window::DestroyContext() {
@@ -125,11 +117,11 @@ std::unique_ptr<Window> Window::Open(int w, int h, const std::string& title, std
     SetError(error, "no display (SDL found no video device)");
     return nullptr;
   }
-  // A gamepad steers on the desktop; a window nobody sees (tests, screenshots) does without.
-  if (!gPadSubsystem && std::string_view(SDL_GetCurrentVideoDriver()) != "offscreen") {
-    gPadSubsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-  }
   std::unique_ptr<Window> window(new Window());
+  // A gamepad steers on the desktop; a window nobody sees (tests, screenshots) does without.
+  if (std::string_view(SDL_GetCurrentVideoDriver()) != "offscreen") {
+    window->_padSubsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  }
   if (api == GlApi::Es) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -158,12 +150,7 @@ std::unique_ptr<Window> Window::Open(int w, int h, const std::string& title, std
     return nullptr;
   }
   window->UpdateSize();
-  gCurrent = window.get();
   return window;
-}
-
-Window* Window::Current() {
-  return gCurrent;
 }
 
 bool Window::PumpEvents() {
@@ -256,22 +243,22 @@ bool Window::PumpEvents() {
         Input::KeyUp(SDL_GetKeyName(event.key.keysym.sym));
         break;
       case SDL_CONTROLLERDEVICEADDED:
-        if (gPad == nullptr) {
-          gPad = SDL_GameControllerOpen(event.cdevice.which);
+        if (_pad == nullptr) {
+          _pad = SDL_GameControllerOpen(event.cdevice.which);
         }
         break;
       case SDL_CONTROLLERDEVICEREMOVED:
-        if (gPad != nullptr &&
-            SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gPad)) == event.cdevice.which) {
-          SDL_GameControllerClose(gPad);
-          gPad = nullptr;
+        if (_pad != nullptr &&
+            SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(_pad)) == event.cdevice.which) {
+          SDL_GameControllerClose(_pad);
+          _pad = nullptr;
           Input::SetLeftStick(Vec2(0.0f));
         }
         break;
       case SDL_CONTROLLERAXISMOTION:
-        if (gPad != nullptr &&
-            SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gPad)) == event.caxis.which) {
-          Input::SetLeftStick(LeftStick(gPad));
+        if (_pad != nullptr &&
+            SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(_pad)) == event.caxis.which) {
+          Input::SetLeftStick(LeftStick(_pad));
         }
         break;
       case SDL_TEXTINPUT:

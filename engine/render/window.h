@@ -5,6 +5,8 @@
 
 struct SDL_Window;
 
+struct _SDL_GameController;
+
 namespace sw {
 
 // Which OpenGL the window's context speaks: 3.3 core on the desktop, ES 3.0 on phones (and on the
@@ -28,9 +30,6 @@ class Window {
   // one-line message in `error` when there is no display or no such GL.
   static std::unique_ptr<Window> Open(int w, int h, const std::string& title, std::string* error,
                                       GlApi api = kNativeGlApi);
-  // The open window, or null.
-  static Window* Current();
-
   // Feeds the frame's SDL events to sw::Input (one primary pointer from mouse or touch, keys,
   // text) and keeps sw::Screen at the drawable size. F11 toggles full screen. Returns false when
   // the player closes the window.
@@ -79,6 +78,10 @@ class Window {
   bool _fingerDown = false;
   long long _touch = 0;   // SDL's ids of the primary finger's device and of the finger, while
   long long _finger = 0;  // it is down
+  // The gamepad whose left stick steers, if one is plugged in (desktop windows only), and
+  // whether this window started the gamepad subsystem.
+  _SDL_GameController* _pad = nullptr;
+  bool _padSubsystem = false;
 };
 
 }  // namespace sw

@@ -73,7 +73,7 @@ Camera* Canvas::eventCamera() const {
     case RenderMode::ScreenSpaceCamera:
       return worldCamera.Get();
     case RenderMode::WorldSpace:
-      return worldCamera ? worldCamera.Get() : Camera::main();
+      return worldCamera ? worldCamera.Get() : Camera::main(scene());
   }
   return nullptr;
 }

@@ -31,12 +31,12 @@ class AndroidTaptic {
     bool nullReference = false;
   };
 
-  static inline int64_t LightDuration = 20;
-  static inline int64_t MediumDuration = 40;
-  static inline int64_t HeavyDuration = 80;
-  static inline int LightAmplitude = 40;
-  static inline int MediumAmplitude = 120;
-  static inline int HeavyAmplitude = 255;
+  static constexpr int64_t LightDuration = 20;
+  static constexpr int64_t MediumDuration = 40;
+  static constexpr int64_t HeavyDuration = 80;
+  static constexpr int LightAmplitude = 40;
+  static constexpr int MediumAmplitude = 120;
+  static constexpr int HeavyAmplitude = 255;
 
   // Plays the pattern of a haptic level; a level outside the table does nothing. A null
   // reference raised inside is logged here with its stack trace; other errors go up.
@@ -71,23 +71,23 @@ class AndroidTaptic {
 
  private:
   static inline int _sdkVersion = -1;
-  static inline const std::array<int64_t, 4> _successPattern = {0, LightDuration, LightDuration,
-                                                                HeavyDuration};
-  static inline const std::array<int, 4> _successPatternAmplitude = {0, LightAmplitude, 0,
-                                                                     HeavyAmplitude};
-  static inline const std::array<int64_t, 4> _warningPattern = {0, HeavyDuration, LightDuration,
-                                                                MediumDuration};
-  static inline const std::array<int, 4> _warningPatternAmplitude = {0, HeavyAmplitude, 0,
-                                                                     MediumAmplitude};
-  static inline const std::array<int64_t, 8> _failurePattern = {0,
-                                                                MediumDuration,
-                                                                LightDuration,
-                                                                MediumDuration,
-                                                                LightDuration,
-                                                                HeavyDuration,
-                                                                LightDuration,
-                                                                LightDuration};
-  static inline const std::array<int, 8> _failurePatternAmplitude = {
+  static constexpr std::array<int64_t, 4> _successPattern = {0, LightDuration, LightDuration,
+                                                             HeavyDuration};
+  static constexpr std::array<int, 4> _successPatternAmplitude = {0, LightAmplitude, 0,
+                                                                  HeavyAmplitude};
+  static constexpr std::array<int64_t, 4> _warningPattern = {0, HeavyDuration, LightDuration,
+                                                             MediumDuration};
+  static constexpr std::array<int, 4> _warningPatternAmplitude = {0, HeavyAmplitude, 0,
+                                                                  MediumAmplitude};
+  static constexpr std::array<int64_t, 8> _failurePattern = {0,
+                                                             MediumDuration,
+                                                             LightDuration,
+                                                             MediumDuration,
+                                                             LightDuration,
+                                                             HeavyDuration,
+                                                             LightDuration,
+                                                             LightDuration};
+  static constexpr std::array<int, 8> _failurePatternAmplitude = {
       0, MediumAmplitude, 0, MediumAmplitude, 0, HeavyAmplitude, 0, LightAmplitude};
 
 #ifdef SW_TAPTIC_HAS_JNI

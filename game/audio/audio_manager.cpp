@@ -2,6 +2,7 @@
 
 #include "engine/data/component_fields.h"
 #include "engine/prefs/prefs.h"
+#include "game/audio/sound_switches.h"
 
 namespace {
 
@@ -20,11 +21,20 @@ void SetPlayerVolume(sw::AudioSource* source, float volume) {
 
 }  // namespace
 
+bool AudioManager::SoundOn() {
+  const SoundSwitches* switches = SoundSwitches::Running();
+  return switches != nullptr && switches->soundOn;
+}
+
 void AudioManager::SetSoundOn(bool value) {
-  _soundon = value;
+  SoundSwitches* switches = SoundSwitches::Running();
+  if (switches == nullptr) {
+    return;
+  }
+  switches->soundOn = value;
   sw::Prefs::SetInt("SoundOn", value ? 1 : 0);
   const float volume = value ? 1.0f : 0.0f;
-  if (AudioManager* manager = Instance.Get()) {
+  if (AudioManager* manager = switches->audioManager.Get()) {
     if (manager->sfxManager) {
       SetPlayerVolume(manager->sfxManager->audiosource.Get(), volume);
     }
@@ -32,34 +42,45 @@ void AudioManager::SetSoundOn(bool value) {
       SetPlayerVolume(manager->bgmManager->audiosource.Get(), volume);
     }
   }
-  if (OnSwitch.listenerCount() > 0) {
-    OnSwitch.Invoke(value);
+  if (switches->onSound.listenerCount() > 0) {
+    switches->onSound.Invoke(value);
   }
 }
 
 void AudioManager::Switch() {
-  SetSoundOn(!_soundon);
+  SetSoundOn(!SoundOn());
 }
 
+namespace {
+
+AudioManager* RunningManager() {
+  const SoundSwitches* switches = SoundSwitches::Running();
+  return switches != nullptr ? switches->audioManager.Get() : nullptr;
+}
+
+}  // namespace
+
 void AudioManager::PlaySFX(int index) {
-  if (AudioManager* manager = Instance.Get(); manager != nullptr && manager->sfxManager) {
+  if (AudioManager* manager = RunningManager(); manager != nullptr && manager->sfxManager) {
     manager->sfxManager->PlayClip(index);
   }
 }
 
 void AudioManager::PlayBgm(int index) {
-  if (AudioManager* manager = Instance.Get(); manager != nullptr && manager->bgmManager) {
+  if (AudioManager* manager = RunningManager(); manager != nullptr && manager->bgmManager) {
     manager->bgmManager->PlayBgm(index);
   }
 }
 
 void AudioManager::BindEvent(sw::Object* target, std::function<void(bool)> actionEvent) {
-  OnSwitch.AddListener(target, std::move(actionEvent));
-  OnSwitch.Invoke(_soundon);
+  if (SoundSwitches* switches = SoundSwitches::Running()) {
+    switches->onSound.AddListener(target, std::move(actionEvent));
+    switches->onSound.Invoke(switches->soundOn);
+  }
 }
 
 void AudioManager::Awake() {
-  Instance = this;
+  scene().System<SoundSwitches>().audioManager = this;
   // Anything stored but 1 means off.
   SetSoundOn(sw::Prefs::GetInt("SoundOn", 1) == 1);
 }

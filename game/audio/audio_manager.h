@@ -9,18 +9,15 @@
 
 // The sound switch: on or off for the whole game, kept in the settings store as "SoundOn",
 // applied as the volume of both players (muted music keeps playing silently) and announced to
-// the listeners. Each new manager reads the stored value when it is created.
+// the listeners. Each new manager reads the stored value when it is created. The switch belongs
+// to the scene (SoundSwitches); the static calls work on the running scene's.
 class AudioManager : public sw::Component {
  public:
   sw::Ref<SFXManager> sfxManager;
   sw::Ref<BGMManager> bgmManager;
 
-  // Listeners of the switch.
-  static inline sw::UIEvent<bool> OnSwitch;
   // The switch: true = sound on. False until a manager is created.
-  static inline bool _soundon = false;
-
-  static bool SoundOn() { return _soundon; }
+  static bool SoundOn();
   // Stores the switch, sets both volumes and tells every listener.
   static void SetSoundOn(bool value);
   static void Switch();
@@ -30,8 +27,4 @@ class AudioManager : public sw::Component {
   static void BindEvent(sw::Object* target, std::function<void(bool)> actionEvent);
 
   void Awake() override;
-
- private:
-  // The last manager created.
-  static inline sw::Ref<AudioManager> Instance;
 };

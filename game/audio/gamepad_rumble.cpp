@@ -6,28 +6,19 @@
 
 namespace {
 
-SDL_GameController* gPad = nullptr;
-
-// The first connected gamepad, opened on first need and again after it is unplugged.
+// The first gamepad the window has open. Asked of SDL each time, never kept: a handle kept past
+// the window that opened it (the end of a run) would be a closed one.
 SDL_GameController* Pad() {
-  if (gPad != nullptr && SDL_GameControllerGetAttached(gPad) == SDL_TRUE) {
-    return gPad;
-  }
-  if (gPad != nullptr) {
-    SDL_GameControllerClose(gPad);
-    gPad = nullptr;
-  }
-  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0 &&
-      SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) {
     return nullptr;
   }
   for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-    if (SDL_IsGameController(i) == SDL_TRUE) {
-      gPad = SDL_GameControllerOpen(i);
-      break;
+    if (SDL_GameController* pad =
+            SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(i))) {
+      return pad;
     }
   }
-  return gPad;
+  return nullptr;
 }
 
 }  // namespace
@@ -46,7 +37,7 @@ void GamepadRumble::Play(int64_t milliseconds, float strength) {
 }
 
 void GamepadRumble::Stop() {
-  if (gPad != nullptr) {
-    SDL_GameControllerRumble(gPad, 0, 0, 0);
+  if (SDL_GameController* pad = Pad()) {
+    SDL_GameControllerRumble(pad, 0, 0, 0);
   }
 }

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// The desktop's stand-in for the phone's vibrator: the rumble of the first connected gamepad,
-// through SDL. Without a window (tests, headless runs) or a gamepad it does nothing.
+// The desktop's stand-in for the phone's vibrator: the rumble of the first gamepad the window has
+// open, through SDL. Without a window (tests, headless runs) or a gamepad it does nothing.
 class GamepadRumble {
  public:
   // Rumbles for `milliseconds` at `strength` (0 to 1).

@@ -10,6 +10,7 @@
 #include "engine/data/component_fields.h"
 #include "engine/prefs/prefs.h"
 #include "game/audio/android_taptic.h"
+#include "game/audio/sound_switches.h"
 
 namespace {
 
@@ -20,8 +21,13 @@ const bool kRegistered = [] {
 
 }  // namespace
 
+bool VibratorManager::VibratorEnable() {
+  const SoundSwitches* switches = SoundSwitches::Running();
+  return switches != nullptr && switches->vibrationOn;
+}
+
 void VibratorManager::Trigger(int level) {
-  if (!_vibratorEnable) {
+  if (!VibratorEnable()) {
     return;
   }
   if (sw::Trace::enabled()) {
@@ -35,20 +41,26 @@ void VibratorManager::Trigger(int level) {
 }
 
 void VibratorManager::UpdateTrigger(int level, float interval) {
+  SoundSwitches* switches = SoundSwitches::Running();
+  if (switches == nullptr) {
+    return;
+  }
   const float now = sw::Time::time();
-  if (now - _lastTriggerTime >= interval) {
+  if (now - switches->lastVibration >= interval) {
     Trigger(level);
-    _lastTriggerTime = now;
+    switches->lastVibration = now;
   }
 }
 
 void VibratorManager::Switch() {
-  SetVibratorEnable(!_vibratorEnable);
+  SetVibratorEnable(!VibratorEnable());
 }
 
 void VibratorManager::BindEvent(sw::Object* target, std::function<void(bool)> actionEvent) {
-  _onSwitch.AddListener(target, std::move(actionEvent));
-  _onSwitch.Invoke(_vibratorEnable);
+  if (SoundSwitches* switches = SoundSwitches::Running()) {
+    switches->onVibration.AddListener(target, std::move(actionEvent));
+    switches->onVibration.Invoke(switches->vibrationOn);
+  }
 }
 
 bool VibratorManager::IsiPadOriPod() {
@@ -66,9 +78,13 @@ void VibratorManager::Awake() {
 }
 
 void VibratorManager::SetVibratorEnable(bool value) {
-  _vibratorEnable = value;
+  SoundSwitches* switches = SoundSwitches::Running();
+  if (switches == nullptr) {
+    return;
+  }
+  switches->vibrationOn = value;
   sw::Prefs::SetInt("VibratorEnable", value ? 1 : 0);
-  if (_onSwitch.listenerCount() > 0) {
-    _onSwitch.Invoke(value);
+  if (switches->onVibration.listenerCount() > 0) {
+    switches->onVibration.Invoke(value);
   }
 }

@@ -20,7 +20,8 @@ enum class HapticTypes : int32_t {
 
 // The vibration switch, kept in the settings store as "VibratorEnable" and announced to the
 // listeners, and the one way the game makes the phone vibrate: Trigger. Nothing reaches the
-// vibrator while the switch is off, and no error of the vibrator ever reaches the caller.
+// vibrator while the switch is off, and no error of the vibrator ever reaches the caller. The
+// switch belongs to the scene (SoundSwitches); the static calls work on the running scene's.
 class VibratorManager : public sw::Component {
  public:
   // Vibrates at `level` (a HapticTypes value) if vibration is on.
@@ -38,10 +39,6 @@ class VibratorManager : public sw::Component {
   void Awake() override;
 
  private:
-  static bool VibratorEnable() { return _vibratorEnable; }
+  static bool VibratorEnable();
   static void SetVibratorEnable(bool value);
-
-  static inline sw::UIEvent<bool> _onSwitch;
-  static inline bool _vibratorEnable = false;
-  static inline float _lastTriggerTime = 0.0f;
 };

@@ -12,17 +12,13 @@ class CutCadence {
 
   explicit CutCadence(float interval) : _interval(interval) {}
 
-  // A cut is due: none was made since the last Reset, or the interval has passed since the last.
+  // A cut is due: none was made yet, or the interval has passed since the last.
   bool Due(double now) const { return !_cut || now + kTimeEpsilon >= _last + _interval; }
   // A cut was made at `now`.
   void Cut(double now) {
     _cut = true;
     _last = now;
   }
-  // The next cut is due at once.
-  void Reset() { _cut = false; }
-
-  float interval() const { return _interval; }
 
  private:
   float _interval = 1.0f;

@@ -22,8 +22,6 @@ class DragCtrl : public sw::Component {
   // The drag anchor and the finger, in screen pixels (origin bottom-left).
   const sw::Vec2& anchor() const { return startFingerPos; }
   const sw::Vec2& finger() const { return nowFingerPos; }
-  // Zero reports still to come after the last release.
-  int zeroReportsLeft() const { return _temp; }
   // The offset of the latest report, in pixels.
   const sw::Vec2& report() const { return _report; }
 

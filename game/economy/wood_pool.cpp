@@ -18,7 +18,7 @@ const bool kRegistered = [] {
 }  // namespace
 
 WoodPool* WoodPool::Existing() {
-  sw::Scene* scene = sw::Scene::Current();
+  sw::Scene* scene = sw::Scene::Running();
   return scene != nullptr ? scene->FindObjectOfType<WoodPool>() : nullptr;
 }
 

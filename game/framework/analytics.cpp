@@ -1,21 +1,20 @@
 #include "game/framework/analytics.h"
 
 #include "engine/core/log.h"
-
-namespace {
-
-bool gStarted = false;
-
-}  // namespace
+#include "engine/core/scene.h"
 
 void Analytics::Start() {
-  if (gStarted) {
+  sw::Scene* scene = sw::Scene::Running();
+  if (scene == nullptr || scene->System<AnalyticsSession>().started) {
     return;
   }
-  gStarted = true;
+  scene->System<AnalyticsSession>().started = true;
   sw::Log::Info("analytics: started (local only, nothing is sent)");
 }
 
 bool Analytics::started() {
-  return gStarted;
+  const sw::Scene* scene = sw::Scene::Running();
+  const AnalyticsSession* session =
+      scene != nullptr ? scene->FindSystem<AnalyticsSession>() : nullptr;
+  return session != nullptr && session->started;
 }

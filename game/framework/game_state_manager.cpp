@@ -21,11 +21,15 @@ GameStateSystem::GameStateSystem(sw::Scene& scene) : SceneSystem(scene) {
 }
 
 StateMachine& GameStateManager::gameState() {
-  sw::Scene* scene = sw::Scene::Current();
-  assert(scene != nullptr && "the game's states belong to a scene: make one first");
-  return scene->System<GameStateSystem>().machine;
+  sw::Scene* scene = sw::Scene::Running();
+  assert(scene != nullptr && "the game's states belong to a scene: run one, or name it");
+  return gameState(*scene);
+}
+
+StateMachine& GameStateManager::gameState(sw::Scene& scene) {
+  return scene.System<GameStateSystem>().machine;
 }
 
 void GameStateManager::Initialize() {
-  gameState().RegisterStateByAttributes<GameStateAttribute>();
+  gameState(scene()).RegisterStateByAttributes<GameStateAttribute>();
 }

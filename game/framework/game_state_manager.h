@@ -25,9 +25,11 @@ class GameStateManager : public ManagerBase<GameStateManager> {
     return gameState().GetState(sw::ComponentRegistry::ClassName(typeid(T)));
   }
 
-  // The running scene's state machine, made on its first use and kept for the scene's life: the
-  // states and their hooks outlive levels, and a new run's scene starts with a fresh machine.
+  // The scene's state machine (without an argument: the running scene's, sw::Scene::Running),
+  // made on its first use and kept for the scene's life: the states and their hooks outlive
+  // levels, and a new run's scene starts with a fresh machine.
   static StateMachine& gameState();
+  static StateMachine& gameState(sw::Scene& scene);
 
   void Awake() override { Initialize(); }
 };

@@ -1,34 +1,71 @@
 #pragma once
 
+#include <typeindex>
+#include <utility>
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
+#include "engine/core/scene_system.h"
+
+// The managers a scene has handed out, by class: the scene's own, so that they go with it and a
+// lookup never reaches another scene's.
+class SceneManagers : public sw::SceneSystem {
+ public:
+  using SceneSystem::SceneSystem;
+
+  sw::Component* Get(const std::type_info& type) const {
+    for (const auto& [key, manager] : _managers) {
+      if (key == type) {
+        return manager.Get();
+      }
+    }
+    return nullptr;
+  }
+  void Set(const std::type_info& type, sw::Component* manager) {
+    for (auto& [key, held] : _managers) {
+      if (key == type) {
+        held = manager;
+        return;
+      }
+    }
+    _managers.emplace_back(type, manager);
+  }
+
+ private:
+  std::vector<std::pair<std::type_index, sw::Ref<sw::Component>>> _managers;
+};
 
 // The base of the scene singletons: `T::instance()` is the scene's active T, found on first use
-// and cached until its object is destroyed. When the scene holds none, a new object named after
-// T is made to carry one, so that `instance()` never returns nothing.
+// and kept by the scene until its object is destroyed. When the scene holds none, a new object
+// named after T is made to carry one, so that `instance()` never returns nothing. Without a
+// scene argument the scene is the running one (sw::Scene::Running).
 template <class T>
 class ManagerBase : public sw::Component {
  public:
   static T* instance() {
-    if (T* cached = _instance.Get()) {
+    sw::Scene* scene = sw::Scene::Running();
+    return scene != nullptr ? instance(*scene) : nullptr;
+  }
+  static T* instance(sw::Scene& scene) {
+    SceneManagers& managers = scene.System<SceneManagers>();
+    if (auto* cached = static_cast<T*>(managers.Get(typeid(T)))) {
       return cached;
     }
-    sw::Scene* scene = sw::Scene::Current();
-    if (scene == nullptr) {
-      return nullptr;
-    }
-    T* found = scene->FindObjectOfType<T>();
+    T* found = scene.FindObjectOfType<T>();
     if (found == nullptr) {
-      found = scene->CreateGameObject(sw::ComponentRegistry::ClassName(typeid(T)))
+      found = scene.CreateGameObject(sw::ComponentRegistry::ClassName(typeid(T)))
                   ->template AddComponent<T>();
     }
-    _instance = found;
+    managers.Set(typeid(T), found);
     return found;
   }
-  // The T that instance() last gave, while it lives; never looks for or makes one.
-  static T* Reached() { return _instance.Get(); }
-
- private:
-  static inline sw::Ref<T> _instance;
+  // The T that instance() last gave in the running scene, while it lives; never looks for or
+  // makes one.
+  static T* Reached() {
+    const sw::Scene* scene = sw::Scene::Running();
+    const SceneManagers* managers = scene != nullptr ? scene->FindSystem<SceneManagers>() : nullptr;
+    return managers != nullptr ? static_cast<T*>(managers->Get(typeid(T))) : nullptr;
+  }
 };

@@ -21,7 +21,15 @@ void UIManagerBase::Awake() {
   PosChange::SetUGUICamera(canvas != nullptr ? canvas->worldCamera.Get() : nullptr);
 }
 
+const std::map<std::string, sw::Ref<PanelBase>>& UIManagerBase::panelMap() {
+  static const std::map<std::string, sw::Ref<PanelBase>> kNone;
+  const sw::Scene* scene = sw::Scene::Running();
+  const PanelRegistry* registry = scene != nullptr ? scene->FindSystem<PanelRegistry>() : nullptr;
+  return registry != nullptr ? registry->panels : kNone;
+}
+
 void UIManagerBase::GetPanelToDict() {
+  auto& panelMap = scene().System<PanelRegistry>().panels;
   panelMap.clear();
   for (PanelBase* panel : gameObject().GetComponentsInChildren<PanelBase>(true)) {
     const std::string& name = panel->gameObject().name;

@@ -2,6 +2,8 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_system.h"
 #include "game/framework/manager_base.h"
 #include "game/framework/panel_base.h"
 
@@ -10,9 +12,18 @@
 
 class UIManager;
 
+// The panels under a scene's UI canvas, by object name: the scene's own, gone with it.
+class PanelRegistry : public sw::SceneSystem {
+ public:
+  using SceneSystem::SceneSystem;
+
+  std::map<std::string, sw::Ref<PanelBase>> panels;
+};
+
 // Collects every panel under the UI canvas, hidden ones too, into a map keyed by the panel's
 // object name, and opens and closes panels by class: each panel's object is named exactly like
-// its class ("StartPanel").
+// its class ("StartPanel"). The static calls work on the running scene's panels
+// (sw::Scene::Running).
 class UIManagerBase : public ManagerBase<UIManager> {
  public:
   // Collects the panels before any other component asks for one.
@@ -23,8 +34,9 @@ class UIManagerBase : public ManagerBase<UIManager> {
   template <class T>
   static T* GetPanel() {
     const std::string name = sw::ComponentRegistry::ClassName(typeid(T));
-    auto it = panelMap.find(name);
-    if (it == panelMap.end() || !it->second) {
+    const auto& panels = panelMap();
+    auto it = panels.find(name);
+    if (it == panels.end() || !it->second) {
       sw::Log::Error("no panel named '" + name + "' is registered under the UI canvas");
       return nullptr;
     }
@@ -47,7 +59,8 @@ class UIManagerBase : public ManagerBase<UIManager> {
     }
   }
 
-  static inline std::map<std::string, sw::Ref<PanelBase>> panelMap;
+  // The running scene's panels by object name; empty without a running scene.
+  static const std::map<std::string, sw::Ref<PanelBase>>& panelMap();
 
  private:
   void GetPanelToDict();

@@ -70,8 +70,8 @@ MatchView::Screen ScreenOf(const IState* state) {
 }
 
 PanelBase* ShownPanel(const char* name) {
-  auto it = UIManagerBase::panelMap.find(name);
-  if (it == UIManagerBase::panelMap.end() || !it->second || !Shown(&it->second->gameObject())) {
+  auto it = UIManagerBase::panelMap().find(name);
+  if (it == UIManagerBase::panelMap().end() || !it->second || !Shown(&it->second->gameObject())) {
     return nullptr;
   }
   return it->second.Get();
@@ -190,17 +190,16 @@ void FillFinale(MatchBoard& board, MatchView::Finale& finale) {
                                 camera->WorldToScreenPoint(at).z > 0.0f});
     }
   }
-  const int shotMask = rig->shotMask();
-  const int targetLayer = rig->targetLayer();
-  finale.sightOnTarget = [camera, group, shotMask, targetLayer] {
+  // Two pointers: small enough for the function to hold without an allocation each frame.
+  finale.sightOnTarget = [camera, rig] {
     sw::RaycastHit hit;
     if (!sw::Physics::Raycast(camera->ViewportPointToRay(sw::Vec2(0.5f, 0.5f)),
-                              CameraPos::kShotRange, shotMask, hit) ||
+                              CameraPos::kShotRange, rig->shotMask(), hit) ||
         hit.collider == nullptr) {
       return false;
     }
-    return hit.collider->gameObject().layer == targetLayer &&
-           Within(hit.collider->gameObject(), group);
+    return hit.collider->gameObject().layer == rig->targetLayer() &&
+           Within(hit.collider->gameObject(), rig->targets.Get());
   };
 }
 

@@ -96,7 +96,7 @@ std::string Screenshot::FolderFor(std::string_view dataPath, std::string_view pr
 std::string Screenshot::NewGuid() {
   // NOTE: not the game's seeded generator: a seeded run would repeat its names and overwrite
   // the captures of the run before, and drawing from it would change the game's own draws.
-  static std::random_device device;
+  std::random_device device;
   std::array<uint8_t, 16> bytes{};
   for (size_t i = 0; i < bytes.size(); i += 4) {
     const uint32_t word = device();

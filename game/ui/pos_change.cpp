@@ -5,30 +5,60 @@
 #include "engine/ui/rect_transform_utility.h"
 #include "game/framework/game_manager.h"
 
+namespace {
+
+PosChangeCache* RunningCache() {
+  sw::Scene* scene = sw::Scene::Running();
+  return scene != nullptr ? &scene->System<PosChangeCache>() : nullptr;
+}
+
+}  // namespace
+
 sw::Vec2 PosChange::UISize() {
-  if (uisize.x == 0.0f) {
-    sw::Scene* scene = sw::Scene::Current();
-    sw::GameObject* ui = scene != nullptr ? scene->Find("UI") : nullptr;
+  PosChangeCache* cache = RunningCache();
+  if (cache == nullptr) {
+    return sw::Vec2(0.0f);
+  }
+  if (cache->uisize.x == 0.0f) {
+    sw::GameObject* ui = cache->scene().Find("UI");
     sw::RectTransform* rect = ui != nullptr ? ui->GetComponent<sw::RectTransform>() : nullptr;
     if (rect != nullptr) {
-      uisize = rect->size();
+      cache->uisize = rect->size();
     }
   }
-  return uisize;
+  return cache->uisize;
 }
 
 sw::Camera* PosChange::ScenceCamera() {
-  if (!scenceCamera) {
-    GameManager* manager = GameManager::instance();
-    scenceCamera = manager != nullptr ? manager->mainCamera.Get() : nullptr;
+  PosChangeCache* cache = RunningCache();
+  if (cache == nullptr) {
+    return nullptr;
   }
-  return scenceCamera.Get();
+  if (!cache->scenceCamera) {
+    GameManager* manager = GameManager::instance(cache->scene());
+    cache->scenceCamera = manager != nullptr ? manager->mainCamera.Get() : nullptr;
+  }
+  return cache->scenceCamera.Get();
+}
+
+sw::Camera* PosChange::UGUICamera() {
+  const sw::Scene* scene = sw::Scene::Running();
+  const PosChangeCache* cache = scene != nullptr ? scene->FindSystem<PosChangeCache>() : nullptr;
+  return cache != nullptr ? cache->uGUICamera.Get() : nullptr;
+}
+
+void PosChange::SetUGUICamera(sw::Camera* camera) {
+  if (PosChangeCache* cache = RunningCache()) {
+    cache->uGUICamera = camera;
+  }
 }
 
 void PosChange::ResetCache() {
-  uisize = sw::Vec2(0.0f);
-  scenceCamera = nullptr;
-  uGUICamera = nullptr;
+  if (PosChangeCache* cache = RunningCache()) {
+    cache->uisize = sw::Vec2(0.0f);
+    cache->scenceCamera = nullptr;
+    cache->uGUICamera = nullptr;
+  }
 }
 
 sw::Vec2 PosChange::WorldToUguiInRect(const sw::Vec3& position) {

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "engine/core/object.h"
+#include "engine/core/scene_system.h"
 #include "engine/math/math.h"
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
 
 // Conversions between the 3D world, the screen (pixels, origin bottom-left) and the UI canvas
 // (UI units from the centre of the "UI" root), so that screen elements can sit over scene
-// objects. The UI size and the scene camera are looked up once and cached.
+// objects. The UI size and the scene camera are looked up once per scene and kept by it; the
+// conversions work in the running scene (sw::Scene::Running).
 class PosChange {
  public:
   PosChange() = delete;
@@ -34,16 +36,22 @@ class PosChange {
   // The camera that renders the 3D scene: the match controller's main camera.
   static sw::Camera* ScenceCamera();
   // The camera of the UI canvas, handed over by the panel registry (empty for an overlay).
-  static sw::Camera* UGUICamera() { return uGUICamera.Get(); }
-  static void SetUGUICamera(sw::Camera* camera) { uGUICamera = camera; }
+  static sw::Camera* UGUICamera();
+  static void SetUGUICamera(sw::Camera* camera);
 
-  // Forgets the cached UI size and cameras (a new scene).
+  // Forgets the running scene's cached UI size and cameras.
   static void ResetCache();
 
  private:
   static sw::Vec2 UISize();
+};
 
-  static inline sw::Vec2 uisize{0.0f, 0.0f};
-  static inline sw::Ref<sw::Camera> scenceCamera;
-  static inline sw::Ref<sw::Camera> uGUICamera;
+// What PosChange keeps of a scene: its UI size and its two cameras.
+class PosChangeCache : public sw::SceneSystem {
+ public:
+  using SceneSystem::SceneSystem;
+
+  sw::Vec2 uisize{0.0f, 0.0f};
+  sw::Ref<sw::Camera> scenceCamera;
+  sw::Ref<sw::Camera> uGUICamera;
 };

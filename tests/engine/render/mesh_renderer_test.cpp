@@ -11,8 +11,8 @@ namespace {
 
 using MeshRendererTest = test::SceneTest;
 
-bool Listed(const MeshRenderer* r) {
-  const auto& list = MeshRenderer::enabledRenderers();
+bool Listed(const Scene& scene, const MeshRenderer* r) {
+  const auto& list = MeshRenderer::enabledRenderers(scene);
   return std::find(list.begin(), list.end(), r) != list.end();
 }
 
@@ -58,17 +58,17 @@ TEST_F(MeshRendererTest, RendererWithoutMaterialDrawsWhiteAndGetsAnOwnOneOnReque
 TEST_F(MeshRendererTest, OnlyEnabledRenderersOnActiveObjectsAreListed) {
   GameObject* parent = scene->CreateGameObject("Parent");
   auto* r = scene->CreateGameObject("Child", parent)->AddComponent<MeshRenderer>();
-  EXPECT_TRUE(Listed(r));
+  EXPECT_TRUE(Listed(*scene, r));
   parent->SetActive(false);
-  EXPECT_FALSE(Listed(r));
+  EXPECT_FALSE(Listed(*scene, r));
   parent->SetActive(true);
   r->SetEnabled(false);
-  EXPECT_FALSE(Listed(r));
+  EXPECT_FALSE(Listed(*scene, r));
   r->SetEnabled(true);
-  EXPECT_TRUE(Listed(r));
+  EXPECT_TRUE(Listed(*scene, r));
   scene->Destroy(parent);
   RunFrames(1);
-  EXPECT_FALSE(Listed(r));
+  EXPECT_FALSE(Listed(*scene, r));
 }
 
 TEST(MaterialTableTest, FindsAddedMaterialsByName) {

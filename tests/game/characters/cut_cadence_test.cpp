@@ -43,17 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
         Rhythm{"PlayerAtAThirtiethOfASecond", 0.7f, 0.03f, {0.0, 0.72, 1.44, 2.16}}),
     [](const ::testing::TestParamInfo<Rhythm>& info) { return info.param.name; });
 
-TEST(CutCadenceResetTest, AResetMakesTheNextCutDueAtOnceAndACutRestartsTheWait) {
+TEST(CutCadenceStartTest, TheFirstCutIsDueAtOnceAndEachCutRestartsTheWait) {
   CutCadence cadence(1.0f);
   EXPECT_TRUE(cadence.Due(5.0)) << "a cadence that never cut";
   cadence.Cut(5.0);
   EXPECT_FALSE(cadence.Due(5.0));
   EXPECT_FALSE(cadence.Due(5.9));
-  cadence.Reset();
-  EXPECT_TRUE(cadence.Due(5.9));
-  cadence.Cut(5.9);
-  EXPECT_FALSE(cadence.Due(6.8)) << "counted from the latest cut";
-  EXPECT_TRUE(cadence.Due(6.9));
+  // A cut asked for early (a rival starting on a new tree) counts from then.
+  cadence.Cut(5.5);
+  EXPECT_FALSE(cadence.Due(6.4)) << "counted from the latest cut";
+  EXPECT_TRUE(cadence.Due(6.5));
 }
 
 }  // namespace

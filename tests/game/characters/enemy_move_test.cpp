@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -49,9 +50,11 @@ class EnemyMoveTest : public sw::test::GameSceneTest {
  protected:
   void SetUp() override {
     GameSceneTest::SetUp();
+    // A parameterised test's name holds a slash.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
     tracePath = fs::temp_directory_path() /
-                ("stackwood-rival-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl");
+                ("stackwood-rival-" + std::to_string(::getpid()) + "-" + name + ".jsonl");
     ASSERT_TRUE(sw::Trace::Open(tracePath.string(), nullptr));
     scene->CreateGameObject("GameStateManager")->AddComponent<GameStateManager>();
     sw::GameObject* managerObject = scene->CreateGameObject("GameManager");
@@ -261,6 +264,24 @@ TEST_F(EnemyMoveTest, TakesTheLastTreeFoundAndCutsItEverySecondUntilItVanishes) 
       nlohmann::json({{"t", targets[0]["t"]}, {"event", "target"}, {"id", 2}, {"kind", "tree"}})
           .dump());
 }
+
+// A rival walking straight at its tree, with the physics step of the case.
+class RivalSpeedTest : public EnemyMoveTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(RivalSpeedTest, MoveSpeedIsItsWalkInUnitsASecondWhateverThePhysicsStep) {
+  sw::Time::SetFixedDeltaTime(GetParam());
+  EnemyMove* rival = MakeRival(2, {0, 0, 0});
+  rival->MoveSpeed = 3.0f;
+  MakeTree(2, {0, 0, 18});
+  Start();
+  RunFor(0.5f);
+  const float from = rival->transform().position().z;
+  RunFor(2.0f);
+  // The ground's friction between two steps takes a little of it.
+  EXPECT_NEAR((rival->transform().position().z - from) / 2.0f, 3.0f, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RivalSpeedTest, ::testing::Values(0.02f, 0.01f));
 
 TEST_F(EnemyMoveTest, TenPiecesClaimOneTowerOnceAndTheRunWaitsForTheNextChoice) {
   EnemyMove* rival = MakeRival(2, {0, 0, 0});

@@ -165,6 +165,23 @@ TEST_F(PlayerMoveTest, UpOnTheScreenFollowsTheCameraHeading) {
   EXPECT_NEAR(player->transform().eulerAngles().y, 90.0f, 1.0f) << "turned to where it walks";
 }
 
+TEST_F(PlayerMoveTest, AtFullDeflectionItWalksMoveSpeedUnitsASecond) {
+  sw::GameObject* player = SpawnPlayer({0, 0, -10});
+  auto* move = player->GetComponent<PlayerMove>();
+  GameStateManager::GotoState<StartGameState>();
+  Press({270, 300});
+  for (int i = 0; i < 60; ++i) {
+    Move({270, 330});
+  }
+  ASSERT_NEAR(move->animSpeed(), 1.0f, 1e-3f);
+  const float from = player->transform().position().z;
+  for (int i = 0; i < 60; ++i) {
+    Move({270, 330});
+  }
+  EXPECT_NEAR(player->transform().position().z - from, move->MoveSpeed, 0.05f);
+  EXPECT_FLOAT_EQ(move->MoveSpeed, 5.1f) << "the shipped character's";
+}
+
 TEST_F(PlayerMoveTest, ReleasedItGlidesToAStopInSeventeenFrames) {
   sw::GameObject* player = SpawnPlayer({0, 0, -10});
   auto* move = player->GetComponent<PlayerMove>();

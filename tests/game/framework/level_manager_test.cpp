@@ -72,7 +72,7 @@ class LevelManagerTest : public sw::test::SceneTest {
     return manager->currentLevel() != nullptr ? manager->currentLevel()->name : "";
   }
   bool PanelOpen(const char* name) {
-    return UIManagerBase::panelMap[name]->gameObject().activeSelf();
+    return UIManagerBase::panelMap().at(name)->gameObject().activeSelf();
   }
 
   fs::path folder;
@@ -103,7 +103,7 @@ TEST_F(LevelManagerTest, WinsWalkTheListAndWrapWhileTheNumberKeepsCounting) {
     EXPECT_FALSE(PanelOpen("SuccessPanel"));
     RunFor(0.15f);
     EXPECT_TRUE(PanelOpen("SuccessPanel"));
-    UIManagerBase::panelMap["SuccessPanel"]->Close();
+    UIManagerBase::panelMap().at("SuccessPanel")->Close();
     manager->InstantiateNewLevel();
     RunFrames(1);
     EXPECT_EQ(CurrentLevelName(manager), levelName);

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 #include "engine/core/log.h"
 #include "engine/data/component_fields.h"
+#include "engine/prefs/prefs.h"
+#include "game/audio/audio_manager.h"
+#include "game/framework/game_state_manager.h"
 #include "game/framework/manager_base.h"
 #include "game/framework/panel_base.h"
 #include "game/framework/ui_manager_base.h"
@@ -12,6 +19,46 @@ namespace {
 class TestManager : public ManagerBase<TestManager> {};
 class StartPanel : public PanelBase {};
 class GamePanel : public PanelBase {};
+
+// Asks, from inside its scene's frame, for what the game looks up by class.
+class Asker : public sw::Component {
+ public:
+  void Update() override {
+    if (first) {
+      std::exchange(first, nullptr)();
+    }
+    manager = TestManager::instance();
+    panel = UIManagerBase::GetPanel<GamePanel>();
+    states = &GameStateManager::gameState();
+    soundOn = AudioManager::SoundOn();
+  }
+
+  TestManager* manager = nullptr;
+  GamePanel* panel = nullptr;
+  const StateMachine* states = nullptr;
+  bool soundOn = false;
+  std::function<void()> first;  // run once, at the start of the next Update
+};
+
+// A scene with a manager, a canvas with its panel and sound manager, and an asker.
+struct Furnished {
+  TestManager* manager = nullptr;
+  GamePanel* panel = nullptr;
+  Asker* asker = nullptr;
+};
+
+Furnished Furnish(sw::Scene& scene) {
+  Furnished f;
+  f.manager = scene.CreateGameObject("manager")->AddComponent<TestManager>();
+  sw::GameObject* ui = scene.CreateGameObject("UI");
+  ui->SetActive(false);
+  f.panel = scene.CreateGameObject("GamePanel", ui)->AddComponent<GamePanel>();
+  ui->AddComponent<UIManager>();
+  ui->AddComponent<AudioManager>();
+  ui->SetActive(true);
+  f.asker = scene.CreateGameObject("asker")->AddComponent<Asker>();
+  return f;
+}
 
 const bool kRegistered = [] {
   sw::Fields<TestManager>("TestManager");
@@ -84,6 +131,35 @@ TEST_F(SingletonsAndPanelsTest, DuplicatePanelNamesAndUnknownPanelsAreReported) 
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("StartPanel"), std::string::npos);
   EXPECT_NE(errors[1].find("GamePanel"), std::string::npos);
+}
+
+// Two scenes alive (a run's scene and the next one's, say): each scene's components reach their
+// own scene's managers, panels, state machine and sound switch, whichever scene was made last
+// and whichever asked first.
+TEST_F(SingletonsAndPanelsTest, EachSceneKeepsItsOwnManagersPanelsStatesAndSwitches) {
+  sw::Prefs::SetInt("SoundOn", 1);
+  const Furnished older = Furnish(*scene);
+  auto newerScene = std::make_unique<sw::Scene>();
+  newerScene->SetRenderEnabled(false);
+  const Furnished newer = Furnish(*newerScene);
+  // The newer scene turns its sound off; the older one's switch stays as the settings had it.
+  newer.asker->first = [] { AudioManager::Switch(); };
+  newerScene->RunFrame(1.0f / 60.0f);
+  RunFrames(1);
+
+  EXPECT_EQ(older.asker->manager, older.manager);
+  EXPECT_EQ(newer.asker->manager, newer.manager);
+  EXPECT_EQ(older.asker->panel, older.panel);
+  EXPECT_EQ(newer.asker->panel, newer.panel);
+  EXPECT_EQ(older.asker->states, &GameStateManager::gameState(*scene));
+  EXPECT_EQ(newer.asker->states, &GameStateManager::gameState(*newerScene));
+  EXPECT_NE(older.asker->states, newer.asker->states);
+  EXPECT_TRUE(older.asker->soundOn);
+  EXPECT_FALSE(newer.asker->soundOn);
+  // Named by scene, each lookup gives that scene's own.
+  EXPECT_EQ(TestManager::instance(*newerScene), newer.manager);
+  EXPECT_EQ(TestManager::instance(*scene), older.manager);
+  sw::Prefs::DeleteKey("SoundOn");
 }
 
 }  // namespace

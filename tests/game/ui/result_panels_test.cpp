@@ -124,7 +124,9 @@ class ResultPanelsTest : public sw::test::SceneTest {
     scene->RunFrame(1.0f / 60.0f);
   }
   SuccessPanel* Success() { return UIManagerBase::GetPanel<SuccessPanel>(); }
-  bool Shown(const char* name) { return UIManagerBase::panelMap[name]->gameObject().activeSelf(); }
+  bool Shown(const char* name) {
+    return UIManagerBase::panelMap().at(name)->gameObject().activeSelf();
+  }
   std::string State() { return GameStateManager::gameState().CurrentState()->Name(); }
   std::vector<std::string> TraceLines(const std::string& event) {
     sw::Trace::Close();

@@ -154,13 +154,4 @@ bool SpriteLibrary::Add(const std::string& name, const Bitmap& bitmap, const Vec
   return Add(name, bitmap.width(), bitmap.height(), bytes.data(), border);
 }
 
-std::vector<std::string> SpriteLibrary::Names() {
-  Generate();
-  std::vector<std::string> names;
-  for (const auto& [name, sprite] : L().sprites) {
-    names.push_back(name);
-  }
-  return names;
-}
-
 }  // namespace sw

@@ -44,7 +44,6 @@ class SpriteLibrary {
                   const Vec4& border = Vec4(0.0f));
   // The same from a picture drawn in code.
   static bool Add(const std::string& name, const Bitmap& bitmap, const Vec4& border = Vec4(0.0f));
-  static std::vector<std::string> Names();
 };
 
 }  // namespace sw

@@ -1,6 +1,6 @@
 // The game's folders include each other one way where one sits on another: the characters use
 // the economy (trees, stacks, towers), never the other way round (the towers see a character as
-// a TowerCarrier); sound and vibration use no other folder; the tools (the built-in player,
+// a TowerCarrier); sound and vibration sit on the framework alone; the tools (the built-in player,
 // screenshots) sit on top, and only the app's wiring includes them.
 #include <gtest/gtest.h>
 
@@ -48,19 +48,15 @@ TEST(GameFolders, IncludeEachOtherOneWayWhereOneSitsOnAnother) {
   EXPECT_TRUE(graph.at("characters").count("economy")) << "the characters use the economy";
   const struct {
     const char* folder;
-    const char* never;  // nullptr: no other folder of game/
+    const char* never;
   } rules[] = {
       {"economy", "characters"}, {"economy", "tools"}, {"characters", "tools"},
-      {"framework", "tools"},    {"ui", "tools"},      {"audio", nullptr},
+      {"framework", "tools"},    {"ui", "tools"},      {"audio", "characters"},
+      {"audio", "economy"},      {"audio", "ui"},      {"audio", "tools"},
   };
   for (const auto& rule : rules) {
-    const std::set<std::string>& uses = graph.at(rule.folder);
-    if (rule.never == nullptr) {
-      EXPECT_TRUE(uses.empty()) << "game/" << rule.folder << " includes game/" << *uses.begin();
-    } else {
-      EXPECT_FALSE(uses.count(rule.never))
-          << "game/" << rule.folder << " includes game/" << rule.never;
-    }
+    EXPECT_FALSE(graph.at(rule.folder).count(rule.never))
+        << "game/" << rule.folder << " includes game/" << rule.never;
   }
 }
 

@@ -131,9 +131,10 @@ void BuildLevel(sw::Scene& scene, int pieces) {
   sw::GameObject* light = scene.CreateGameObject("Directional Light");
   light->transform().SetEulerAngles({55.0f, -30.0f, 0.0f});
   light->AddComponent<sw::Light>()->shadows = true;
-  sw::RenderSettings::ambientColor = {0.6f, 0.65f, 0.7f, 1.0f};
-  sw::RenderSettings::ambientIntensity = 0.6f;
-  sw::RenderSettings::skyColor = {0.55f, 0.75f, 0.95f, 1.0f};
+  sw::RenderSettings& look = scene.System<sw::RenderSettings>();
+  look.ambientColor = {0.6f, 0.65f, 0.7f, 1.0f};
+  look.ambientIntensity = 0.6f;
+  look.skyColor = {0.55f, 0.75f, 0.95f, 1.0f};
 
   sw::GameObject* camera = scene.CreateGameObject("Main Camera");
   camera->tag = "MainCamera";
@@ -149,9 +150,10 @@ void AddMatchLoad(sw::Scene& scene) {
   using sw::Primitive;
   using sw::Random;
   using sw::Vec3;
-  sw::RenderSettings::fog = true;
-  sw::RenderSettings::fogStart = 40.0f;
-  sw::RenderSettings::fogEnd = 90.0f;
+  sw::RenderSettings& look = scene.System<sw::RenderSettings>();
+  look.fog = true;
+  look.fogStart = 40.0f;
+  look.fogEnd = 90.0f;
   const auto ring = Flat(0.3f, 0.8f, 0.3f);
   const auto skin = Flat(1.0f, 0.8f, 0.6f);
   const auto dark = Flat(0.1f, 0.1f, 0.1f);

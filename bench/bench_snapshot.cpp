@@ -137,18 +137,19 @@ std::shared_ptr<sw::Material> MaterialFor(
 }
 
 void BuildScene(sw::Scene& scene, const sw::FrameDump& d, std::vector<Instanced>& instanced) {
-  sw::RenderSettings::ambientColor = ToColor(d.ambient);
-  sw::RenderSettings::ambientGroundColor = ToColor(d.ambientGround);
-  sw::RenderSettings::ambientIntensity = d.ambientIntensity;
-  sw::RenderSettings::skyColor = ToColor(d.skyColor);
-  sw::RenderSettings::skyHorizonColor = ToColor(d.horizonColor);
-  sw::RenderSettings::fog = d.fog;
-  sw::RenderSettings::fogColor = ToColor(d.fogColor);
-  sw::RenderSettings::fogStart = d.fogStart;
-  sw::RenderSettings::fogEnd = d.fogEnd;
-  sw::RenderSettings::shadowDistance = d.shadowDistance;
-  sw::RenderSettings::shadowMapSize = d.shadowMapSize;
-  sw::RenderSettings::msaaSamples = d.msaa;
+  sw::RenderSettings& look = scene.System<sw::RenderSettings>();
+  look.ambientColor = ToColor(d.ambient);
+  look.ambientGroundColor = ToColor(d.ambientGround);
+  look.ambientIntensity = d.ambientIntensity;
+  look.skyColor = ToColor(d.skyColor);
+  look.skyHorizonColor = ToColor(d.horizonColor);
+  look.fog = d.fog;
+  look.fogColor = ToColor(d.fogColor);
+  look.fogStart = d.fogStart;
+  look.fogEnd = d.fogEnd;
+  look.shadowDistance = d.shadowDistance;
+  look.shadowMapSize = d.shadowMapSize;
+  look.msaaSamples = d.msaa;
 
   sw::GameObject* cameraObject = scene.CreateGameObject("Main Camera");
   cameraObject->tag = "MainCamera";
@@ -302,7 +303,7 @@ int main(int argc, char** argv) {
         "cpu_ms_per_frame=%.2f draw_calls=%d objects=%d\n",
         sw::Screen::width(), sw::Screen::height(), options.frames, dump.items.size(),
         renderer.softwarePolicy() ? "software" : "full",
-        renderer.softwarePolicy() ? 1 : sw::RenderSettings::msaaSamples,
+        renderer.softwarePolicy() ? 1 : scene.System<sw::RenderSettings>().msaaSamples,
         seconds * 1000.0 / options.frames, cpu * 1000.0 / options.frames, renderer.drawCalls(),
         renderer.drawnObjects());
 

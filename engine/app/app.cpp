@@ -33,7 +33,6 @@
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
 #include "engine/prefs/prefs.h"
-#include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen_capture.h"
 #include "engine/render/window.h"
@@ -241,8 +240,6 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
   Time::Reset();
   Input::Reset();
   OnDemandRendering::Reset();
-  // A run starts from the default look; the main scene's settings then set its own.
-  RenderSettings::Reset();
   if (!options.seed) {
     options.seed = EntropySeed();
   }

@@ -6,6 +6,7 @@
 #include "engine/render/render_settings.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace sw {
@@ -122,17 +123,18 @@ bool ReadRender(const Json& section, FieldReader& reader, SceneSettings::Apply& 
   if (!section.is_object()) {
     return reader.Fail("an object of render settings", section);
   }
+  // Only the members the section names change.
   struct Values {
-    Color ambientColor = RenderSettings::ambientColor;
-    Color ambientGroundColor = RenderSettings::ambientGroundColor;
-    float ambientIntensity = RenderSettings::ambientIntensity;
-    Color skyColor = RenderSettings::skyColor;
-    Color skyHorizonColor = RenderSettings::skyHorizonColor;
-    bool fog = RenderSettings::fog;
-    Color fogColor = RenderSettings::fogColor;
-    float fogStart = RenderSettings::fogStart;
-    float fogEnd = RenderSettings::fogEnd;
-    float shadowDistance = RenderSettings::shadowDistance;
+    std::optional<Color> ambientColor;
+    std::optional<Color> ambientGroundColor;
+    std::optional<float> ambientIntensity;
+    std::optional<Color> skyColor;
+    std::optional<Color> skyHorizonColor;
+    std::optional<bool> fog;
+    std::optional<Color> fogColor;
+    std::optional<float> fogStart;
+    std::optional<float> fogEnd;
+    std::optional<float> shadowDistance;
   };
   Values v;
   for (const auto& [key, value] : section.items()) {
@@ -140,25 +142,25 @@ bool ReadRender(const Json& section, FieldReader& reader, SceneSettings::Apply& 
     reader.SetLimits({0.0, 1.0e5});
     bool ok = false;
     if (key == "ambientColor") {
-      ok = FieldCodec<Color>::Read(value, v.ambientColor, reader);
+      ok = FieldCodec<Color>::Read(value, v.ambientColor.emplace(), reader);
     } else if (key == "ambientGroundColor") {
-      ok = FieldCodec<Color>::Read(value, v.ambientGroundColor, reader);
+      ok = FieldCodec<Color>::Read(value, v.ambientGroundColor.emplace(), reader);
     } else if (key == "ambientIntensity") {
-      ok = FieldCodec<float>::Read(value, v.ambientIntensity, reader);
+      ok = FieldCodec<float>::Read(value, v.ambientIntensity.emplace(), reader);
     } else if (key == "skyColor") {
-      ok = FieldCodec<Color>::Read(value, v.skyColor, reader);
+      ok = FieldCodec<Color>::Read(value, v.skyColor.emplace(), reader);
     } else if (key == "skyHorizonColor") {
-      ok = FieldCodec<Color>::Read(value, v.skyHorizonColor, reader);
+      ok = FieldCodec<Color>::Read(value, v.skyHorizonColor.emplace(), reader);
     } else if (key == "fog") {
-      ok = FieldCodec<bool>::Read(value, v.fog, reader);
+      ok = FieldCodec<bool>::Read(value, v.fog.emplace(), reader);
     } else if (key == "fogColor") {
-      ok = FieldCodec<Color>::Read(value, v.fogColor, reader);
+      ok = FieldCodec<Color>::Read(value, v.fogColor.emplace(), reader);
     } else if (key == "fogStart") {
-      ok = FieldCodec<float>::Read(value, v.fogStart, reader);
+      ok = FieldCodec<float>::Read(value, v.fogStart.emplace(), reader);
     } else if (key == "fogEnd") {
-      ok = FieldCodec<float>::Read(value, v.fogEnd, reader);
+      ok = FieldCodec<float>::Read(value, v.fogEnd.emplace(), reader);
     } else if (key == "shadowDistance") {
-      ok = FieldCodec<float>::Read(value, v.shadowDistance, reader);
+      ok = FieldCodec<float>::Read(value, v.shadowDistance.emplace(), reader);
     } else {
       return reader.FailWith(
           "one of \"ambientColor\", \"ambientGroundColor\", \"ambientIntensity\", \"skyColor\", "
@@ -170,17 +172,23 @@ bool ReadRender(const Json& section, FieldReader& reader, SceneSettings::Apply& 
       return false;
     }
   }
-  apply = [v](Scene&) {
-    RenderSettings::ambientColor = v.ambientColor;
-    RenderSettings::ambientGroundColor = v.ambientGroundColor;
-    RenderSettings::ambientIntensity = v.ambientIntensity;
-    RenderSettings::skyColor = v.skyColor;
-    RenderSettings::skyHorizonColor = v.skyHorizonColor;
-    RenderSettings::fog = v.fog;
-    RenderSettings::fogColor = v.fogColor;
-    RenderSettings::fogStart = v.fogStart;
-    RenderSettings::fogEnd = v.fogEnd;
-    RenderSettings::shadowDistance = v.shadowDistance;
+  apply = [v](Scene& scene) {
+    RenderSettings& look = scene.System<RenderSettings>();
+    const auto set = [](auto& to, const auto& from) {
+      if (from) {
+        to = *from;
+      }
+    };
+    set(look.ambientColor, v.ambientColor);
+    set(look.ambientGroundColor, v.ambientGroundColor);
+    set(look.ambientIntensity, v.ambientIntensity);
+    set(look.skyColor, v.skyColor);
+    set(look.skyHorizonColor, v.skyHorizonColor);
+    set(look.fog, v.fog);
+    set(look.fogColor, v.fogColor);
+    set(look.fogStart, v.fogStart);
+    set(look.fogEnd, v.fogEnd);
+    set(look.shadowDistance, v.shadowDistance);
   };
   return true;
 }

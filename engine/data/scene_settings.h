@@ -11,13 +11,13 @@ namespace sw {
 class Scene;
 
 // The "settings" of a scene file: named sections of scene-wide values. Built in: "layers" (names
-// of the scene's physics layers), "physics" (gravity and the layer pairs that never collide) and
-// "render" (the look of RenderSettings); a module adds its own section with AddSection. A section
-// is read with the rest of the file and applied only once the whole file is good, just before its
-// objects enter the scene.
+// of the physics layers), "physics" (gravity and the layer pairs that never collide) and "render"
+// (the look of RenderSettings); a module adds its own section with AddSection. A section is read
+// with the rest of the file and applied only once the whole file is good, just before its objects
+// enter the scene.
 class SceneSettings {
  public:
-  // The change a section makes, to the scene whose file it came from.
+  // Applies the section to the scene the file is loaded into.
   using Apply = std::function<void(Scene& scene)>;
   // Reads one section; on success sets `apply` to the change to make, else calls reader.Fail.
   using SectionReader = std::function<bool(const Json& section, FieldReader& reader, Apply& apply)>;

@@ -65,6 +65,42 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
+// How far a point is from a collider shape's core (the shape without its margin, which rounds it
+// off), in the shape's own frame; negative for a shape colliders do not make.
+btScalar CoreDistance(const btConvexShape& shape, const btVector3& p) {
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3& half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithoutMargin();
+      btVector3 nearest = p;
+      nearest.setMax(-half);
+      nearest.setMin(half);
+      return (p - nearest).length();
+    }
+    case SPHERE_SHAPE_PROXYTYPE:
+      return p.length();  // the whole radius is margin
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+      const int axis = capsule.getUpAxis();
+      const btScalar half = capsule.getHalfHeight();
+      btVector3 nearest(0, 0, 0);
+      nearest[axis] = btMax(-half, btMin(half, p[axis]));
+      return (p - nearest).length();  // the radius is margin
+    }
+    case CYLINDER_SHAPE_PROXYTYPE: {
+      const auto& cylinder = static_cast<const btCylinderShape&>(shape);
+      const int axis = cylinder.getUpAxis();
+      const btVector3& half = cylinder.getHalfExtentsWithoutMargin();
+      btVector3 radial = p;
+      radial[axis] = 0;
+      const btScalar outward = btMax(radial.length() - half[axis == 0 ? 1 : 0], btScalar(0));
+      const btScalar along = btMax(btFabs(p[axis]) - half[axis], btScalar(0));
+      return btSqrt(outward * outward + along * along);
+    }
+    default:
+      return -1;
+  }
+}
+
 // An object counts as gone from the moment it or an ancestor is marked for destruction.
 bool Live(const Collider* c) {
   if (c == nullptr || !c->isActiveAndEnabled()) {
@@ -817,12 +853,21 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, int layerMask,
       if ((nearest - c).length2() > radius2) {
         return true;
       }
-      btGjkEpaSolver2::sResults r;
+      // The shapes colliders make are measured in closed form; the margins round them off, and
+      // the sphere's margin is its radius.
       const btConvexShape& shape = body->bulletShape();
+      const btScalar reach = shape.getMargin() + sphere->getMargin();
+      const btScalar distance = CoreDistance(shape, object->getWorldTransform().invXform(c));
+      if (distance >= 0) {
+        if (distance <= reach) {
+          out->push_back(&body->collider());
+        }
+        return true;
+      }
+      btGjkEpaSolver2::sResults r;
       const bool apart = btGjkEpaSolver2::Distance(&shape, object->getWorldTransform(), sphere,
                                                    sphereTransform, btVector3(1, 0, 0), r);
-      // Distance works on the shapes without their margins; sphere margin is its radius.
-      if (!apart || r.distance <= shape.getMargin() + sphere->getMargin()) {
+      if (!apart || r.distance <= reach) {
         out->push_back(&body->collider());
       }
       return true;

@@ -1,45 +1,35 @@
 #pragma once
 
+#include "engine/core/scene_system.h"
 #include "engine/math/math.h"
 
 namespace sw {
 
-// The scene-wide look: hemisphere ambient, sky gradient, fog and shadow range. One set for the
-// program, as the common engines keep it per scene; Reset() restores the defaults.
-struct RenderSettings {
+// The scene-wide look: hemisphere ambient, sky gradient, fog and shadow range. Each scene has its
+// own (`scene.System<RenderSettings>()`), starting from these defaults; the scene file's "render"
+// settings set it, and the scene's renderer draws with it.
+class RenderSettings : public SceneSystem {
+ public:
+  using SceneSystem::SceneSystem;
+
   // Hemisphere ambient: ambientColor lights surfaces facing up, ambientGroundColor those facing
   // down, blended by the normal; both scaled by ambientIntensity.
-  static inline Color ambientColor{0.6f, 0.65f, 0.7f, 1.0f};
-  static inline Color ambientGroundColor{0.42f, 0.38f, 0.34f, 1.0f};
-  static inline float ambientIntensity = 0.6f;
+  Color ambientColor{0.6f, 0.65f, 0.7f, 1.0f};
+  Color ambientGroundColor{0.42f, 0.38f, 0.34f, 1.0f};
+  float ambientIntensity = 0.6f;
   // The sky: skyColor overhead fading to skyHorizonColor at the horizon.
-  static inline Color skyColor{0.55f, 0.75f, 0.95f, 1.0f};
-  static inline Color skyHorizonColor{0.82f, 0.9f, 0.98f, 1.0f};
+  Color skyColor{0.55f, 0.75f, 0.95f, 1.0f};
+  Color skyHorizonColor{0.82f, 0.9f, 0.98f, 1.0f};
   // Linear fog by distance from the camera.
-  static inline bool fog = false;
-  static inline Color fogColor{0.82f, 0.9f, 0.98f, 1.0f};
-  static inline float fogStart = 40.0f;
-  static inline float fogEnd = 120.0f;
+  bool fog = false;
+  Color fogColor{0.82f, 0.9f, 0.98f, 1.0f};
+  float fogStart = 40.0f;
+  float fogEnd = 120.0f;
   // Shadows are drawn up to this distance from the camera.
-  static inline float shadowDistance = 60.0f;
-  static inline int shadowMapSize = 2048;
+  float shadowDistance = 60.0f;
+  int shadowMapSize = 2048;
   // Multisampling of the frame (1: none).
-  static inline int msaaSamples = 4;
-
-  static void Reset() {
-    ambientColor = {0.6f, 0.65f, 0.7f, 1.0f};
-    ambientGroundColor = {0.42f, 0.38f, 0.34f, 1.0f};
-    ambientIntensity = 0.6f;
-    skyColor = {0.55f, 0.75f, 0.95f, 1.0f};
-    skyHorizonColor = {0.82f, 0.9f, 0.98f, 1.0f};
-    fog = false;
-    fogColor = {0.82f, 0.9f, 0.98f, 1.0f};
-    fogStart = 40.0f;
-    fogEnd = 120.0f;
-    shadowDistance = 60.0f;
-    shadowMapSize = 2048;
-    msaaSamples = 4;
-  }
+  int msaaSamples = 4;
 };
 
 }  // namespace sw

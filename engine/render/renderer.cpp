@@ -125,13 +125,13 @@ void Renderer::Render() {
   const DriverLeakGuard guard;
   _drewThisFrame = true;
   Camera* camera = Camera::main(scene());
-  const int samples = _software ? 1 : RenderSettings::msaaSamples;
+  const int samples = _software ? 1 : Look().msaaSamples;
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   if (camera == nullptr) {
     _device->BindFrameTarget(width, height, samples);
-    const Color& sky = RenderSettings::skyColor;
+    const Color& sky = Look().skyColor;
     glClearColor(sky.r, sky.g, sky.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     _extra.clear();
@@ -143,7 +143,7 @@ void Renderer::Render() {
   const Vec3 lightDir = light != nullptr ? glm::normalize(light->transform().forward())
                                          : glm::normalize(Vec3(0.3f, -1.0f, 0.4f));
   const bool shadows = light != nullptr && light->shadows && light->shadowStrength > 0.0f &&
-                       RenderSettings::shadowMapSize > 0;
+                       Look().shadowMapSize > 0;
   Mat4 lightViewProj{1.0f};
   float texelWorld = 0.0f;
   if (shadows) {
@@ -190,7 +190,7 @@ void Renderer::Render() {
   // (left-handed), so their front faces come out clockwise.
   glFrontFace(GL_CW);
   if (shadows) {
-    _device->BindShadowTarget(RenderSettings::shadowMapSize);
+    _device->BindShadowTarget(Look().shadowMapSize);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
@@ -211,7 +211,7 @@ void Renderer::Render() {
   if (drawSky) {
     glClear(GL_DEPTH_BUFFER_BIT);
   } else {
-    const Color& bg = skyCamera ? RenderSettings::skyHorizonColor : camera->backgroundColor;
+    const Color& bg = skyCamera ? Look().skyHorizonColor : camera->backgroundColor;
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
@@ -220,10 +220,10 @@ void Renderer::Render() {
   const RenderDevice::Program& lit = _software ? _device->litOneTap : _device->lit;
   glUseProgram(lit.id);
   const auto& u = lit.uniforms;
-  const float ambient = RenderSettings::ambientIntensity;
+  const float ambient = Look().ambientIntensity;
   const Vec3 lightColor = light != nullptr ? Scaled(light->color, light->intensity) : Vec3(0.0f);
   const Vec3 cameraPos = camera->transform().position();
-  const float size = static_cast<float>(std::max(RenderSettings::shadowMapSize, 1));
+  const float size = static_cast<float>(std::max(Look().shadowMapSize, 1));
   glUniformMatrix4fv(u[kViewProj], 1, GL_FALSE, glm::value_ptr(viewProj));
   glUniformMatrix4fv(u[kLightViewProj], 1, GL_FALSE, glm::value_ptr(lightViewProj));
   glUniform1f(u[kNormalBias], texelWorld * 1.5f);
@@ -232,13 +232,11 @@ void Renderer::Render() {
   glUniform1f(u[kShadowStrength], light != nullptr ? light->shadowStrength : 0.0f);
   glUniform1f(u[kShadowsOn], shadows ? 1.0f : 0.0f);
   glUniform2f(u[kShadowTexel], 1.0f / size, 1.0f / size);
-  glUniform3fv(u[kAmbientSky], 1, glm::value_ptr(Scaled(RenderSettings::ambientColor, ambient)));
-  glUniform3fv(u[kAmbientGround], 1,
-               glm::value_ptr(Scaled(RenderSettings::ambientGroundColor, ambient)));
+  glUniform3fv(u[kAmbientSky], 1, glm::value_ptr(Scaled(Look().ambientColor, ambient)));
+  glUniform3fv(u[kAmbientGround], 1, glm::value_ptr(Scaled(Look().ambientGroundColor, ambient)));
   glUniform3fv(u[kCameraPos], 1, glm::value_ptr(cameraPos));
-  glUniform3fv(u[kFogColor], 1, glm::value_ptr(ToVec3(RenderSettings::fogColor)));
-  glUniform3f(u[kFog], RenderSettings::fogStart, RenderSettings::fogEnd,
-              RenderSettings::fog ? 1.0f : 0.0f);
+  glUniform3fv(u[kFogColor], 1, glm::value_ptr(ToVec3(Look().fogColor)));
+  glUniform3f(u[kFog], Look().fogStart, Look().fogEnd, Look().fog ? 1.0f : 0.0f);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, _device->shadowTexture());
   glUniform1i(u[kShadowMap], 0);
@@ -252,8 +250,8 @@ void Renderer::Render() {
     const Mat4 inverse = glm::inverse(viewProj);
     const auto& su = _device->sky.uniforms;
     glUniformMatrix4fv(su[kInverseViewProj], 1, GL_FALSE, glm::value_ptr(inverse));
-    glUniform3fv(su[kSkyColor], 1, glm::value_ptr(ToVec3(RenderSettings::skyColor)));
-    glUniform3fv(su[kHorizonColor], 1, glm::value_ptr(ToVec3(RenderSettings::skyHorizonColor)));
+    glUniform3fv(su[kSkyColor], 1, glm::value_ptr(ToVec3(Look().skyColor)));
+    glUniform3fv(su[kHorizonColor], 1, glm::value_ptr(ToVec3(Look().skyHorizonColor)));
     _device->DrawSky();
     _drawCalls++;
     glDepthMask(GL_TRUE);
@@ -321,18 +319,18 @@ void Renderer::KeepDump(const Camera& camera, const Vec3& lightDir) {
   d.lightIntensity = light != nullptr ? light->intensity : 0.0f;
   d.shadowStrength = light != nullptr ? light->shadowStrength : 0.0f;
   d.shadows = light != nullptr && light->shadows;
-  d.ambient = ToVec3(RenderSettings::ambientColor);
-  d.ambientGround = ToVec3(RenderSettings::ambientGroundColor);
-  d.ambientIntensity = RenderSettings::ambientIntensity;
-  d.skyColor = ToVec3(RenderSettings::skyColor);
-  d.horizonColor = ToVec3(RenderSettings::skyHorizonColor);
-  d.fog = RenderSettings::fog;
-  d.fogColor = ToVec3(RenderSettings::fogColor);
-  d.fogStart = RenderSettings::fogStart;
-  d.fogEnd = RenderSettings::fogEnd;
-  d.shadowDistance = RenderSettings::shadowDistance;
-  d.shadowMapSize = RenderSettings::shadowMapSize;
-  d.msaa = RenderSettings::msaaSamples;
+  d.ambient = ToVec3(Look().ambientColor);
+  d.ambientGround = ToVec3(Look().ambientGroundColor);
+  d.ambientIntensity = Look().ambientIntensity;
+  d.skyColor = ToVec3(Look().skyColor);
+  d.horizonColor = ToVec3(Look().skyHorizonColor);
+  d.fog = Look().fog;
+  d.fogColor = ToVec3(Look().fogColor);
+  d.fogStart = Look().fogStart;
+  d.fogEnd = Look().fogEnd;
+  d.shadowDistance = Look().shadowDistance;
+  d.shadowMapSize = Look().shadowMapSize;
+  d.msaa = Look().msaaSamples;
   _dumpWanted = false;
   _dumpReady = true;
 }
@@ -349,6 +347,10 @@ void Renderer::ReleaseGpuObjects(bool contextAlive) {
   _device.reset();
   _deviceFailed = false;
   _drewThisFrame = false;
+}
+
+const RenderSettings& Renderer::Look() const {
+  return scene().System<RenderSettings>();
 }
 
 Renderer* Renderer::Active() {
@@ -526,7 +528,7 @@ Mat4 Renderer::FitShadow(const Camera& camera, const Vec3& lightDir, float& texe
   // snapped to whole texels so that shadow edges keep still while the camera moves.
   const float nearDepth = camera.nearClipPlane;
   const float farDepth =
-      std::max(std::min(camera.farClipPlane, RenderSettings::shadowDistance), nearDepth + 0.01f);
+      std::max(std::min(camera.farClipPlane, Look().shadowDistance), nearDepth + 0.01f);
   const Vec3 up = std::abs(lightDir.y) > 0.99f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
   const Mat4 lightView = glm::lookAtLH(Vec3(0.0f), lightDir, up);
   Vec3 lo{1e30f};
@@ -542,7 +544,7 @@ Mat4 Renderer::FitShadow(const Camera& camera, const Vec3& lightDir, float& texe
     }
   }
   const float extent = std::max(hi.x - lo.x, hi.y - lo.y);
-  texelWorld = extent / static_cast<float>(std::max(RenderSettings::shadowMapSize, 1));
+  texelWorld = extent / static_cast<float>(std::max(Look().shadowMapSize, 1));
   const float left = std::floor(lo.x / texelWorld) * texelWorld;
   const float bottom = std::floor(lo.y / texelWorld) * texelWorld;
   const Mat4 projection = glm::orthoLH_NO(left, left + extent, bottom, bottom + extent,

@@ -10,6 +10,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_device.h"
+#include "engine/render/render_settings.h"
 
 namespace sw {
 
@@ -68,6 +69,8 @@ class Renderer : public SceneSystem {
   bool ReadLastFrame(std::vector<uint8_t>& bottomUpRgba, int& width, int& height) const;
 
  private:
+  // The scene's look, which this renderer draws with.
+  const RenderSettings& Look() const;
   struct Queued {
     Mat4 model{1.0f};
     Vec4 color{1.0f};

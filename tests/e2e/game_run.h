@@ -162,4 +162,20 @@ inline nlohmann::json SettingsFromTrace(const std::vector<nlohmann::json>& trace
   return start;
 }
 
+// How many of the trace's setting events the settings file holds: the largest count whose values
+// (the last value for each key) are exactly the file's, or -1 when the file is no state the run
+// went through (a torn or mixed write).
+inline int SettingsHeld(const std::vector<nlohmann::json>& trace, const nlohmann::json& file) {
+  const auto settings = Events(trace, "setting");
+  nlohmann::json state = nlohmann::json::object();
+  int held = state == file ? 0 : -1;
+  for (size_t i = 0; i < settings.size(); ++i) {
+    state[settings[i]["key"].get<std::string>()] = settings[i]["value"];
+    if (state == file) {
+      held = static_cast<int>(i) + 1;
+    }
+  }
+  return held;
+}
+
 }  // namespace e2e

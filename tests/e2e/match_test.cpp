@@ -161,30 +161,43 @@ TEST(MatchEndToEnd, WinningTheLastLevelWrapsTheListWhileTheShownNumberCountsOn) 
 TEST(MatchEndToEnd, AKillInTheMiddleOfAMatchLosesNothingStoredBeforeIt) {
   Folder folder("kill");
   const std::string tracePath = folder / "trace.jsonl";
+  int heldBeforeKill = -1;
   {
     GameProcess game(Headless(folder, {"--autoplay", "--seed", kWinSeed, "--matches", "3"}));
     ASSERT_TRUE(game.started());
-    // Wait for the second match to start, then kill the game without warning.
-    bool second = false;
+    // Wait for the second match to start and for the file to hold what the first match stored
+    // (a change reaches the disk from a writer thread, a moment after the trace tells it), then
+    // kill the game without warning.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!second && !game.finished() && std::chrono::steady_clock::now() < until) {
+    while (!game.finished() && std::chrono::steady_clock::now() < until) {
+      const auto trace = ReadTrace(tracePath);
       int starts = 0;
-      for (const auto& e : Events(ReadTrace(tracePath), "state")) {
-        starts += e["state"] == "StartGameState" ? 1 : 0;
+      size_t firstMatchSettings = 0;
+      for (const auto& e : trace) {
+        if (e.value("event", "") == "state" && e["state"] == "StartGameState") {
+          ++starts;
+        } else if (e.value("event", "") == "setting" && starts < 2) {
+          ++firstMatchSettings;
+        }
       }
-      second = starts >= 2;
+      const int held = SettingsHeld(trace, ReadSettings(folder / "data"));
+      if (starts >= 2 && held >= static_cast<int>(firstMatchSettings)) {
+        heldBeforeKill = held;
+        break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_TRUE(second) << "the second match never started";
+    ASSERT_GE(heldBeforeKill, 0) << "the second match never started with the first one stored";
     game.Kill();
     EXPECT_EQ(game.Wait(), -SIGKILL);
   }
   const auto trace = ReadTrace(tracePath);
   ASSERT_FALSE(Events(trace, "result").empty());
 
-  // Every value the game stored before the kill is in the file, whole.
+  // The file is whole, a state the run went through, and holds at least what it held before the
+  // kill: a write in flight may be missing, never a value that was on disk.
   const json settings = ReadSettings(folder / "data");
-  EXPECT_EQ(settings, SettingsFromTrace(trace));
+  EXPECT_GE(SettingsHeld(trace, settings), heldBeforeKill) << settings.dump();
 
   // And the next run starts from it.
   ASSERT_EQ(RunGame({"--headless", "--frames", "3", "--data-dir", folder / "data", "--trace",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -53,7 +55,8 @@ double WallSeconds() {
 class AppLifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = ::testing::TempDir() + "app_lifecycle_" +
+    // The process id keeps two suites running at once on one machine out of each other's folder.
+    folder = ::testing::TempDir() + "app_lifecycle_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(folder);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);

@@ -34,7 +34,6 @@ class SceneLoaderTest : public ::testing::Test {
     MaterialTable::Clear();
     std::string error;
     ASSERT_TRUE(MaterialFile::Load(kFixtures + "/materials.json", &error)) << error;
-    RenderSettings::Reset();
     Physics::ResetLayerCollisions();
     Physics::SetGravity(Vec3(0, -9.81f, 0));
     DataProbe::awakeCalls = 0;
@@ -102,8 +101,14 @@ TEST_F(SceneLoaderTest, BuildsEveryFieldTypeAndReferenceKind) {
   EXPECT_EQ(level.transform().localPosition(), Vec3(1, 2, 3));
   EXPECT_NEAR(level.transform().forward().x, 1.0f, 1e-5f);  // 90 degrees about y: +z to +x
   EXPECT_EQ(level.transform().localScale(), Vec3(1, 2, 3));
-  EXPECT_TRUE(RenderSettings::fog);
-  EXPECT_EQ(RenderSettings::fogStart, 10.0f);
+  // The look is the scene's: the members the file names change, the others keep their defaults,
+  // and another scene keeps its own.
+  const RenderSettings& look = scene->System<RenderSettings>();
+  EXPECT_TRUE(look.fog);
+  EXPECT_EQ(look.fogStart, 10.0f);
+  EXPECT_EQ(look.fogEnd, 120.0f);
+  Scene other;
+  EXPECT_FALSE(other.System<RenderSettings>().fog);
 
   const auto* probe = level.GetComponent<DataProbe>();
   ASSERT_NE(probe, nullptr);

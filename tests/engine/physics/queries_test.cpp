@@ -69,6 +69,55 @@ TEST_F(QueryTest, OverlapSphereChecksTheExactShapeAndScale) {
   EXPECT_EQ(Overlap({0.8f, 1.5f, 0.0f}, 0.25f, trees), Strings{"TreeA"});
 }
 
+// Every collider shape is measured as itself (its own axis, radius, rotation and scale), with
+// the rounding of its edges; a sphere just short of it finds nothing.
+TEST_F(QueryTest, OverlapSphereMeasuresEachShapeOnItsOwnAxes) {
+  constexpr int kLayer = 9;
+  GameObject* ball = scene.CreateGameObject("Ball");
+  ball->transform().SetPosition({10.0f, 1.0f, 0.0f});
+  ball->AddComponent<SphereCollider>()->radius = 0.5f;
+  GameObject* capsule = scene.CreateGameObject("Capsule");
+  capsule->transform().SetPosition({20.0f, 1.0f, 0.0f});
+  auto* capsuleShape = capsule->AddComponent<CapsuleCollider>();
+  capsuleShape->radius = 0.4f;
+  capsuleShape->height = 1.8f;  // its end spheres' centres at z = -0.5 and 0.5
+  capsuleShape->direction = 2;
+  GameObject* cylinder = scene.CreateGameObject("Cylinder");
+  cylinder->transform().SetPosition({30.0f, 1.0f, 0.0f});
+  cylinder->transform().SetLocalScale({1.5f, 2.0f, 1.0f});  // radius 1, half length 1.5 along x
+  auto* cylinderShape = cylinder->AddComponent<CylinderCollider>();
+  cylinderShape->radius = 0.5f;
+  cylinderShape->height = 2.0f;
+  cylinderShape->direction = 0;
+  GameObject* turned = Box("Turned", {40.0f, 1.0f, 0.0f}, Vec3(1.0f));
+  turned->transform().SetEulerAngles({0.0f, 45.0f, 0.0f});  // a corner at x = 40.71
+  for (GameObject* o : {ball, capsule, cylinder, turned}) {
+    o->layer = kLayer;
+  }
+  Run(0.05f);
+
+  struct Case {
+    const char* what;
+    Vec3 center;
+    float hits;    // a radius that reaches the shape
+    float misses;  // one that falls short
+    const char* name;
+  };
+  const Case cases[] = {
+      {"sphere", {11.0f, 1.0f, 0.0f}, 0.52f, 0.48f, "Ball"},
+      {"capsule end", {20.0f, 1.0f, 1.5f}, 0.62f, 0.58f, "Capsule"},
+      {"capsule side", {20.9f, 1.0f, 0.3f}, 0.52f, 0.48f, "Capsule"},
+      {"cylinder side", {30.0f, 1.0f, 1.5f}, 0.52f, 0.48f, "Cylinder"},
+      {"cylinder end", {32.0f, 1.0f, 0.0f}, 0.52f, 0.48f, "Cylinder"},
+      {"cylinder rim", {31.9f, 1.0f, 1.3f}, 0.54f, 0.46f, "Cylinder"},
+      {"turned box corner", {41.0f, 1.0f, 0.0f}, 0.33f, 0.25f, "Turned"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Overlap(c.center, c.hits, 1 << kLayer), Strings{c.name}) << c.what;
+    EXPECT_EQ(Overlap(c.center, c.misses, 1 << kLayer), Strings{}) << c.what;
+  }
+}
+
 TEST_F(QueryTest, DisabledCollidersAndInactiveObjectsAreNotFound) {
   const int mask = scene.layers().GetMask("Tree", "Wood", "Character");
   GameObject* piece = scene.Find("Piece1");

@@ -52,7 +52,6 @@ class RenderPixelsTest : public test::SceneTest {
   void SetUp() override {
     ASSERT_NE(window, nullptr);
     SceneTest::SetUp();
-    RenderSettings::Reset();
     Screen::SetSize(window->width(), window->height());
     scene->SetRenderEnabled(true);
     renderer = &scene->System<Renderer>();
@@ -297,10 +296,11 @@ TEST_F(RenderPixelsTest, FogTurnsDistantSurfacesIntoTheFogColour) {
   const Vec3 centre = camera.WorldToScreenPoint({0.0f, 0.0f, 0.0f});
   Draw();
   EXPECT_GT(At(centre).r, 150);
-  RenderSettings::fog = true;
-  RenderSettings::fogColor = {0.2f, 0.4f, 0.8f, 1.0f};
-  RenderSettings::fogStart = 2.0f;
-  RenderSettings::fogEnd = 5.0f;
+  RenderSettings& look = scene->System<RenderSettings>();
+  look.fog = true;
+  look.fogColor = {0.2f, 0.4f, 0.8f, 1.0f};
+  look.fogStart = 2.0f;
+  look.fogEnd = 5.0f;
   Draw();
   const Rgb fogged = At(centre);
   EXPECT_NEAR(fogged.r, 51, 2);

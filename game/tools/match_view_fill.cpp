@@ -22,6 +22,7 @@
 #include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
+#include "game/framework/manager_base.h"
 #include "game/framework/mult_ctrl.h"
 #include "game/framework/ui_manager_base.h"
 #include "game/ui/start_panel.h"
@@ -69,18 +70,22 @@ MatchView::Screen ScreenOf(const IState* state) {
   return MatchView::Screen::Waiting;
 }
 
-PanelBase* ShownPanel(const char* name) {
-  auto it = UIManagerBase::panelMap().find(name);
-  if (it == UIManagerBase::panelMap().end() || !it->second || !Shown(&it->second->gameObject())) {
+PanelBase* ShownPanel(const sw::Scene& scene, const char* name) {
+  const PanelRegistry* registry = scene.FindSystem<PanelRegistry>();
+  if (registry == nullptr) {
+    return nullptr;
+  }
+  auto it = registry->panels.find(name);
+  if (it == registry->panels.end() || !it->second || !Shown(&it->second->gameObject())) {
     return nullptr;
   }
   return it->second.Get();
 }
 
 // The button the screen up now asks a tap on, if it is there to be tapped.
-std::optional<sw::Vec2> ButtonOf(MatchView::Screen screen) {
+std::optional<sw::Vec2> ButtonOf(const sw::Scene& scene, MatchView::Screen screen) {
   if (screen == MatchView::Screen::Start) {
-    auto* panel = dynamic_cast<StartPanel*>(ShownPanel("StartPanel"));
+    auto* panel = dynamic_cast<StartPanel*>(ShownPanel(scene, "StartPanel"));
     if (panel != nullptr && panel->startBtn && Shown(&panel->startBtn->gameObject()) &&
         panel->startBtn->interactable) {
       return ScreenCentre(panel->startBtn->gameObject());
@@ -90,7 +95,7 @@ std::optional<sw::Vec2> ButtonOf(MatchView::Screen screen) {
   const char* name = screen == MatchView::Screen::Success ? "SuccessPanel"
                      : screen == MatchView::Screen::Fail  ? "FailPanel"
                                                           : nullptr;
-  PanelBase* panel = name != nullptr ? ShownPanel(name) : nullptr;
+  PanelBase* panel = name != nullptr ? ShownPanel(scene, name) : nullptr;
   if (panel == nullptr) {
     return std::nullopt;
   }
@@ -117,6 +122,13 @@ sw::GameObject* LevelInPlay(MatchBoard& board) {
     }
   });
   return level;
+}
+
+// The wood pool the scene has handed out, if any; never makes one.
+const WoodPool* PoolOf(const sw::Scene& scene) {
+  const SceneManagers* managers = scene.FindSystem<SceneManagers>();
+  return managers != nullptr ? static_cast<const WoodPool*>(managers->Get(typeid(WoodPool)))
+                             : nullptr;
 }
 
 int Carried(const sw::GameObject& character) {
@@ -212,8 +224,8 @@ void FillMatchView(sw::Scene& scene, MatchView& view) {
   view.frameTime = sw::Time::deltaTime();
   view.screenWidth = sw::Screen::width();
   view.screenHeight = sw::Screen::height();
-  view.screen = ScreenOf(GameStateManager::gameState().CurrentState());
-  view.button = ButtonOf(view.screen);
+  view.screen = ScreenOf(GameStateManager::gameState(scene).CurrentState());
+  view.button = ButtonOf(scene, view.screen);
   view.stickReach = DragCtrl::Radius;
   view.towerReach = TowerCtrl::kZoneFront;
 
@@ -262,8 +274,9 @@ void FillMatchView(sw::Scene& scene, MatchView& view) {
       }
       view.towers.push_back(t);
     });
-    // Every piece comes from the pool, which keeps the list of those it made.
-    if (const WoodPool* pool = WoodPool::Reached()) {
+    // Every piece comes from the scene's pool, which keeps the list of those it made; no pool
+    // handed out yet, no piece.
+    if (const WoodPool* pool = PoolOf(scene)) {
       for (const auto& ref : pool->Pieces()) {
         if (const WoodCtrl* piece = ref.Get(); piece != nullptr && Pickable(*piece, me)) {
           view.wood.push_back({MatchView::KeyOf(*piece), piece->transform().position()});

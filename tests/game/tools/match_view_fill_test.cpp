@@ -140,6 +140,29 @@ TEST_F(MatchViewFillTest, ListsOnlyTheLooseWoodThePlayerMayPickUp) {
   EXPECT_FALSE(listed(grey)) << "gone from the screen";
 }
 
+TEST_F(MatchViewFillTest, LooksAtTheSceneItIsGivenWhileAnotherIsAlive) {
+  sw::Scene other;
+  MatchView view = Look();
+  EXPECT_EQ(view.screen, Screen::Start);
+  ASSERT_TRUE(view.button.has_value());
+  TapAt(*view.button);
+  ASSERT_EQ(Look().screen, Screen::Match);
+  WoodCtrl* piece =
+      WoodPool::instance(*scene)->GetWood(Level()->transform(), sw::Vec3(30, 0, 30), sw::Vec3(0));
+  RunFor(0.6f);
+  view = Look();
+  const auto listed = [&view](const WoodCtrl* w) {
+    for (const MatchView::Wood& seen : view.wood) {
+      if (seen.key == MatchView::KeyOf(*w)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(listed(piece));
+  EXPECT_TRUE(view.player.has_value());
+}
+
 TEST_F(MatchViewFillTest, ListsTheFinaleTargetsWhileTheyShow) {
   EXPECT_TRUE(Look().finale.targets.empty()) << "hidden during play";
   CameraPos* rig = scene->FindObjectOfType<CameraPos>();

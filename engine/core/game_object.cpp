@@ -85,6 +85,11 @@ GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
   return raw;
 }
 
+void GameObject::ReserveChildren(size_t count) {
+  _children.reserve(count);
+  _transform._children.reserve(count);
+}
+
 void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   if (newParent == parent() && (newParent != nullptr || _inScene)) {
     return;

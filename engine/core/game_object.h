@@ -92,6 +92,9 @@ class GameObject : public Object {
   GameObject* parent() const;
   int childCount() const { return static_cast<int>(_children.size()); }
   GameObject* GetChild(int index) const;
+  // Makes room for this many children, so that objects moved under this one later (the pieces
+  // of a stack) allocate nothing.
+  void ReserveChildren(size_t count);
   // Moves this object under `newParent` (nullptr: the scene root), at the end of its children.
   // With `worldPositionStays` the world pose is kept and the local pose recomputed.
   void SetParent(GameObject* newParent, bool worldPositionStays = true);

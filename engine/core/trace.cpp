@@ -55,4 +55,31 @@ void Trace::Event(std::string_view name, const Fields& fields) {
   std::fflush(File());
 }
 
+void Trace::Event(std::string_view name, std::initializer_list<TraceField> fields) {
+  if (File() == nullptr) {
+    return;
+  }
+  Fields built = Fields::object();
+  for (const TraceField& field : fields) {
+    built[std::string(field.name())] = field.Value();
+  }
+  Event(name, built);
+}
+
+nlohmann::ordered_json TraceField::Value() const {
+  switch (_kind) {
+    case Kind::Flag:
+      return _flag;
+    case Kind::Signed:
+      return _signed;
+    case Kind::Unsigned:
+      return _unsigned;
+    case Kind::Real:
+      return _real;
+    case Kind::Text:
+      return std::string(_text);
+  }
+  return nullptr;
+}
+
 }  // namespace sw

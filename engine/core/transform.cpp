@@ -9,12 +9,14 @@ namespace sw {
 void Transform::MarkChanged() {
   // A transform whose world pose is already stale has stale descendants too (a pose is made
   // fresh only through its parent's), so the walk stops there: a carried stack under an animated
-  // joint is walked once per frame, not once per joint write.
-  if (_worldDirty && hasChanged) {
+  // joint is walked once per frame, not once per joint write. The matrix and the rotation are
+  // made fresh apart, so the walk stops only where both are stale.
+  if (_worldDirty && _rotationDirty && hasChanged) {
     return;
   }
   hasChanged = true;
   _worldDirty = true;
+  _rotationDirty = true;
   if (_observer != nullptr) {
     _observer->OnTransformChanged(*this);
   }
@@ -55,7 +57,12 @@ const Mat4& Transform::localToWorld() const {
 }
 
 Quat Transform::rotation() const {
-  return _parent != nullptr ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation;
+  if (_rotationDirty) {
+    _rotation =
+        _parent != nullptr ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation;
+    _rotationDirty = false;
+  }
+  return _rotation;
 }
 
 Vec3 Transform::lossyScale() const {

@@ -97,7 +97,9 @@ class Transform {
   Quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 _localScale{1.0f};
   mutable Mat4 _localToWorld{1.0f};
+  mutable Quat _rotation{1.0f, 0.0f, 0.0f, 0.0f};  // the world rotation, as last worked out
   mutable bool _worldDirty = true;
+  mutable bool _rotationDirty = true;
 };
 
 }  // namespace sw

@@ -33,15 +33,22 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other)
 void ParticleSystem::Awake() {
   _random = scene().System<FxSystem>().NextSeed();
   if (!_effect && !effect.empty()) {
-    std::string error;
-    auto loaded = scene().System<AssetCache>().Load<ParticleEffect>(effect, &error);
-    if (!loaded) {
-      Log::Error("ParticleSystem on " + gameObject().name + ": " + error);
-    }
-    SetEffect(std::move(loaded));
+    Prepare();
   } else {
     SetEffect(_effect);
   }
+}
+
+void ParticleSystem::Prepare() {
+  if (_effect || effect.empty()) {
+    return;
+  }
+  std::string error;
+  auto loaded = scene().System<AssetCache>().Load<ParticleEffect>(effect, &error);
+  if (!loaded) {
+    Log::Error("ParticleSystem on " + gameObject().name + ": " + error);
+  }
+  SetEffect(std::move(loaded));
 }
 
 void ParticleSystem::OnEnable() {

@@ -57,6 +57,9 @@ class ParticleSystem : public Component {
 
   // Uses a description made in code (tests, tools) in place of the `effect` file.
   void SetEffect(std::shared_ptr<const ParticleEffect> description);
+  // Reads the `effect` file and makes room for its particles now, for a system that waits
+  // switched off until a moment of play: its first start then reads and makes nothing.
+  void Prepare();
   const ParticleEffect* description() const { return _effect.get(); }
 
   void Step(float dt);

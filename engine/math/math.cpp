@@ -8,6 +8,11 @@ namespace sw::math {
 
 Quat Euler(const Vec3& degrees) {
   const Vec3 r = degrees * kDeg2Rad;
+  // A turn about x alone (most joints of a walk) is its own quaternion: the same numbers the
+  // products below give, without the two sines and cosines of zero.
+  if (r.y == 0.0f && r.z == 0.0f) {
+    return glm::angleAxis(r.x, Vec3(1, 0, 0));
+  }
   const Quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
   const Quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
   const Quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));

@@ -25,8 +25,7 @@ RectTransform* RectTransform::parentRect() const {
 
 Vec2 RectTransform::size() const {
   const RectTransform* parent = parentRect();
-  const Vec2 parentSize = parent != nullptr ? parent->size() : Vec2(0.0f);
-  return (anchorMax - anchorMin) * parentSize + sizeDelta;
+  return SizeIn(parent != nullptr ? parent->size() : Vec2(0.0f));
 }
 
 Rect RectTransform::rect() const {
@@ -34,20 +33,25 @@ Rect RectTransform::rect() const {
   return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
 }
 
-Vec2 RectTransform::AnchorReference(const RectTransform& parent) const {
-  const Rect parentRect = parent.rect();
+Vec2 RectTransform::AnchorReference(const Vec2& parentPivot, const Vec2& parentSize) const {
+  // The parent's rect(), from its pivot and size.
+  const Vec2 parentMin(-parentPivot.x * parentSize.x, -parentPivot.y * parentSize.y);
   const Vec2 anchor = anchorMin + (anchorMax - anchorMin) * pivot;
-  return parentRect.min() + parentRect.size() * anchor;
+  return parentMin + parentSize * anchor;
 }
 
 void RectTransform::ApplyLayout() {
+  const RectTransform* parent = parentRect();
+  ApplyLayoutIn(parent, parent != nullptr ? parent->size() : Vec2(0.0f));
+}
+
+void RectTransform::ApplyLayoutIn(const RectTransform* parent, const Vec2& parentSize) {
   Transform& t = transform();
   const Vec3 local = t.localPosition();
-  const RectTransform* parent = parentRect();
   if (parent == nullptr) {
     anchoredPosition = Vec2(local);
   } else {
-    const Vec2 reference = AnchorReference(*parent);
+    const Vec2 reference = AnchorReference(parent->pivot, parentSize);
     const bool fieldWritten = !_applied || anchoredPosition != _appliedAnchored;
     if (!fieldWritten && Vec2(local) != _appliedLocal) {
       anchoredPosition = Vec2(local) - reference;  // the Transform was moved: follow it
@@ -64,10 +68,24 @@ void RectTransform::ApplyLayout() {
 }
 
 void RectTransform::UpdateLayout() {
-  if (RectTransform* parent = parentRect()) {
-    parent->UpdateLayout();
+  // The chain up to the root, then laid out from the top down, each size worked out once.
+  constexpr int kDeepest = 32;
+  std::array<RectTransform*, kDeepest> chain{};
+  int n = 0;
+  for (RectTransform* r = this; r != nullptr && n < kDeepest; r = r->parentRect()) {
+    chain[static_cast<size_t>(n++)] = r;
   }
-  ApplyLayout();
+  const RectTransform* parent = chain[static_cast<size_t>(n - 1)]->parentRect();
+  if (parent != nullptr) {
+    const_cast<RectTransform*>(parent)->UpdateLayout();  // deeper than the chain holds
+  }
+  Vec2 parentSize = parent != nullptr ? parent->size() : Vec2(0.0f);
+  for (int i = n - 1; i >= 0; --i) {
+    RectTransform& r = *chain[static_cast<size_t>(i)];
+    r.ApplyLayoutIn(parent, parentSize);
+    parentSize = r.SizeIn(parentSize);
+    parent = &r;
+  }
 }
 
 void RectTransform::SetAnchoredPosition(const Vec2& position) {

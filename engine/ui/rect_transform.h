@@ -61,12 +61,20 @@ class RectTransform final : public Component {
   void UpdateLayout();
   // Brings this element alone in step, its parent being up to date (the per-frame pass).
   void ApplyLayout();
+  // The same, for a pass that walks down the tree: `parent` is parentRect() and `parentSize`
+  // its size (zero without a parent), so that no size is worked out again up the tree.
+  void ApplyLayoutIn(const RectTransform* parent, const Vec2& parentSize);
+  // The size for a parent of the given size.
+  Vec2 SizeIn(const Vec2& parentSize) const {
+    return (anchorMax - anchorMin) * parentSize + sizeDelta;
+  }
 
   void Awake() override { UpdateLayout(); }
 
  private:
-  // Where the pivot sits in the parent's frame with a zero anchored position.
-  Vec2 AnchorReference(const RectTransform& parent) const;
+  // Where the pivot sits in the parent's frame with a zero anchored position, for a parent of
+  // the given pivot and size.
+  Vec2 AnchorReference(const Vec2& parentPivot, const Vec2& parentSize) const;
 
   bool _applied = false;
   Vec2 _appliedAnchored{0.0f, 0.0f};

@@ -18,6 +18,28 @@
 namespace sw {
 namespace {
 
+// Lays out the active subtree from the top down, as a walk of its components would in turn: each
+// element with the first rectangle of its parent object and that rectangle's size.
+void LayOut(GameObject& object, const RectTransform* parent, const Vec2& parentSize) {
+  if (!object.activeSelf()) {
+    return;
+  }
+  const RectTransform* own = nullptr;
+  Vec2 ownSize(0.0f);
+  for (const auto& c : object.components()) {
+    if (auto* rect = ComponentAs<RectTransform>(*c)) {
+      rect->ApplyLayoutIn(parent, parentSize);
+      if (own == nullptr) {
+        own = rect;
+        ownSize = rect->SizeIn(parentSize);
+      }
+    }
+  }
+  for (int i = 0; i < object.childCount(); ++i) {
+    LayOut(*object.GetChild(i), own, ownSize);
+  }
+}
+
 int ModeRank(const Canvas& canvas) {
   if (canvas.renderMode == RenderMode::WorldSpace) {
     return 0;
@@ -78,12 +100,10 @@ void UISystem::UpdateLayout() {
   SortCanvases();
   for (Canvas* canvas : _drawOrder) {
     canvas->UpdateRootRect();
-    canvas->gameObject().VisitComponents(false, [](Component& c) {
-      if (auto* rect = ComponentAs<RectTransform>(c)) {
-        rect->ApplyLayout();
-      }
-      return true;
-    });
+    GameObject& top = canvas->gameObject();
+    const RectTransform* parent =
+        top.parent() != nullptr ? top.parent()->GetComponent<RectTransform>() : nullptr;
+    LayOut(top, parent, parent != nullptr ? parent->size() : Vec2(0.0f));
   }
 }
 

@@ -44,6 +44,9 @@ void PlayerWoodCtrl::Awake() {
   _woodStack.clear();
   _woodStack.reserve(kReservedPieces);
   _hits.reserve(kReservedHits);
+  if (sw::GameObject* anchor = woodParent.Get()) {
+    anchor->ReserveChildren(kReservedPieces);  // the stack's pieces land under it
+  }
   _woodMask = scene().layers().GetMask(WoodCtrl::kPickLayerName);
 }
 

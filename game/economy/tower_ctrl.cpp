@@ -4,6 +4,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
+#include "engine/fx/particle_system.h"
 #include "engine/physics/physics.h"
 #include "engine/tween/tweens.h"
 #include "game/economy/camera_pos.h"
@@ -105,6 +106,15 @@ void TowerCtrl::Awake() {
   } else {
     sw::Log::Error("tower '" + self.name + "': startColor " + std::to_string(startColor) +
                    " is not an entry of the match controller's materials");
+  }
+
+  // The burst of a full tower is made with the level, after the blocks are counted, and waits
+  // switched off under the tower.
+  if (explosion) {
+    if (sw::GameObject* made = scene().Instantiate(*explosion.Get(), &self)) {
+      made->SetActive(false);
+      _burst = made;
+    }
   }
 }
 
@@ -306,7 +316,15 @@ void TowerCtrl::Completion(WoodCtrl& wood) {
     renderer->sharedMaterial = wood.selfMaterial;
   }
   sw::Tweens::Scale(LadderTransform(), 1.0f, kLadderTime).OnComplete(*this, [this] {
-    if (explosion) {
+    if (sw::GameObject* burst = _burst.Get()) {
+      if (burst->activeSelf()) {
+        for (sw::ParticleSystem* effect : burst->GetComponentsInChildren<sw::ParticleSystem>()) {
+          effect->Play();
+        }
+      } else {
+        burst->SetActive(true);  // its effect plays as it is switched on
+      }
+    } else if (explosion) {
       scene().Instantiate(*explosion.Get(), &gameObject());
     }
     sw::Tweens::PunchScale(transform(), kPunch, kPunchTime, kPunchVibrato, kPunchElasticity)

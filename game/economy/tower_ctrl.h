@@ -97,6 +97,7 @@ class TowerCtrl : public sw::Component {
   // The height of the block's top in the tower's frame, at its full size.
   float BlockTop(int block) const;
   void Completion(WoodCtrl& wood);
+  sw::Ref<sw::GameObject> _burst;  // made with the level from `explosion`, switched off
   // A delivery repaints the base and marks the tower as taken.
   void ChangBottomColor(const std::shared_ptr<sw::Material>& material);
   void PaintBottom(const std::shared_ptr<sw::Material>& material);

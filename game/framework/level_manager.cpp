@@ -50,6 +50,12 @@ void LevelManager::InstantiateNewLevel() {
   if (WoodPool* pool = WoodPool::Existing()) {
     pool->Fill(pool->prefill);
   }
+  // So are the effects of the result, which wait switched off until the match ends.
+  for (sw::ParticleSystem* effect : {confetti.Get(), emojiCry.Get()}) {
+    if (effect != nullptr) {
+      effect->Prepare();
+    }
+  }
   sw::Trace::Event(
       "level", {{"index", CurLevelNum()}, {"number", sw::Prefs::GetInt(TagIDs::savedLevelNum, 0)}});
   UIManagerBase::OpenPanel<StartPanel>();

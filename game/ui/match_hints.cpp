@@ -128,11 +128,13 @@ void MatchHints::FindLevel() {
   _player = sw::Ref<MoveCtrl>();
   _playerWood = sw::Ref<PlayerWoodCtrl>();
   _drag = sw::Ref<DragCtrl>();
+  _towers = sw::Ref<TowerManager>();
   _matchStart = -1.0;
   if (level == nullptr) {
     return;
   }
   _rivalWood.clear();
+  _towers = level->GetComponentInChildren<TowerManager>();
   for (const EnemyMove* rival : level->GetComponentsInChildren<EnemyMove>()) {
     if (PlayerWoodCtrl* wood = rival->gameObject().GetComponentInChildren<PlayerWoodCtrl>(true)) {
       _rivalWood.emplace_back(wood);
@@ -195,9 +197,11 @@ bool MatchHints::Due(Hint hint) const {
       }
       return false;
     case Hint::Takeover:
-      if (const TowerManager* manager = _level->GetComponentInChildren<TowerManager>()) {
-        for (const sw::Ref<TowerCtrl>& tower : manager->Towers()) {
-          if (!tower || tower->LastPlayerId() == 0 || tower->LastPlayerId() == player->id) {
+      if (const TowerManager* manager = _towers.Get()) {
+        for (const sw::Ref<TowerCtrl>& ref : manager->Towers()) {
+          const TowerCtrl* tower = ref.Get();
+          if (tower == nullptr || tower->LastPlayerId() == 0 ||
+              tower->LastPlayerId() == player->id) {
             continue;
           }
           for (int b = 0; b < tower->BlockCount(); ++b) {
@@ -237,7 +241,7 @@ bool MatchHints::Done(Hint hint) const {
       if (carried == 0) {
         return true;
       }
-      if (const TowerManager* manager = _level->GetComponentInChildren<TowerManager>()) {
+      if (const TowerManager* manager = _towers.Get()) {
         for (const sw::Ref<TowerCtrl>& tower : manager->Towers()) {
           if (tower && tower->LastPlayerId() == _player->id && tower->OwnerFill() > 0) {
             return true;

@@ -14,6 +14,7 @@ class CameraPos;
 class DragCtrl;
 class MoveCtrl;
 class PlayerWoodCtrl;
+class TowerManager;
 
 // Teaching by doing: the first matches on a fresh data folder show a short hint as each moment
 // comes (how to move, which trees are yours, where the wood goes, what a gate does, what a bigger
@@ -66,6 +67,7 @@ class MatchHints : public sw::Component {
   std::vector<sw::Ref<PlayerWoodCtrl>>
       _rivalWood;  // found once a level, so that play allocates nothing
   sw::Ref<CameraPos> _finale;
+  sw::Ref<TowerManager> _towers;  // the level's, found with it
   Hint _showing = Hint::Count;
   double _shownAt = 0.0;
   double _matchStart = -1.0;

@@ -374,6 +374,42 @@ TEST_F(SceneLifecycleTest, WorldPosesFollowEveryMoveOfAnAncestor) {
   EXPECT_NEAR(piece->transform().position().z, 1, 1e-5);
 }
 
+TEST_F(SceneLifecycleTest, WorldRotationsFollowEveryTurnOfAnAncestor) {
+  // The world rotation and the world matrix are worked out apart, so either may be fresh while
+  // the other is stale: each read sees every turn above it, whichever was read last.
+  GameObject* joint = scene->CreateGameObject("joint");
+  GameObject* anchor = scene->CreateGameObject("anchor", joint);
+  GameObject* piece = scene->CreateGameObject("piece", anchor);
+  piece->transform().SetLocalPosition({0, 0, 1});
+  const auto expectFacing = [&](const Vec3& forward, const Vec3& position) {
+    const Vec3 f = piece->transform().forward();
+    EXPECT_NEAR(f.x, forward.x, 1e-5);
+    EXPECT_NEAR(f.y, forward.y, 1e-5);
+    EXPECT_NEAR(f.z, forward.z, 1e-5);
+    const Vec3 p = piece->transform().position();
+    EXPECT_NEAR(p.x, position.x, 1e-5);
+    EXPECT_NEAR(p.y, position.y, 1e-5);
+    EXPECT_NEAR(p.z, position.z, 1e-5);
+  };
+
+  joint->transform().SetLocalEulerAngles({0, 90, 0});
+  (void)piece->transform().rotation();  // rotations fresh, matrices still stale
+  joint->transform().SetLocalEulerAngles({0, 180, 0});
+  expectFacing({0, 0, -1}, {0, 0, -1});
+
+  anchor->transform().SetLocalEulerAngles({0, -90, 0});
+  (void)piece->transform().position();  // matrices fresh, rotations still stale
+  joint->transform().SetLocalEulerAngles({0, 0, 0});
+  expectFacing({-1, 0, 0}, {-1, 0, 0});
+
+  // A turned subtree put under a turned parent, without keeping its world pose.
+  GameObject* holder = scene->CreateGameObject("holder");
+  holder->transform().SetLocalEulerAngles({0, 90, 0});
+  (void)piece->transform().rotation();
+  anchor->SetParent(holder, false);
+  expectFacing({0, 0, 1}, {0, 0, 1});
+}
+
 TEST_F(SceneLifecycleTest, AMovedObjectRunsInItsNewPlaceInTheHierarchy) {
   GameObject* a = scene->CreateGameObject("a");
   GameObject* b = scene->CreateGameObject("b");

@@ -170,5 +170,41 @@ TEST_F(RectLayoutTest, StretchedChildFollowsItsParentsSize) {
   ExpectNear(Vec2(header->transform().localPosition()), {0, 150});
 }
 
+// A chain of stretched elements, each 10 units smaller than its parent, with a leaf pinned to
+// the top-right corner of the deepest: its place depends on every size above it. The frame's
+// pass and an element's own update bring it in step after the top panel grows, at depths
+// shallower and deeper than an update walks in one go.
+TEST_F(RectLayoutTest, EverySizeDownADeepChainReachesItsLeaf) {
+  Canvas* canvas = MakeCanvas();
+  for (const int depth : {3, 40}) {
+    SCOPED_TRACE(depth);
+    RectTransform* panel = MakeCentered(&canvas->gameObject(), "Panel", {0, 0}, {1000, 800});
+    RectTransform* inner = panel;
+    for (int i = 0; i < depth; ++i) {
+      inner = MakeElement(&inner->gameObject(), "Inner", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0},
+                          {-10, -10});
+    }
+    RectTransform* leaf =
+        MakeElement(&inner->gameObject(), "Leaf", {1, 1}, {1, 1}, {1, 1}, {-1, -2}, {4, 4});
+    const auto expectLeafIn = [&](Vec2 panelSize) {
+      const Vec2 innerSize = panelSize - Vec2(10.0f * static_cast<float>(depth));
+      ExpectNear(inner->size(), innerSize);
+      ExpectNear(Vec2(leaf->transform().localPosition()), innerSize * 0.5f + Vec2(-1, -2));
+    };
+    expectLeafIn({1000, 800});
+
+    panel->sizeDelta = {1200, 900};
+    Frame();
+    expectLeafIn({1200, 900});
+
+    panel->sizeDelta = {700, 600};
+    leaf->SetAnchoredPosition({-1, -2});  // no frame: the leaf brings the chain in step itself
+    expectLeafIn({700, 600});
+
+    scene->Destroy(&panel->gameObject());
+    Frame();
+  }
+}
+
 }  // namespace
 }  // namespace sw::test

@@ -366,6 +366,10 @@ TEST_F(TowerTest, AFullTowerEndsTheMatchEverywhereAndStartsTheClimb) {
   TowerCtrl& tower = Tower(3);
   PlayerWoodCtrl* winner = Carrier(2, true, &tower);
   PlayerWoodCtrl* player = Carrier(1);
+  ASSERT_EQ(tower.gameObject().childCount(), 2 + kBlocks + 1) << "the burst, made with the level";
+  const sw::GameObject* made = tower.gameObject().GetChild(2 + kBlocks);
+  EXPECT_FALSE(made->activeSelf()) << "the burst waits switched off";
+  EXPECT_EQ(tower.BlockCount(), kBlocks);
   LoadAndGo(*player, 3, nullptr);
   LoadAndGo(*winner, kBlocks, &tower);
   RunFor(0.5f);
@@ -387,6 +391,8 @@ TEST_F(TowerTest, AFullTowerEndsTheMatchEverywhereAndStartsTheClimb) {
   EXPECT_EQ(tower.LadderTransform().gameObject().GetComponent<sw::MeshRenderer>()->sharedMaterial,
             Colour(2));
   EXPECT_EQ(tower.gameObject().childCount(), 2 + kBlocks + 1) << "the burst under the tower";
+  EXPECT_EQ(tower.gameObject().GetChild(2 + kBlocks), made);
+  EXPECT_TRUE(made->activeSelf()) << "switched on by the completion";
   EXPECT_NE(tower.transform().localScale(), sw::Vec3(1.0f)) << "punching";
   sw::Transform& rig = scene->Find("FinaleRig")->transform();
   EXPECT_EQ(rig.position(), sw::Vec3(0, 7, 12)) << "the rig waits for the punch";

@@ -8,15 +8,25 @@ namespace sw::math {
 
 Quat Euler(const Vec3& degrees) {
   const Vec3 r = degrees * kDeg2Rad;
-  // A turn about x alone (most joints of a walk) is its own quaternion: the same numbers the
-  // products below give, without the two sines and cosines of zero.
-  if (r.y == 0.0f && r.z == 0.0f) {
-    return glm::angleAxis(r.x, Vec3(1, 0, 0));
+  // The turns about y, x and z in that order. A turn of zero is the identity, and a product
+  // with the identity gives the other factor's very numbers: it is left out, with its sine and
+  // cosine (most joints of a walk turn about one or two axes).
+  Quat q(1.0f, 0.0f, 0.0f, 0.0f);
+  bool any = false;
+  if (r.y != 0.0f) {
+    q = glm::angleAxis(r.y, Vec3(0, 1, 0));
+    any = true;
   }
-  const Quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
-  const Quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
-  const Quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));
-  return qy * qx * qz;
+  if (r.x != 0.0f) {
+    const Quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
+    q = any ? q * qx : qx;
+    any = true;
+  }
+  if (r.z != 0.0f) {
+    const Quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));
+    q = any ? q * qz : qz;
+  }
+  return q;
 }
 
 float Repeat360(float degrees) {

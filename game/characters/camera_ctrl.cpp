@@ -18,7 +18,12 @@ const bool kRegistered = [] {
 
 void CameraCtrl::Start() {
   _cameraTrans = &GameManager::instance()->mainCamera->gameObject();
-  _distance = _cameraTrans->transform().position() - transform().position();
+  // The camera is placed for a player on the field's middle line (x 0): it keeps its height and
+  // depth from the player's start, and its side offset from that line wherever the level starts
+  // the player, so that the player stands at the same place on screen in every level.
+  const sw::Vec3 camera = _cameraTrans->transform().position();
+  const sw::Vec3 player = transform().position();
+  _distance = sw::Vec3(camera.x, camera.y - player.y, camera.z - player.z);
 }
 
 void CameraCtrl::FixedUpdate() {

@@ -165,6 +165,28 @@ void RaceHud::PlaceCarried(bool playing) {
   }
 }
 
+RaceHud::BadgeParts& RaceHud::PartsOf(size_t index, sw::GameObject& badge) {
+  BadgeParts& parts = _parts[index];
+  if (parts.of.Get() == &badge) {
+    return parts;
+  }
+  parts = BadgeParts{};
+  parts.of = &badge;
+  if (sw::GameObject* countObject = badge.Find("Plate/Count")) {
+    parts.count = countObject->GetComponent<sw::Text>();
+  }
+  if (sw::GameObject* fill = badge.Find("Plate/Bar/Fill")) {
+    parts.fill = fill;
+    parts.fillRect = fill->GetComponent<sw::RectTransform>();
+    if (fill->transform().parent() != nullptr) {
+      parts.bar = fill->transform().parent()->gameObject().GetComponent<sw::RectTransform>();
+    }
+    parts.fillImage = fill->GetComponent<sw::Image>();
+  }
+  parts.mark = badge.Find("Mark");
+  return parts;
+}
+
 void RaceHud::PlaceBadges() {
   sw::Camera* camera = PosChange::ScenceCamera();
   const int playerId = _player ? _player->id : 1;
@@ -196,34 +218,33 @@ void RaceHud::PlaceBadges() {
     const int owner = tower->LastPlayerId();
     const int filled = tower->OwnerFill();
     const sw::Color colour = OwnerColour(owner);
-    sw::GameObject& object = badge->gameObject();
-    if (sw::GameObject* countObject = object.Find("Plate/Count")) {
-      if (sw::Text* text = countObject->GetComponent<sw::Text>()) {
+    BadgeParts& parts = PartsOf(i, badge->gameObject());
+    if (sw::Text* text = parts.count.Get()) {
+      if (filled != parts.filled || tower->BlockCount() != parts.blocks) {
         const std::string label =
             std::to_string(filled) + "/" + std::to_string(tower->BlockCount());
         if (text->text != label) {
           text->text = label;
         }
-        text->color = colour;
+        parts.filled = filled;
+        parts.blocks = tower->BlockCount();
       }
+      text->color = colour;
     }
-    if (sw::GameObject* fill = object.Find("Plate/Bar/Fill")) {
-      if (sw::RectTransform* fillRect = fill->GetComponent<sw::RectTransform>()) {
-        const sw::RectTransform* bar =
-            fill->transform().parent() != nullptr
-                ? fill->transform().parent()->gameObject().GetComponent<sw::RectTransform>()
-                : nullptr;
+    if (parts.fill) {
+      if (sw::RectTransform* fillRect = parts.fillRect.Get()) {
+        const sw::RectTransform* bar = parts.bar.Get();
         const float full = bar != nullptr ? bar->size().x : badge->size().x;
         const float share = tower->BlockCount() > 0 ? static_cast<float>(filled) /
                                                           static_cast<float>(tower->BlockCount())
                                                     : 0.0f;
         fillRect->SetSizeWithCurrentAnchors(0, full * share);
       }
-      if (sw::Image* image = fill->GetComponent<sw::Image>()) {
+      if (sw::Image* image = parts.fillImage.Get()) {
         image->color = colour;
       }
     }
-    if (sw::GameObject* mark = object.Find("Mark")) {
+    if (sw::GameObject* mark = parts.mark.Get()) {
       SetShown(*mark, owner == playerId && owner != 0);
     }
   }

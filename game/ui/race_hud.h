@@ -52,4 +52,19 @@ class RaceHud : public sw::Component {
   sw::Ref<PlayerWoodCtrl> _playerWood;
   std::vector<sw::Ref<TowerCtrl>> _towers;
   std::array<LabelBox, kMaxTowers> _boxes{};
+  // The parts of each badge, found once under it (and again for another badge object), and
+  // what its count shows, so that a frame looks nothing up and writes the label only anew.
+  struct BadgeParts {
+    sw::Ref<sw::GameObject> of;
+    sw::Ref<sw::Text> count;
+    sw::Ref<sw::GameObject> fill;
+    sw::Ref<sw::RectTransform> fillRect;
+    sw::Ref<sw::RectTransform> bar;
+    sw::Ref<sw::Image> fillImage;
+    sw::Ref<sw::GameObject> mark;
+    int filled = -1;
+    int blocks = -1;
+  };
+  BadgeParts& PartsOf(size_t index, sw::GameObject& badge);
+  std::array<BadgeParts, kMaxTowers> _parts{};
 };

@@ -24,6 +24,23 @@ TEST(Math, PositiveYawTurnsForwardTowardsRight) {
   ExpectNear(q * Vec3(1, 2, 3), composed * Vec3(1, 2, 3));
 }
 
+// Turns of zero are left out of the product; what is left gives the full product's very
+// numbers, with every axis and pair of axes at zero, so that a pose does not drift by a bit.
+TEST(Math, EulerWithAxesAtZeroIsTheFullProductExactly) {
+  const Vec3 cases[] = {{0, 0, 0},    {35, 0, 0}, {0, -72, 0},  {0, 0, 18},    {14, -14, 0},
+                        {50, 0, -10}, {0, 8, 6},  {-40, 25, 3}, {-0.0f, 0, 0}, {720, 0, 0}};
+  for (const Vec3& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z);
+    const Vec3 r = c * math::kDeg2Rad;
+    const Quat full = glm::angleAxis(r.y, Vec3(0, 1, 0)) * glm::angleAxis(r.x, Vec3(1, 0, 0)) *
+                      glm::angleAxis(r.z, Vec3(0, 0, 1));
+    const Quat q = math::Euler(c);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(q[k], full[k]) << k;
+    }
+  }
+}
+
 TEST(Math, EulerAnglesRoundTripIntoZeroTo360) {
   struct Case {
     Vec3 in;

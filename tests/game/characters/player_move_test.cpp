@@ -290,4 +290,21 @@ TEST_F(PlayerMoveTest, TheFollowCameraClosesItsGapAtFivePerSecond) {
   EXPECT_EQ(camera.position(), before);
 }
 
+// A level may start the player far to one side of the field: the camera still comes to frame it
+// as it frames a player on the middle line, and keeps doing so wherever the player walks.
+TEST_F(PlayerMoveTest, TheFollowCameraFramesAPlayerThatStartsToOneSideAsOneInTheMiddle) {
+  sw::Transform& camera = scene->Find("Main Camera")->transform();
+  const sw::Vec3 placed = camera.position();
+  sw::GameObject* player = SpawnPlayer({12, 0, 3});
+  RunFrames(120);
+  EXPECT_NEAR(camera.position().x, 12.0f + placed.x, 1e-3f);
+  EXPECT_NEAR(camera.position().z, placed.z, 1e-3f);
+  EXPECT_FLOAT_EQ(camera.position().y, placed.y);
+
+  player->transform().SetPosition({-4, 0, 8});
+  RunFrames(120);
+  EXPECT_NEAR(camera.position().x, -4.0f + placed.x, 1e-3f);
+  EXPECT_NEAR(camera.position().z, placed.z + 5.0f, 1e-3f);
+}
+
 }  // namespace

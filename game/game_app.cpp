@@ -6,6 +6,7 @@
 #include "engine/data/data_check.h"
 #include "engine/data/scene_loader.h"
 #include "game/audio/android_taptic.h"
+#include "game/framework/game_content.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
 #include "game/framework/level_rules.h"
@@ -104,6 +105,8 @@ struct AutoPlayerSeat : sw::SceneSystem {
 sw::GameHooks GameAppHooks() {
   sw::GameHooks hooks;
   hooks.buildScene = [](sw::Scene& scene, const sw::AppOptions& options, std::string* error) {
+    // The game's layers, sounds and pictures are known before its data names them.
+    RegisterGameContent(scene);
     // The level manager builds its first level as the scene loads: the levels of a folder
     // given on the command line are read first.
     if (!options.levelDir.empty() && !UseLevelFolder(scene, options.levelDir, error)) {

@@ -1,18 +1,11 @@
 #include "engine/audio/audio_clip.h"
 
 #include <cstdio>
-#include <map>
 
 #include "engine/audio/audio_device.h"
-#include "engine/audio/builtin_clips.h"
 
 namespace sw {
 namespace {
-
-std::map<std::string, std::shared_ptr<AudioClip>, std::less<>>& Table() {
-  static std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> table;
-  return table;
-}
 
 void PutLE(std::vector<unsigned char>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) {
@@ -66,28 +59,48 @@ bool AudioClip::SaveWav(const std::string& path, std::string* error) const {
   return true;
 }
 
-void AudioClipTable::Add(std::shared_ptr<AudioClip> clip) {
+AudioClips::Entry& AudioClips::EntryFor(std::string_view name) {
+  for (Entry& entry : _entries) {
+    if (entry.name == name) {
+      return entry;
+    }
+  }
+  return _entries.emplace_back(Entry{std::string(name), nullptr, nullptr});
+}
+
+void AudioClips::Register(std::string_view name, Maker make) {
+  Entry& entry = EntryFor(name);
+  entry.make = std::move(make);
+  entry.clip = nullptr;
+}
+
+void AudioClips::Add(std::shared_ptr<AudioClip> clip) {
   if (clip) {
-    const std::string name = clip->name();
-    Table()[name] = std::move(clip);
+    Entry& entry = EntryFor(clip->name());
+    entry.make = nullptr;
+    entry.clip = std::move(clip);
   }
 }
 
-std::shared_ptr<AudioClip> AudioClipTable::Find(std::string_view name) {
-  auto& table = Table();
-  auto found = table.find(name);
-  if (found != table.end()) {
-    return found->second;
+std::shared_ptr<AudioClip> AudioClips::Find(std::string_view name) {
+  for (Entry& entry : _entries) {
+    if (entry.name == name) {
+      if (!entry.clip && entry.make) {
+        entry.clip = entry.make();
+      }
+      return entry.clip;
+    }
   }
-  std::shared_ptr<AudioClip> builtin = BuiltinClips::Make(name);
-  if (builtin) {
-    table.emplace(std::string(name), builtin);
-  }
-  return builtin;
+  return nullptr;
 }
 
-void AudioClipTable::Clear() {
-  Table().clear();
+std::vector<std::string> AudioClips::Names() const {
+  std::vector<std::string> names;
+  names.reserve(_entries.size());
+  for (const Entry& entry : _entries) {
+    names.push_back(entry.name);
+  }
+  return names;
 }
 
 }  // namespace sw

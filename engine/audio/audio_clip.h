@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/core/scene_system.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,8 +13,7 @@ namespace sw {
 
 // A sound in memory: interleaved 16-bit stereo samples at the mixer's rate. The samples never
 // change after the clip is made, so the mixer may read them while the clip lives. Clips are
-// shared: scene data names them, and the table hands out the engine's built-in clips on first
-// request.
+// shared: scene data names them, and a scene's AudioClips hands them out.
 class AudioClip {
  public:
   static constexpr int kSampleRate = 44100;
@@ -36,12 +38,33 @@ class AudioClip {
   std::vector<int16_t> _samples;
 };
 
-// The named clips of the game. Find makes a built-in clip on first request.
-class AudioClipTable {
+// The named clips of a scene: clips added as they are, and clips registered by name that are made
+// on first request (sounds synthesised in code). Scene data names its clips here; the game
+// registers its own sounds when it sets up a scene. The registry belongs to its scene and goes
+// with it.
+class AudioClips final : public SceneSystem {
  public:
-  static void Add(std::shared_ptr<AudioClip> clip);
-  static std::shared_ptr<AudioClip> Find(std::string_view name);
-  static void Clear();
+  using SceneSystem::SceneSystem;
+  using Maker = std::function<std::shared_ptr<AudioClip>()>;
+
+  // A clip made by `make` the first time it is asked for. A name registered or added again
+  // takes the new clip.
+  void Register(std::string_view name, Maker make);
+  void Add(std::shared_ptr<AudioClip> clip);
+  // The clip of this name (made now if it was registered and not made yet), or nullptr.
+  std::shared_ptr<AudioClip> Find(std::string_view name);
+  // Every name, in the order first registered or added.
+  std::vector<std::string> Names() const;
+
+ private:
+  struct Entry {
+    std::string name;
+    Maker make;
+    std::shared_ptr<AudioClip> clip;
+  };
+  Entry& EntryFor(std::string_view name);
+
+  std::vector<Entry> _entries;
 };
 
 }  // namespace sw

@@ -1,6 +1,6 @@
 #include "engine/audio/audio_clip_codec.h"
 
-#include "engine/audio/builtin_clips.h"
+#include "engine/core/scene.h"
 
 namespace sw {
 
@@ -10,14 +10,23 @@ bool FieldCodec<std::shared_ptr<AudioClip>>::Read(const Json& j, std::shared_ptr
     out = nullptr;
     return true;
   }
+  // The scene being built names its clips; a file read for no scene has none.
+  Scene* scene = reader.scene();
+  AudioClips* clips = scene != nullptr ? &scene->System<AudioClips>() : nullptr;
   std::string names;
-  for (const std::string& name : BuiltinClips::Names()) {
-    names += (names.empty() ? "\"" : ", \"") + name + "\"";
+  if (clips != nullptr) {
+    for (const std::string& name : clips->Names()) {
+      names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    }
+  }
+  if (names.empty()) {
+    names = "none known";
   }
   if (!j.is_string()) {
     return reader.Fail("the name of an audio clip (" + names + ") or null", j);
   }
-  std::shared_ptr<AudioClip> clip = AudioClipTable::Find(j.get_ref<const std::string&>());
+  std::shared_ptr<AudioClip> clip =
+      clips != nullptr ? clips->Find(j.get_ref<const std::string&>()) : nullptr;
   if (!clip) {
     return reader.Fail("the name of an audio clip (" + names + ")", j);
   }

@@ -7,7 +7,7 @@
 
 namespace sw {
 
-// An audio clip in scene data: its name in the clip table ("music", "click"), or null.
+// An audio clip in scene data: its name among the scene's AudioClips, or null.
 template <>
 struct FieldCodec<std::shared_ptr<AudioClip>> {
   static bool Read(const Json& j, std::shared_ptr<AudioClip>& out, FieldReader& reader);

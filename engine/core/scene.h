@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/game_object.h"
+#include "engine/core/layer_mask.h"
 #include "engine/core/scene_system.h"
 #include "engine/math/math.h"
 
@@ -103,6 +104,10 @@ class Scene {
   GameObject* CreateTemplate(std::string name);
   void DestroyTemplate(GameObject* templateRoot);
   bool IsTemplate(const GameObject& object) const;
+
+  // The names of this scene's physics layers.
+  Layers& layers() { return _layers; }
+  const Layers& layers() const { return _layers; }
 
   // Systems, made on first use.
   template <class T>
@@ -207,6 +212,7 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> _roots;
   std::vector<std::unique_ptr<GameObject>> _templates;
   std::vector<SystemEntry> _systems;
+  Layers _layers;
 
   // The components with each per-frame hook, in run order; rebuilt when the tree changes.
   std::vector<Component*> _fixedUpdateOrder;

@@ -2,12 +2,13 @@
 
 #include "engine/anim/animation_clip.h"
 #include "engine/anim/animator_controller.h"
+#include "engine/core/layer_mask.h"
+#include "engine/core/scene.h"
 #include "engine/data/load_session.h"
 #include "engine/data/material_file.h"
 #include "engine/fields/data_folder.h"
 #include "engine/fields/json_parser.h"
 #include "engine/fx/particle_effect.h"
-#include "engine/physics/layer_mask.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -127,6 +128,22 @@ int CheckDataFolder(const std::string& folder, const DataRules& rules) {
   for (const std::string& message : unreadable) {
     report(message);
   }
+  // Every file is built in a scene set up as the game sets up its own; the layer names that the
+  // scene files give are kept for the files checked after them (levels and templates name them).
+  Layers learned;
+  {
+    Scene probe;
+    if (rules.prepare) {
+      rules.prepare(probe);
+    }
+    learned = probe.layers();
+  }
+  auto setUp = [&rules, &learned](Scene& scene) {
+    if (rules.prepare) {
+      rules.prepare(scene);
+    }
+    scene.layers() = learned;
+  };
   // The material table first: scenes and templates name its materials.
   std::string error;
   if (!MaterialFile::EnsureLoaded(&error)) {
@@ -141,8 +158,10 @@ int CheckDataFolder(const std::string& folder, const DataRules& rules) {
       if (JsonParser::ParseFile(file, document, &ignored) && document.is_object() &&
           document.contains("objects")) {
         Scene scene;
+        setUp(scene);
         LoadSession session(scene, /*attach=*/false);
         session.LoadSceneDocument(document, file, &ignored);
+        learned = scene.layers();
       }
     }
   }
@@ -177,9 +196,12 @@ int CheckDataFolder(const std::string& folder, const DataRules& rules) {
     } else if (document.is_object() && document.contains("objects")) {
       // Each file is built in a scene of its own and never started: checking runs no game code.
       Scene scene;
+      setUp(scene);
       LoadSession session(scene, /*attach=*/false, rules.scene);
       if (!session.LoadSceneDocument(document, file, &error)) {
         reportWithCause(error, session, file);
+      } else {
+        learned = scene.layers();
       }
     } else {
       report(file +
@@ -191,6 +213,7 @@ int CheckDataFolder(const std::string& folder, const DataRules& rules) {
   }
   for (const std::string& file : templates) {
     Scene scene;
+    setUp(scene);
     LoadSession session(scene, /*attach=*/false);
     const GameObject* root = session.LoadTemplateFile(file, &error);
     if (root == nullptr) {

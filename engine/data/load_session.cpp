@@ -1,10 +1,10 @@
 #include "engine/data/load_session.h"
 
+#include "engine/core/layer_mask.h"
 #include "engine/data/material_file.h"
 #include "engine/data/template_store.h"
 #include "engine/fields/data_folder.h"
 #include "engine/fields/json_parser.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/render/render_fields.h"
 
 #include <algorithm>
@@ -102,6 +102,10 @@ int FileReader::FindLayer(std::string_view name) {
   return _session.FindLayer(name);
 }
 
+Scene* FileReader::scene() {
+  return &_session._scene;
+}
+
 // --- LoadSession ------------------------------------------------------------------------------
 
 void LoadSession::DropNewTemplates() {
@@ -113,7 +117,7 @@ void LoadSession::DropNewTemplates() {
 
 int LoadSession::FindLayer(std::string_view name) const {
   auto it = _fileLayers.find(name);
-  return it != _fileLayers.end() ? it->second : LayerMask::NameToLayer(name);
+  return it != _fileLayers.end() ? it->second : _scene.layers().NameToLayer(name);
 }
 
 bool LoadSession::ReadTemplateDocument(const std::string& resolved,
@@ -618,9 +622,10 @@ bool LoadSession::LoadSceneDocument(const Json& document, const std::string& fil
     return false;
   }
   if (!_attach) {
-    // A check keeps only the layer names, for the templates it checks after the scenes.
+    // A check keeps only the layer names in its scene, for the templates it checks after the
+    // scenes.
     for (const auto& [name, layer] : _fileLayers) {
-      Layers::SetName(layer, name);
+      _scene.layers().SetName(layer, name);
     }
   } else {
     for (const SceneSettings::Apply& apply : changes) {

@@ -36,6 +36,7 @@ class FileReader final : public FieldReader {
   GameObject* FindObject(std::string_view path) override;
   GameObject* FindTemplate(std::string_view path) override;
   int FindLayer(std::string_view name) override;
+  Scene* scene() override;
 
   void Take(const FieldReader& other) { Adopt(other); }
 

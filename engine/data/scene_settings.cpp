@@ -1,7 +1,7 @@
 #include "engine/data/scene_settings.h"
 
+#include "engine/core/layer_mask.h"
 #include "engine/core/scene.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_settings.h"
 
@@ -44,9 +44,9 @@ bool ReadLayers(const Json& section, FieldReader& reader, SceneSettings::Apply& 
     }
     names.emplace_back(layer, name);
   }
-  apply = [names](Scene&) {
+  apply = [names](Scene& scene) {
     for (const auto& [layer, name] : names) {
-      Layers::SetName(layer, name);
+      scene.layers().SetName(layer, name);
     }
   };
   return true;

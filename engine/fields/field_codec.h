@@ -76,6 +76,9 @@ class FieldReader {
   // The physics layer of a name, the file's own layer names included, or -1 (the scene
   // loader's reader knows the layers; a plain file has none).
   virtual int FindLayer(std::string_view name);
+  // The scene the file is being built for, whose registries (its sounds) a codec may look names
+  // up in, or nullptr (a plain file has none).
+  virtual Scene* scene() { return nullptr; }
 
   const std::string& file() const { return _file; }
 

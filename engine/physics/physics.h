@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "engine/core/layer_mask.h"
 #include "engine/math/math.h"
 #include "engine/math/ray.h"
-#include "engine/physics/layer_mask.h"
 
 namespace sw {
 

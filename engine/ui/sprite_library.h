@@ -9,6 +9,8 @@
 
 namespace sw {
 
+class Bitmap;
+
 // A picture in the UI atlas: its pixels' place, and the nine-slice border (left, bottom, right,
 // top, in pixels) that keeps rounded corners round however the picture is stretched.
 struct Sprite {
@@ -23,17 +25,15 @@ struct Sprite {
   Vec2 uvMax{0.0f};
 };
 
-// The UI's pictures by name. The game's built-in pictures are drawn by code the first time any
-// picture is asked for, all white or grey where an image's colour should tint them:
+// The UI's pictures by name, in the UI atlas (one for the process: a picture, once added, stays
+// as it is). The engine's own pictures are drawn by code the first time any picture is asked
+// for, all white or grey where an image's colour should tint them; the game adds its own:
 //   "white"           a plain square (an image without a picture uses it)
 //   "panel"           rounded panel, nine-sliced
 //   "button"          rounded button with a darker lower lip, nine-sliced
 //   "input"           rounded text field with an inner outline, nine-sliced
 //   "soft_shadow"     blurred rounded shadow, nine-sliced (Image draws it under panels)
 //   "circle"          a disc
-//   "coin"            a gold coin with a star (in its own colours)
-//   "sight"           aiming sight: ring, cross hairs and dot, white with a dark outline
-//   "sound_on", "sound_off", "vibration_on", "vibration_off"   switch icons, white
 class SpriteLibrary {
  public:
   static const Sprite* Find(std::string_view name);
@@ -42,7 +42,8 @@ class SpriteLibrary {
   // atlas has no room left.
   static bool Add(const std::string& name, int w, int h, const uint8_t* rgba,
                   const Vec4& border = Vec4(0.0f));
-  static std::vector<std::string> Names();
+  // The same from a picture drawn in code.
+  static bool Add(const std::string& name, const Bitmap& bitmap, const Vec4& border = Vec4(0.0f));
 };
 
 }  // namespace sw

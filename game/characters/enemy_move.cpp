@@ -306,7 +306,7 @@ void EnemyMove::MoveToTower() {
     // A level without towers: nowhere to deliver.
     return;
   }
-  TowerCtrl* contested = manager != nullptr ? manager->ContestFor(*this) : nullptr;
+  TowerCtrl* contested = manager != nullptr ? manager->ContestFor(id) : nullptr;
   TowerCtrl* run = contested != nullptr ? contested : _homeTower.Get();
   if (run != _targetTower.Get()) {
     _targetTower = run;

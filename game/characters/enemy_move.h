@@ -61,6 +61,8 @@ class EnemyMove : public MoveCtrl {
   // The tower this rival delivers to on its run: its own tower, or the player's when the race
   // sends it there. Towers take its wood only there.
   TowerCtrl* TargetTower() const;
+  // A rival is served only at the tower it delivers to.
+  bool ServedAt(const TowerCtrl& tower) const override { return TargetTower() == &tower; }
   // Sets its own tower and the run's.
   void SetTargetTower(TowerCtrl* tower);
   // Its own tower, claimed once, when its stack first holds ten pieces.

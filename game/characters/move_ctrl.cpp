@@ -1,10 +1,10 @@
 #include "game/characters/move_ctrl.h"
 
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/tween/tweens.h"
 #include "game/characters/animator_ctrl.h"
@@ -27,7 +27,7 @@ void MoveCtrl::Awake() {
   _gamePanel = UIManager::GetPanel<GamePanel>();
   _high = transform().position().y;
   _rigidbody = gameObject().GetComponent<sw::Rigidbody>();
-  _treeMask = sw::LayerMask::GetMask("Tree");
+  _treeMask = scene().layers().GetMask("Tree");
   PlaceNameLabel();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/data/component_fields.h"
 #include "engine/math/math.h"
 #include "engine/physics/rigidbody.h"
+#include "game/economy/tower_carrier.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +33,7 @@ class TreeCtrl;
 // character first comes into play; OnStartGame and OnEnd remove their own registration, so a
 // character reacts to the first entry of each only. Every registration, delayed call and tween is
 // bound to the character and is skipped once the character is destroyed with its level.
-class MoveCtrl : public sw::Component {
+class MoveCtrl : public TowerCarrier {
  public:
   // Seconds an arrow stays at the head attachment point.
   static constexpr float kArrowHoldTime = 1.5f;
@@ -63,7 +64,8 @@ class MoveCtrl : public sw::Component {
   int StartCutTree(TreeCtrl& treeCtrl);
   // The 1.6 s climb of the tower's owner: to trans[0] (foot of the ladder), up to trans[1], onto
   // trans[2]; then the bow shows, the axe hides and ClimbEnd runs. Needs three waypoints.
-  void ClimbTower(const std::vector<sw::Ref<sw::GameObject>>& trans);
+  void ClimbTower(const std::vector<sw::Ref<sw::GameObject>>& trans) override;
+  int32_t CarrierId() const override { return id; }
 
   bool playing() const { return isStart; }
 

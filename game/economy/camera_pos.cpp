@@ -7,7 +7,6 @@
 #include "engine/data/component_fields.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/tween/tweens.h"
 #include "game/framework/delay_to_invoke.h"
@@ -35,8 +34,8 @@ void CameraPos::Awake() {
     _rowRota = allRow[0]->transform().localEulerAngles();
   }
   _camera = gameObject().GetComponent<sw::Camera>();
-  _targetLayer = sw::LayerMask::NameToLayer("Target");
-  _shotMask = sw::LayerMask::GetMask("Character", "Target");
+  _targetLayer = scene().layers().NameToLayer("Target");
+  _shotMask = scene().layers().GetMask("Character", "Target");
   if (allRow.size() < kArrowCount || _trans.size() < 2 || !_cameraParent || !bow) {
     sw::Log::Error("CameraPos on '" + gameObject().name +
                    "' needs a bow, three arrows, the finale rig and two camera mounts; the finale "

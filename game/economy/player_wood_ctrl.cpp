@@ -4,7 +4,6 @@
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/data/component_fields.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/tween/tweens.h"
 #include "game/economy/wood_ctrl.h"
@@ -48,7 +47,7 @@ void PlayerWoodCtrl::Awake() {
   if (sw::GameObject* anchor = woodParent.Get()) {
     anchor->ReserveChildren(kReservedPieces);  // the stack's pieces land under it
   }
-  _woodMask = sw::LayerMask::GetMask(WoodCtrl::kPickLayerName);
+  _woodMask = scene().layers().GetMask(WoodCtrl::kPickLayerName);
 }
 
 void PlayerWoodCtrl::Update() {

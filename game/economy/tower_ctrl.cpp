@@ -5,13 +5,11 @@
 #include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
 #include "engine/fx/particle_system.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/tween/tweens.h"
-#include "game/characters/enemy_move.h"
-#include "game/characters/move_ctrl.h"
 #include "game/economy/camera_pos.h"
 #include "game/economy/player_wood_ctrl.h"
+#include "game/economy/tower_carrier.h"
 #include "game/economy/tower_manager.h"
 #include "game/economy/wood_ctrl.h"
 #include "game/economy/wood_pool.h"
@@ -55,7 +53,7 @@ std::shared_ptr<sw::Material> MaterialAt(int index) {
 void TowerCtrl::Awake() {
   scene().System<MatchBoard>().towers.Add(*this);
   isEmpty = true;
-  _carrierMask = sw::LayerMask::GetMask("Character");
+  _carrierMask = scene().layers().GetMask("Character");
 
   sw::GameObject& self = gameObject();
   if (self.childCount() < 3) {
@@ -170,8 +168,8 @@ void TowerCtrl::RayForCircle() {
   if (!isPlayerStay) {
     if (candidate != nullptr) {
       // The player is served at any tower, a rival only at the one it delivers to.
-      const EnemyMove* rival = candidate->gameObject().GetComponentInParent<EnemyMove>();
-      if (rival == nullptr || rival->TargetTower() == this) {
+      const TowerCarrier* carrier = candidate->gameObject().GetComponentInParent<TowerCarrier>();
+      if (carrier == nullptr || carrier->ServedAt(*this)) {
         _nowPlayer = candidate;
         isPlayerEnter = true;
       } else {
@@ -365,7 +363,7 @@ void TowerCtrl::EndGame() {
   if (winner == nullptr) {
     return;
   }
-  if (MoveCtrl* character = winner->gameObject().GetComponentInParent<MoveCtrl>()) {
+  if (TowerCarrier* character = winner->gameObject().GetComponentInParent<TowerCarrier>()) {
     if (startPos.size() < 3) {
       sw::Log::Error("tower '" + gameObject().name + "' needs three climb points in startPos");
       return;

@@ -3,8 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/data/component_fields.h"
-#include "game/characters/enemy_move.h"
-#include "game/characters/move_ctrl.h"
+#include "game/economy/tower_carrier.h"
 #include "game/economy/tower_ctrl.h"
 
 #include <algorithm>
@@ -44,8 +43,8 @@ void TowerManager::Awake() {
   if (level == nullptr) {
     return;
   }
-  for (MoveCtrl* character : level->GetComponentsInChildren<MoveCtrl>(true)) {
-    if (character->id != 1) {
+  for (TowerCarrier* character : level->GetComponentsInChildren<TowerCarrier>(true)) {
+    if (character->CarrierId() != 1) {
       continue;
     }
     const sw::Vec3 at = character->transform().position();
@@ -125,7 +124,7 @@ int TowerManager::Lead(int32_t id) const {
   return lead;
 }
 
-TowerCtrl* TowerManager::ContestFor(const EnemyMove& rival) const {
+TowerCtrl* TowerManager::ContestFor(int32_t rivalId) const {
   TowerCtrl* players = PlayerTower();
   if (players == nullptr || players->IsEnd()) {
     return nullptr;
@@ -140,7 +139,7 @@ TowerCtrl* TowerManager::ContestFor(const EnemyMove& rival) const {
       leaderLead = lead;
     }
   }
-  if (rival.id != leader || Lead(1) < leaderLead + leadMargin) {
+  if (rivalId != leader || Lead(1) < leaderLead + leadMargin) {
     return nullptr;
   }
   return players;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-class EnemyMove;
 class TowerCtrl;
 
 // Gathers the level's four towers and decides which tower each rival races for, by rules a player
@@ -37,7 +36,7 @@ class TowerManager : public sw::Component {
   // The most blocks of character `id`'s colour in any one tower.
   int Lead(int32_t id) const;
   // The player's tower, when the rule sends `rival` there for its next run; else none.
-  TowerCtrl* ContestFor(const EnemyMove& rival) const;
+  TowerCtrl* ContestFor(int32_t rivalId) const;
 
   // Editor-set: how many blocks the player must lead the leading rival by before it comes for
   // the player's tower.

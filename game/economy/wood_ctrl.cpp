@@ -1,9 +1,9 @@
 #include "game/economy/wood_ctrl.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/data/component_fields.h"
-#include "engine/physics/layer_mask.h"
 #include "game/framework/game_manager.h"
 
 namespace {
@@ -36,8 +36,8 @@ void WoodCtrl::Find() {
   _rigidbody = gameObject().GetComponentInChildren<sw::Rigidbody>(true);
   _collider = gameObject().GetComponentInChildren<sw::Collider>(true);
   _grayMaterial = MaterialOf(0);
-  _idleLayer = sw::LayerMask::NameToLayer(kIdleLayerName);
-  _pickLayer = sw::LayerMask::NameToLayer(kPickLayerName);
+  _idleLayer = scene().layers().NameToLayer(kIdleLayerName);
+  _pickLayer = scene().layers().NameToLayer(kPickLayerName);
 }
 
 void WoodCtrl::SetWood(int ownerId) {

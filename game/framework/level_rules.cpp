@@ -5,6 +5,7 @@
 #include "game/economy/tower_ctrl.h"
 #include "game/economy/tower_manager.h"
 #include "game/economy/tree_ctrl.h"
+#include "game/framework/game_content.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/level_manager.h"
 
@@ -186,5 +187,5 @@ bool CheckMainSceneRules(const std::vector<sw::GameObject*>& roots, std::string*
 }
 
 sw::DataRules GameDataRules() {
-  return {&CheckMainSceneRules, &CheckLevelRules};
+  return {&CheckMainSceneRules, &CheckLevelRules, &RegisterGameContent};
 }

@@ -22,7 +22,7 @@ bool CheckLevelRules(const sw::GameObject& level, std::string* error);
 // LevelManager is not the main scene and has nothing to keep.
 bool CheckMainSceneRules(const std::vector<sw::GameObject*>& roots, std::string* error);
 
-// The rules as --check-data applies them.
+// The rules as --check-data applies them, in scenes set up with the game's content.
 sw::DataRules GameDataRules();
 
 // Present in a scene whose level manager keeps the rules: it then refuses a level that breaks

@@ -12,19 +12,19 @@
 #include "engine/data/scene_loader.h"
 #include "engine/prefs/prefs.h"
 #include "game/ui/pos_change.h"
-#include "support/scene_fixture.h"
+#include "support/game_scene_fixture.h"
 
 namespace sw::test {
 
 // The shipped main scene over a fresh data folder of its own (settings and trace), one frame in:
 // the first level is built and the start screen is open. `prefix` names the folder, so that test
 // programs running side by side never share one.
-class MainSceneTest : public SceneTest {
+class MainSceneTest : public GameSceneTest {
  protected:
   explicit MainSceneTest(std::string prefix) : _prefix(std::move(prefix)) {}
 
   void SetUp() override {
-    SceneTest::SetUp();
+    GameSceneTest::SetUp();
     folder = std::filesystem::temp_directory_path() / (_prefix + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -38,7 +38,7 @@ class MainSceneTest : public SceneTest {
   void TearDown() override {
     Trace::Close();
     Prefs::Close();
-    SceneTest::TearDown();
+    GameSceneTest::TearDown();
     std::filesystem::remove_all(folder);
   }
 

@@ -20,7 +20,11 @@ class SceneTest : public ::testing::Test {
     Application::ResetQuit();
     scene = std::make_unique<Scene>();
     scene->SetRenderEnabled(false);
+    PrepareScene(*scene);
   }
+  // Sets up the new scene before the test builds in it (a game test registers the game's
+  // content, as the game does).
+  virtual void PrepareScene(Scene& /*scene*/) {}
   void TearDown() override { scene.reset(); }
 
   void RunFrames(int count, float dt = 1.0f / 60.0f) {

@@ -5,6 +5,7 @@
 #include "engine/data/scene_loader.h"
 #include "engine/fields/data_folder.h"
 #include "engine/fields/json_parser.h"
+#include "game/framework/game_content.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -202,7 +203,10 @@ TEST_F(DataArchiveTest, CheckDataChecksAnArchive) {
   ASSERT_TRUE(WriteDataArchive(SW_DATA_DIR, archive, &error)) << error;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(CheckDataFolder(archive), 0);
+  // The shipped data names the game's own layers and sounds.
+  DataRules gameContent;
+  gameContent.prepare = &RegisterGameContent;
+  EXPECT_EQ(CheckDataFolder(archive, gameContent), 0);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_THAT(out, HasSubstr(" data files checked, 0 with problems"));
@@ -213,7 +217,7 @@ TEST_F(DataArchiveTest, CheckDataChecksAnArchive) {
   ASSERT_TRUE(WriteDataArchive((folder / "tree").string(), archive, &error)) << error;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(CheckDataFolder(archive), 1);
+  EXPECT_EQ(CheckDataFolder(archive, gameContent), 1);
   testing::internal::GetCapturedStdout();
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               HasSubstr(archive + "/levels/level3.json: at /object/name: expected a string"));

@@ -1,12 +1,13 @@
 #include "engine/data/scene_loader.h"
 
+#include "engine/core/layer_mask.h"
 #include "engine/core/scene.h"
 #include "engine/data/component_fields.h"
 #include "engine/data/data_check.h"
 #include "engine/data/material_file.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_settings.h"
+#include "game/framework/game_content.h"
 #include "tests/engine/data/data_probe.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,6 @@ class SceneLoaderTest : public ::testing::Test {
     MaterialTable::Clear();
     std::string error;
     ASSERT_TRUE(MaterialFile::Load(kFixtures + "/materials.json", &error)) << error;
-    Layers::Reset();
     Physics::ResetLayerCollisions();
     Physics::SetGravity(Vec3(0, -9.81f, 0));
     DataProbe::awakeCalls = 0;
@@ -93,9 +93,9 @@ TEST_F(SceneLoaderTest, BuildsEveryFieldTypeAndReferenceKind) {
   EXPECT_EQ(level.name, "Level");
   EXPECT_EQ(level.tag, "Respawn");
   EXPECT_EQ(level.layer, 11);  // by the name the file's settings give layer 11
-  EXPECT_EQ(LayerMask::NameToLayer("Bush"), 11);
+  EXPECT_EQ(scene->layers().NameToLayer("Bush"), 11);
   EXPECT_EQ(Physics::gravity(), Vec3(0, -20, 0));
-  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(11, LayerMask::NameToLayer("Wood")));
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(11, scene->layers().NameToLayer("Wood")));
   EXPECT_TRUE(Physics::GetIgnoreLayerCollision(0, 0));
   EXPECT_FALSE(Physics::GetIgnoreLayerCollision(0, 11));
   EXPECT_EQ(level.transform().localPosition(), Vec3(1, 2, 3));
@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenSceneTest, ::testing::Values(
   BrokenCase{"LayerNumber", R"({"objects": [{"layer": 32}]})", "/objects/0/layer", "[0, 31]"},
   BrokenCase{"LayerName", R"({"objects": [{"layer": "Trees"}]})", "/objects/0/layer", "name of a layer"},
   BrokenCase{"LayerSettingsDuplicate", R"({"settings": {"layers": {"7": "Tree", "8": "Tree"}}, "objects": []})", "/settings/layers/8", "no other layer"},
-  BrokenCase{"PhysicsPairLayer", R"({"settings": {"physics": {"ignoreCollisions": [["Wood", "Wodo"]]}}, "objects": []})", "/settings/physics/ignoreCollisions/0/1", "name of a layer"},
+  BrokenCase{"PhysicsPairLayer", R"({"settings": {"physics": {"ignoreCollisions": [["Default", "Dfault"]]}}, "objects": []})", "/settings/physics/ignoreCollisions/0/1", "name of a layer"},
   BrokenCase{"UnknownSettings", R"({"settings": {"phisics": {}}, "objects": []})", "/settings/phisics", "\"layers\""},
   BrokenCase{"PathNamesNothing", R"({"objects": [{"name": "A", "components": [{"type": "DataProbe", "target": "A/B"}]}]})", "/objects/0/components/0/target", "found \"A/B\""},
   BrokenCase{"PathAmbiguous", R"({"objects": [{"name": "A", "children": [{"name": "B"}, {"name": "B"}], "components": [{"type": "DataProbe", "target": "A/B"}]}]})", "/target", "names 2 objects"},
@@ -445,7 +445,10 @@ TEST_F(SceneLoaderTest, CheckDataFolderPrintsOneLinePerBadFile) {
 TEST_F(SceneLoaderTest, ShippedDataFolderPassesTheCheck) {
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
-  const int result = CheckDataFolder(SW_DATA_DIR);
+  // The shipped data names the game's own layers and sounds.
+  DataRules gameContent;
+  gameContent.prepare = &RegisterGameContent;
+  const int result = CheckDataFolder(SW_DATA_DIR, gameContent);
   testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(result, 0) << err;

@@ -239,7 +239,8 @@ TEST_F(ContactTest, ColliderSwitchedOffAndOnAgainIsFoundAndCollidesWhereItIsPut)
     Run(0.2f);
     EXPECT_EQ(Physics::OverlapSphere(rest, 0.05f, all, found), 0) << "round " << round;
     EXPECT_EQ(Physics::OverlapSphere(held, 0.3f, all, found), 0) << "round " << round;
-    EXPECT_TRUE(Physics::Raycast({held + above, down}, 10.0f, LayerMask::GetMask("Default"), hit));
+    EXPECT_TRUE(
+        Physics::Raycast({held + above, down}, 10.0f, scene.layers().GetMask("Default"), hit));
     EXPECT_EQ(hit.collider->gameObject().name, "Ground") << "round " << round;
     EXPECT_FLOAT_EQ(piece->transform().position().y, held.y);
 
@@ -248,7 +249,8 @@ TEST_F(ContactTest, ColliderSwitchedOffAndOnAgainIsFoundAndCollidesWhereItIsPut)
     body->SetKinematic(false);
     ASSERT_EQ(Physics::OverlapSphere(held, 0.3f, all, found), 1) << "round " << round;
     EXPECT_EQ(found[0], collider);
-    ASSERT_TRUE(Physics::Raycast({held + above, down}, 10.0f, LayerMask::GetMask("Default"), hit));
+    ASSERT_TRUE(
+        Physics::Raycast({held + above, down}, 10.0f, scene.layers().GetMask("Default"), hit));
     EXPECT_EQ(hit.collider, collider) << "round " << round;
     EXPECT_NEAR(hit.point.y, held.y + 0.08f, 0.01f);
     Run(0.3f);

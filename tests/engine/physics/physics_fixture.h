@@ -42,11 +42,15 @@ class ContactLog : public Component {
 // A scene with a ground box whose top is at y = 0, and helpers to place bodies on it.
 class PhysicsTest : public testing::Test {
  protected:
-  void SetUp() override { Time::Reset(); }
-  void TearDown() override {
-    Physics::ResetLayerCollisions();
-    Layers::Reset();
+  // The layers of a small level, named in the test's scene.
+  void SetUp() override {
+    Time::Reset();
+    for (const auto& [layer, name] :
+         {std::pair{3, "Character"}, {6, "Wood"}, {7, "Tree"}, {8, "Tower"}, {10, "Target"}}) {
+      scene.layers().SetName(layer, name);
+    }
   }
+  void TearDown() override { Physics::ResetLayerCollisions(); }
 
   GameObject* Ground(float halfSize = 20.0f) {
     GameObject* ground = scene.CreateGameObject("Ground");

@@ -25,7 +25,7 @@ class QueryTest : public PhysicsTest {
   }
 
   GameObject* OnLayer(GameObject* o, const char* layerName) {
-    o->layer = LayerMask::NameToLayer(layerName);
+    o->layer = scene.layers().NameToLayer(layerName);
     return o;
   }
 
@@ -45,9 +45,9 @@ TEST_F(QueryTest, OverlapSphereFiltersByLayerMask) {
     Strings expected;
   };
   const Case cases[] = {
-      {LayerMask::GetMask("Tree"), {"TreeA", "TreeB"}},
-      {LayerMask::GetMask("Wood"), {"Piece1", "Piece2"}},
-      {LayerMask::GetMask("Character", "Tower"), {"Character"}},
+      {scene.layers().GetMask("Tree"), {"TreeA", "TreeB"}},
+      {scene.layers().GetMask("Wood"), {"Piece1", "Piece2"}},
+      {scene.layers().GetMask("Character", "Tower"), {"Character"}},
       {1 << 3, {"Character"}},
       {0, {}},
       {LayerMask::kAll, {"Character", "Ground", "Piece1", "Piece2", "TreeA", "TreeB"}},
@@ -58,7 +58,7 @@ TEST_F(QueryTest, OverlapSphereFiltersByLayerMask) {
 }
 
 TEST_F(QueryTest, OverlapSphereChecksTheExactShapeAndScale) {
-  const int trees = LayerMask::GetMask("Tree");
+  const int trees = scene.layers().GetMask("Tree");
   // TreeA's face is at x = 1.5; its bounds reach a sphere that its corner does not.
   EXPECT_EQ(Overlap({1.0f, 1.5f, 0.0f}, 0.55f, trees), Strings{"TreeA"});
   EXPECT_EQ(Overlap({1.0f, 1.5f, 0.0f}, 0.45f, trees), Strings{});
@@ -119,7 +119,7 @@ TEST_F(QueryTest, OverlapSphereMeasuresEachShapeOnItsOwnAxes) {
 }
 
 TEST_F(QueryTest, DisabledCollidersAndInactiveObjectsAreNotFound) {
-  const int mask = LayerMask::GetMask("Tree", "Wood", "Character");
+  const int mask = scene.layers().GetMask("Tree", "Wood", "Character");
   GameObject* piece = scene.Find("Piece1");
   scene.Find("TreeA")->GetComponent<BoxCollider>()->SetEnabled(false);
   piece->SetActive(false);
@@ -128,22 +128,22 @@ TEST_F(QueryTest, DisabledCollidersAndInactiveObjectsAreNotFound) {
 
   RaycastHit hit;
   EXPECT_FALSE(Physics::Raycast({{-1.0f, 1.5f, 0.0f}, {1.0f, 0.0f, 0.0f}}, 10.0f,
-                                LayerMask::GetMask("Tree"), hit));
+                                scene.layers().GetMask("Tree"), hit));
   character->GetComponent<CapsuleCollider>()->SetEnabled(false);
   EXPECT_FALSE(Physics::Raycast({{0.0f, 0.9f, -5.0f}, {0.0f, 0.0f, 1.0f}}, 10.0f,
-                                LayerMask::GetMask("Character"), hit));
+                                scene.layers().GetMask("Character"), hit));
 
   // Back on, found again where they are.
   scene.Find("TreeA")->GetComponent<BoxCollider>()->SetEnabled(true);
   piece->SetActive(true);
-  EXPECT_EQ(Overlap({0.0f, 0.5f, 0.0f}, 2.5f, LayerMask::GetMask("Tree", "Wood")),
+  EXPECT_EQ(Overlap({0.0f, 0.5f, 0.0f}, 2.5f, scene.layers().GetMask("Tree", "Wood")),
             (Strings{"Piece1", "Piece2", "TreeA", "TreeB"}));
 }
 
 TEST_F(QueryTest, RaycastReportsTheNearestHitOnTheMaskedLayers) {
   RaycastHit hit;
   const Ray alongX{{-10.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
-  ASSERT_TRUE(Physics::Raycast(alongX, 100.0f, LayerMask::GetMask("Tree"), hit));
+  ASSERT_TRUE(Physics::Raycast(alongX, 100.0f, scene.layers().GetMask("Tree"), hit));
   EXPECT_EQ(hit.collider->gameObject().name, "TreeB");
   EXPECT_NEAR(hit.distance, 7.0f, 1e-3f);
   EXPECT_NEAR(hit.point.x, -3.0f, 1e-3f);
@@ -156,7 +156,7 @@ TEST_F(QueryTest, RaycastReportsTheNearestHitOnTheMaskedLayers) {
   EXPECT_EQ(hit.collider->gameObject().name, "Character");
   EXPECT_EQ(hit.rigidbody(), scene.Find("Character")->GetComponent<Rigidbody>());
 
-  EXPECT_FALSE(Physics::Raycast(alongX, 6.5f, LayerMask::GetMask("Tree"), hit));
+  EXPECT_FALSE(Physics::Raycast(alongX, 6.5f, scene.layers().GetMask("Tree"), hit));
   EXPECT_FALSE(
       Physics::Raycast({{0.0f, 50.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}, 100.0f, LayerMask::kAll, hit));
 }
@@ -178,27 +178,6 @@ TEST_F(QueryTest, QueriesWithoutAPhysicsWorldFindNothing) {
   RaycastHit hit;
   EXPECT_FALSE(
       Physics::Raycast({{0.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}}, 10.0f, LayerMask::kAll, hit));
-}
-
-TEST(LayerMaskTest, NamesAndMasks) {
-  EXPECT_EQ(LayerMask::NameToLayer("Tree"), 7);
-  EXPECT_EQ(LayerMask::NameToLayer("Character"), 3);
-  EXPECT_EQ(LayerMask::NameToLayer("Nothing"), -1);
-  EXPECT_EQ(LayerMask::NameToLayer(""), -1);
-  EXPECT_EQ(LayerMask::GetMask("Wood"), 64);
-  EXPECT_EQ(LayerMask::GetMask("Character", "Target"), 1032);
-  EXPECT_EQ(LayerMask::GetMask("Tree", "Nothing"), 128);
-  EXPECT_EQ(LayerMask::LayerToName(8), "Tower");
-  EXPECT_EQ(LayerMask::LayerToName(40), "");
-
-  Layers::SetName(12, "Gate");
-  Layers::SetName(7, "Forest");
-  EXPECT_EQ(LayerMask::NameToLayer("Gate"), 12);
-  EXPECT_EQ(LayerMask::NameToLayer("Tree"), -1);
-  EXPECT_EQ(LayerMask::GetMask("Forest"), 128);
-  Layers::Reset();
-  EXPECT_EQ(LayerMask::NameToLayer("Tree"), 7);
-  EXPECT_EQ(LayerMask::NameToLayer("Gate"), -1);
 }
 
 }  // namespace

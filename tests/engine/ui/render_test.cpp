@@ -68,8 +68,7 @@ Window* TestWindow(std::string& error) {
 
 // Every generated picture has ink, and not everywhere (a shape drawn inside out would fill it).
 TEST(UIPicturesTest, GeneratedPicturesAreDrawn) {
-  for (const char* name : {"white", "panel", "button", "input", "soft_shadow", "circle", "coin",
-                           "sight", "sound_on", "sound_off", "vibration_on", "vibration_off"}) {
+  for (const char* name : {"white", "panel", "button", "input", "soft_shadow", "circle"}) {
     const Sprite* found = SpriteLibrary::Find(name);
     ASSERT_NE(found, nullptr) << name;
     const Sprite& s = *found;

@@ -6,22 +6,21 @@
 
 #include "engine/core/game_object.h"
 #include "engine/data/scene_loader.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/economy/player_wood_ctrl.h"
 #include "game/economy/wood_ctrl.h"
 #include "game/framework/game_state_manager.h"
-#include "support/scene_fixture.h"
+#include "support/game_scene_fixture.h"
 
 namespace sw::test {
 
 // A flat arena with the state manager, the match camera and the in-game screen; characters come
 // from the shipped templates and stand under "Level", as they do under a level's root.
-class CharacterTest : public SceneTest {
+class CharacterTest : public GameSceneTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
+    GameSceneTest::SetUp();
     std::string error;
     ASSERT_TRUE(LoadScene(*scene, SW_TEST_DIR "/game/characters/fixtures/arena.json", &error))
         << error;
@@ -58,7 +57,7 @@ class CharacterTest : public SceneTest {
     const int before = stack->WoodNum();
     for (int i = 0; i < count; ++i) {
       GameObject* piece = scene->CreateGameObject("Wood", level);
-      piece->layer = sw::LayerMask::NameToLayer(WoodCtrl::kPickLayerName);
+      piece->layer = scene->layers().NameToLayer(WoodCtrl::kPickLayerName);
       piece->transform().SetPosition(stack->transform().position());
       piece->AddComponent<MeshRenderer>()->mesh = Primitive::Box;
       piece->AddComponent<SphereCollider>()->isTrigger = true;

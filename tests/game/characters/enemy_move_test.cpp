@@ -17,7 +17,6 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/collision.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/material.h"
@@ -38,8 +37,8 @@
 #include "game/framework/ui_manager_base.h"
 #include "game/ui/game_panel.h"
 #include "game/ui/pos_change.h"
+#include "support/game_scene_fixture.h"
 #include "support/main_scene_fixture.h"
-#include "support/scene_fixture.h"
 
 namespace {
 
@@ -47,10 +46,10 @@ namespace fs = std::filesystem;
 
 // A level in code: ground, a tower list of four towers far ahead, and whatever rivals, trees and
 // other characters a case needs. Rivals face +z and walk at 5 units a second.
-class EnemyMoveTest : public sw::test::SceneTest {
+class EnemyMoveTest : public sw::test::GameSceneTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
+    GameSceneTest::SetUp();
     // A parameterised test's name holds a slash.
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '-');
@@ -86,14 +85,14 @@ class EnemyMoveTest : public sw::test::SceneTest {
   }
   void TearDown() override {
     sw::Trace::Close();
-    SceneTest::TearDown();
+    GameSceneTest::TearDown();
     fs::remove(tracePath);
   }
 
   TowerCtrl* MakeTower(const sw::Vec3& at) {
     sw::GameObject* tower = scene->CreateGameObject("Tower", towerManagerObject);
     tower->tag = "Tower";
-    tower->layer = sw::LayerMask::NameToLayer("Tower");
+    tower->layer = scene->layers().NameToLayer("Tower");
     tower->transform().SetPosition(at);
     tower->AddComponent<sw::BoxCollider>()->size = {3, 4, 3};
     for (const char* part : {"Base", "Ladder", "Block0", "Block1", "Block2"}) {
@@ -114,7 +113,7 @@ class EnemyMoveTest : public sw::test::SceneTest {
     sw::GameObject* tree = scene->CreateGameObject("Tree", level);
     tree->SetActive(false);
     tree->tag = "Tree";
-    tree->layer = sw::LayerMask::NameToLayer("Tree");
+    tree->layer = scene->layers().NameToLayer("Tree");
     tree->transform().SetPosition(at);
     sw::CapsuleCollider* collider = tree->AddComponent<sw::CapsuleCollider>();
     collider->center = {0, 1.2f, 0};
@@ -137,7 +136,7 @@ class EnemyMoveTest : public sw::test::SceneTest {
     sw::GameObject* body = scene->CreateGameObject(name, level);
     body->SetActive(false);
     body->tag = "Player";
-    body->layer = sw::LayerMask::NameToLayer("Character");
+    body->layer = scene->layers().NameToLayer("Character");
     body->transform().SetPosition(at);
     body->transform().SetEulerAngles({0, yaw, 0});
     sw::CapsuleCollider* capsule = body->AddComponent<sw::CapsuleCollider>();

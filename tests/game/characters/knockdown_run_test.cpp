@@ -22,7 +22,7 @@
 #include "engine/render/window.h"
 #include "game/framework/level_manager_base.h"
 #include "game/ui/pos_change.h"
-#include "support/scene_fixture.h"
+#include "support/game_scene_fixture.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ const std::string kFolder = SW_TEST_DIR "/game/characters/fixtures/knockdown_run
 // trees, picks up the wood, runs through the first gate and into a still character that has
 // gathered more. With STACKWOOD_SHOTS set to a folder (and a display, or SDL's offscreen
 // driver) it also saves a 540x960 picture of each of those moments there, to be looked at.
-class KnockdownRunTest : public sw::test::SceneTest {
+class KnockdownRunTest : public sw::test::GameSceneTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
+    GameSceneTest::SetUp();
     folder = fs::temp_directory_path() / ("stackwood-run-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -66,7 +66,7 @@ class KnockdownRunTest : public sw::test::SceneTest {
   void TearDown() override {
     sw::Trace::Close();
     sw::Prefs::Close();
-    SceneTest::TearDown();
+    GameSceneTest::TearDown();
     fs::remove_all(folder);
   }
 

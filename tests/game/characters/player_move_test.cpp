@@ -7,7 +7,6 @@
 #include "engine/anim/animator.h"
 #include "engine/input/input.h"
 #include "engine/physics/capsule_collider.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/render/camera.h"
 #include "game/characters/camera_ctrl.h"
 #include "game/characters/drag_ctrl.h"
@@ -221,7 +220,7 @@ TEST_P(TreeReachTest, OnlyOwnTreesWithinReachAreCutEverySevenTenths) {
   const Reach reach = GetParam();
   sw::GameObject* tree = scene->CreateGameObject("Tree", level);
   tree->tag = "Tree";
-  tree->layer = sw::LayerMask::NameToLayer("Tree");
+  tree->layer = scene->layers().NameToLayer("Tree");
   tree->transform().SetPosition({reach.distance, 0, 0});
   auto* trunk = tree->AddComponent<sw::CapsuleCollider>();
   trunk->radius = 0.45f;

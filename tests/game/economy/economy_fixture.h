@@ -8,7 +8,6 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/physics/box_collider.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
@@ -18,20 +17,20 @@
 #include "game/economy/wood_pool.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
-#include "support/scene_fixture.h"
+#include "support/game_scene_fixture.h"
 
 namespace economy_test {
 
 // A scene with what the wood economy needs around it: the state manager, the match controller
 // with its five colours, a ground, the wood pool with a plank template, and a level object that
 // holds the trees and the characters.
-class EconomyTest : public sw::test::SceneTest {
+class EconomyTest : public sw::test::GameSceneTest {
  protected:
   static constexpr float kHigh = 0.25f;
   static constexpr float kWidth = 0.5f;
 
   void SetUp() override {
-    SceneTest::SetUp();
+    GameSceneTest::SetUp();
     sw::Random::InitState(11);
     scene->CreateGameObject("GameStateManager")->AddComponent<GameStateManager>();
 
@@ -109,7 +108,7 @@ class EconomyTest : public sw::test::SceneTest {
   WoodCtrl* LooseWood(int owner, const sw::Vec3& at) {
     WoodCtrl* wood = pool->GetWood(level->transform(), at, sw::Vec3(0.0f));
     wood->SetWood(owner);
-    wood->gameObject().layer = sw::LayerMask::NameToLayer(WoodCtrl::kPickLayerName);
+    wood->gameObject().layer = scene->layers().NameToLayer(WoodCtrl::kPickLayerName);
     return wood;
   }
 

@@ -4,7 +4,6 @@
 #include "economy_fixture.h"
 
 #include "engine/core/action.h"
-#include "engine/physics/layer_mask.h"
 
 namespace economy_test {
 namespace {
@@ -157,9 +156,9 @@ TEST_F(StackTest, AGateMultipliesTheStackAtOnceAndDoesNothingToAnEmptyOne) {
   stack->ToFall();
   stack->transform().parent()->SetPosition({20, 0, 0});
   RunFor(1.0f);
-  EXPECT_EQ(made->gameObject().layer, sw::LayerMask::NameToLayer(WoodCtrl::kIdleLayerName));
+  EXPECT_EQ(made->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kIdleLayerName));
   RunFor(1.1f);
-  EXPECT_EQ(made->gameObject().layer, sw::LayerMask::NameToLayer(WoodCtrl::kPickLayerName));
+  EXPECT_EQ(made->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kPickLayerName));
 }
 
 TEST_F(StackTest, ARivalsStackCallsForItsTowerFromTheTenthPieceOn) {

@@ -15,7 +15,6 @@
 #include "engine/anim/animator.h"
 #include "engine/core/trace.h"
 #include "engine/data/scene_loader.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/physics/sphere_collider.h"
 #include "game/characters/animator_ctrl.h"
 #include "game/characters/enemy_move.h"
@@ -113,7 +112,7 @@ class TowerTest : public EconomyTest {
   PlayerWoodCtrl* Carrier(int owner, bool rival = false, TowerCtrl* target = nullptr) {
     PlayerWoodCtrl* stack = MakeCarrier(owner, kAway);
     sw::GameObject& character = *stack->gameObject().parent();
-    character.layer = sw::LayerMask::NameToLayer("Character");
+    character.layer = scene->layers().NameToLayer("Character");
     character.AddComponent<sw::SphereCollider>()->radius = 0.4f;
     if (rival) {
       character.AddComponent<sw::Rigidbody>()->isKinematic = true;
@@ -460,7 +459,7 @@ TEST_F(TowerTest, OnlyTheLeadingRivalComesForThePlayersTowerWhileThePlayerLeadsB
   EXPECT_EQ(redMove.TargetTower(), &Tower(0));
   EXPECT_EQ(Events("claim").back(), (nlohmann::json{{"id", 2}, {"tower", 0}}));
   // And green, now leading, is not far enough behind either.
-  EXPECT_EQ(towerManager->ContestFor(greenMove), nullptr);
+  EXPECT_EQ(towerManager->ContestFor(greenMove.id), nullptr);
 }
 
 TEST_F(TowerTest, EndingTheMatchAfterTheLevelWentCallsNoTower) {

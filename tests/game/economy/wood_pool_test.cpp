@@ -2,7 +2,6 @@
 
 #include "economy_fixture.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/layer_mask.h"
 
 namespace economy_test {
 namespace {
@@ -36,11 +35,11 @@ TEST_F(WoodPoolTest, HandsBackThePieceTakenBackLastAndMakesItPickableHalfASecond
   EXPECT_TRUE(again->gameObject().activeSelf());
   ExpectFree(*again, Colour(0));
   EXPECT_EQ(again->selfMaterial, Colour(3)) << "cleaning keeps the last owner's colour";
-  EXPECT_EQ(again->gameObject().layer, sw::LayerMask::NameToLayer(WoodCtrl::kIdleLayerName));
+  EXPECT_EQ(again->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kIdleLayerName));
   RunFor(0.45f);
-  EXPECT_EQ(again->gameObject().layer, sw::LayerMask::NameToLayer(WoodCtrl::kIdleLayerName));
+  EXPECT_EQ(again->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kIdleLayerName));
   RunFor(0.1f);
-  EXPECT_EQ(again->gameObject().layer, sw::LayerMask::NameToLayer(WoodCtrl::kPickLayerName));
+  EXPECT_EQ(again->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kPickLayerName));
   EXPECT_EQ(scene->FindObjectsOfType<WoodCtrl>(true).size(), 2u) << "nothing made while idle";
 }
 
@@ -57,9 +56,9 @@ TEST_F(WoodPoolTest, AFilledPoolMakesPiecesOnlyOnceItIsEmpty) {
   pool->GetWood();
   pool->GetWood();
   EXPECT_EQ(pool->Pieces().size(), 3u) << "nothing made while the pool held pieces";
-  EXPECT_EQ(taken->gameObject().layer, sw::LayerMask::NameToLayer(WoodCtrl::kIdleLayerName));
+  EXPECT_EQ(taken->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kIdleLayerName));
   RunFor(0.55f);
-  EXPECT_EQ(taken->gameObject().layer, sw::LayerMask::NameToLayer(WoodCtrl::kPickLayerName))
+  EXPECT_EQ(taken->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kPickLayerName))
       << "as a piece made in play";
   pool->GetWood();
   EXPECT_EQ(pool->Pieces().size(), 4u) << "empty: one more is made";
@@ -82,14 +81,14 @@ TEST_F(WoodPoolTest, ALayerSwitchPendingWhenThePieceWentBackNeverLands) {
   RunFor(0.3f);
   pool->RecycleWood(*wood);
   RunFor(1.0f);
-  EXPECT_EQ(wood->gameObject().layer, sw::LayerMask::NameToLayer(WoodCtrl::kIdleLayerName))
+  EXPECT_EQ(wood->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kIdleLayerName))
       << "in the pool";
   ASSERT_EQ(pool->GetWood(), wood);
   RunFor(0.3f);
-  EXPECT_EQ(wood->gameObject().layer, sw::LayerMask::NameToLayer(WoodCtrl::kIdleLayerName))
+  EXPECT_EQ(wood->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kIdleLayerName))
       << "a new wait of its own";
   RunFor(0.25f);
-  EXPECT_EQ(wood->gameObject().layer, sw::LayerMask::NameToLayer(WoodCtrl::kPickLayerName));
+  EXPECT_EQ(wood->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kPickLayerName));
 }
 
 TEST_F(WoodPoolTest, ADroppedPieceIsFreeAtOnceAndPickableTwoSecondsLater) {
@@ -110,12 +109,12 @@ TEST_F(WoodPoolTest, ADroppedPieceIsFreeAtOnceAndPickableTwoSecondsLater) {
   EXPECT_EQ(wood->selfMaterial, Colour(2));
   EXPECT_EQ(wood->gameObject().parent(), ground);
   EXPECT_EQ(wood->transform().position(), before) << "dropped where it was";
-  EXPECT_EQ(wood->gameObject().layer, sw::LayerMask::NameToLayer(WoodCtrl::kIdleLayerName));
+  EXPECT_EQ(wood->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kIdleLayerName));
   RunFor(1.9f);
-  EXPECT_EQ(wood->gameObject().layer, sw::LayerMask::NameToLayer(WoodCtrl::kIdleLayerName));
+  EXPECT_EQ(wood->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kIdleLayerName));
   EXPECT_LT(wood->transform().position().y, before.y) << "it falls";
   RunFor(0.15f);
-  EXPECT_EQ(wood->gameObject().layer, sw::LayerMask::NameToLayer(WoodCtrl::kPickLayerName));
+  EXPECT_EQ(wood->gameObject().layer, scene->layers().NameToLayer(WoodCtrl::kPickLayerName));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
 #include "game/ui/game_panel.h"
-#include "support/scene_fixture.h"
+#include "support/game_scene_fixture.h"
 
 namespace {
 
@@ -61,10 +61,10 @@ constexpr const char* kFinaleScene = R"({
  ]
 })";
 
-class FinaleTest : public sw::test::SceneTest {
+class FinaleTest : public sw::test::GameSceneTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
+    GameSceneTest::SetUp();
     folder = fs::temp_directory_path() / ("stackwood-finale-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -80,7 +80,7 @@ class FinaleTest : public sw::test::SceneTest {
   void TearDown() override {
     sw::Trace::Close();
     sw::Prefs::Close();
-    SceneTest::TearDown();
+    GameSceneTest::TearDown();
     fs::remove_all(folder);
   }
 

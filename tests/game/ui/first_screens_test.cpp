@@ -27,16 +27,16 @@
 #include "game/framework/ui_manager_base.h"
 #include "game/ui/pos_change.h"
 #include "game/ui/start_panel.h"
-#include "support/scene_fixture.h"
+#include "support/game_scene_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class FirstScreensTest : public sw::test::SceneTest {
+class FirstScreensTest : public sw::test::GameSceneTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
+    GameSceneTest::SetUp();
     folder =
         fs::temp_directory_path() / ("stackwood-screens-" + std::to_string(::getpid()) + "-" +
                                      testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -47,7 +47,7 @@ class FirstScreensTest : public sw::test::SceneTest {
   void TearDown() override {
     sw::Trace::Close();
     sw::Prefs::Close();
-    SceneTest::TearDown();
+    GameSceneTest::TearDown();
     fs::remove_all(folder);
   }
   // The main scene over a settings file holding `settings`.
@@ -107,6 +107,7 @@ TEST_F(FirstScreensTest, AStoredNameReachesTheLabelEvenWhenItIsEmpty) {
     sw::Prefs::Close();
     scene = std::make_unique<sw::Scene>();
     scene->SetRenderEnabled(false);
+    PrepareScene(*scene);
   }
 }
 

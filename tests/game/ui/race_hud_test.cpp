@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/physics/layer_mask.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -54,7 +53,7 @@ TEST_F(RaceHudTest, TheCarriedCountAndEachTowersFillShowInTheOwnersColour) {
         level->transform(), player->transform().position() + sw::Vec3(0.8f, 0.4f, 0.0f),
         sw::Vec3(0.0f));
     wood->SetWood(1);
-    wood->gameObject().layer = sw::LayerMask::NameToLayer(WoodCtrl::kPickLayerName);
+    wood->gameObject().layer = scene->layers().NameToLayer(WoodCtrl::kPickLayerName);
     RunFor(0.3f);
   }
   ASSERT_EQ(stack->WoodNum(), 8);

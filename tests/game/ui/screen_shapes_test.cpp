@@ -25,7 +25,7 @@
 #include "game/ui/match_hints.h"
 #include "game/ui/pos_change.h"
 #include "game/ui/race_hud.h"
-#include "support/scene_fixture.h"
+#include "support/game_scene_fixture.h"
 
 namespace {
 
@@ -108,10 +108,11 @@ struct Element {
 // added under the canvas later are checked the same way. A label may lie wholly on a plate drawn
 // before it; the name labels that follow the characters are placed by the game, not by the layout,
 // and are left out; so are backdrops over the whole screen and faint tints.
-class ScreenShapesTest : public sw::test::SceneTest, public ::testing::WithParamInterface<Shape> {
+class ScreenShapesTest : public sw::test::GameSceneTest,
+                         public ::testing::WithParamInterface<Shape> {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
+    GameSceneTest::SetUp();
     sw::Screen::SetSize(GetParam().width, GetParam().height);
     folder = fs::temp_directory_path() / ("stackwood-shapes-" + std::to_string(::getpid()));
     fs::remove_all(folder);
@@ -125,7 +126,7 @@ class ScreenShapesTest : public sw::test::SceneTest, public ::testing::WithParam
   }
   void TearDown() override {
     sw::Prefs::Close();
-    SceneTest::TearDown();
+    GameSceneTest::TearDown();
     sw::Screen::SetSize(540, 960);
     fs::remove_all(folder);
   }

@@ -1,4 +1,4 @@
-#include "engine/audio/builtin_clips.h"
+#include "game/audio/game_sounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,10 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/synth.h"
 
-namespace sw {
 namespace {
+
+using sw::AudioClip;
+using sw::Synth;
 
 constexpr float kTwoPi = Synth::kTwoPi;
 // Loudest sample of every clip: -1 dBFS, so the mixer has headroom when sounds overlap.
@@ -326,24 +328,8 @@ const Builtin kBuiltins[] = {
 
 }  // namespace
 
-const std::vector<std::string>& BuiltinClips::Names() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> all;
-    for (const Builtin& b : kBuiltins) {
-      all.emplace_back(b.name);
-    }
-    return all;
-  }();
-  return names;
-}
-
-std::shared_ptr<AudioClip> BuiltinClips::Make(std::string_view name) {
+void RegisterGameSounds(sw::AudioClips& clips) {
   for (const Builtin& b : kBuiltins) {
-    if (name == b.name) {
-      return b.make();
-    }
+    clips.Register(b.name, b.make);
   }
-  return nullptr;
 }
-
-}  // namespace sw

@@ -5,16 +5,8 @@
 namespace sw {
 namespace {
 
-struct State {
-  bool held = false;
-  bool down = false;
-  bool up = false;
-  bool moved = false;
-  Vec2 position{0.0f};
-  std::vector<std::string> keys;
-  std::vector<std::string> heldKeys;
-  Vec2 leftStick{0.0f};
-  std::string text;
+// What the sources fed, and whether a text field takes typing (the game's, not a source's).
+struct State : Input::Fed {
   bool textInput = false;
 };
 
@@ -138,21 +130,11 @@ void Input::Reset() {
 }
 
 Input::Fed Input::Snapshot() {
-  const State& s = S();
-  return {s.held, s.down, s.up, s.moved, s.position, s.keys, s.heldKeys, s.leftStick, s.text};
+  return S();
 }
 
 void Input::Restore(const Fed& fed) {
-  State& s = S();
-  s.held = fed.held;
-  s.down = fed.down;
-  s.up = fed.up;
-  s.moved = fed.moved;
-  s.position = fed.position;
-  s.keys = fed.keys;
-  s.heldKeys = fed.heldKeys;
-  s.leftStick = fed.leftStick;
-  s.text = fed.text;
+  static_cast<Fed&>(S()) = fed;
 }
 
 }  // namespace sw

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/data_folder_fixture.h"
+
 namespace sw::test {
 namespace {
 
@@ -21,20 +23,9 @@ namespace fs = std::filesystem;
 
 const std::string kFixtures = std::string(SW_TEST_DIR) + "/engine/data/fixtures";
 
-class CheckDataTest : public ::testing::Test {
+class CheckDataTest : public DataFolderTest {
  protected:
-  void SetUp() override {
-    previousFolder = DataFolder();
-    folder = fs::temp_directory_path() /
-             ("stackwood-check-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  void TearDown() override {
-    SetDataFolder(previousFolder);
-    fs::remove_all(folder);
-  }
+  CheckDataTest() : DataFolderTest("stackwood-check-") {}
   void Write(const std::string& path, const std::string& text) {
     fs::create_directories((folder / path).parent_path());
     std::ofstream(folder / path) << text;
@@ -48,9 +39,6 @@ class CheckDataTest : public ::testing::Test {
     err = testing::internal::GetCapturedStderr();
     return result;
   }
-
-  std::string previousFolder;
-  fs::path folder;
 };
 
 TEST_F(CheckDataTest, EveryKindOfFileIsReadThroughTheCheckedReader) {

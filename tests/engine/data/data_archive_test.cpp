@@ -18,26 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "support/data_folder_fixture.h"
+
 namespace sw::test {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 
-class DataArchiveTest : public ::testing::Test {
+class DataArchiveTest : public DataFolderTest {
  protected:
-  void SetUp() override {
-    previousFolder = DataFolder();
-    folder = fs::temp_directory_path() /
-             ("stackwood-archive-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  void TearDown() override {
-    SetDataFolder(previousFolder);
-    fs::remove_all(folder);
-  }
+  DataArchiveTest() : DataFolderTest("stackwood-archive-") {}
   void Write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
@@ -60,9 +51,6 @@ class DataArchiveTest : public ::testing::Test {
     EXPECT_TRUE(WriteDataArchive((folder / "tree").string(), archive, &error)) << error;
     return archive;
   }
-
-  std::string previousFolder;
-  fs::path folder;
 };
 
 TEST_F(DataArchiveTest, APackedTreeReadsBackThroughTheFileLayerAndListsFromItsManifest) {

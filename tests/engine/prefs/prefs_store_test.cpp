@@ -20,6 +20,7 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/prefs/prefs.h"
+#include "support/prefs_folder.h"
 
 namespace sw {
 namespace {
@@ -27,35 +28,17 @@ namespace {
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 
-class PrefsStoreTest : public ::testing::Test {
+class PrefsStoreTest : public PrefsFolderTest {
  protected:
+  PrefsStoreTest() : PrefsFolderTest("stackwood-store-") {}
   void SetUp() override {
-    folder = fs::temp_directory_path() /
-             ("stackwood-store-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    PrefsFolderTest::SetUp();
     Prefs::ExpectInt("coinNum", 0, INT_MAX);
     Prefs::ExpectString("player");
-    _previousSink =
-        Log::SetSink([this](Log::Level, std::string_view line) { log.emplace_back(line); });
-  }
-  void TearDown() override {
-    Log::SetSink(_previousSink);
-    Trace::Close();
-    Prefs::Close();
-    fs::remove_all(folder);
-  }
-  static std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
   static nlohmann::json ReadJson(const fs::path& path) {
     return nlohmann::json::parse(ReadAll(path), nullptr, false);
   }
-  fs::path settings() const { return folder / "settings.json"; }
   std::vector<std::string> TraceEvents(const fs::path& path) {
     Trace::Close();
     std::vector<std::string> events;
@@ -65,12 +48,6 @@ class PrefsStoreTest : public ::testing::Test {
     }
     return events;
   }
-
-  fs::path folder;
-  std::vector<std::string> log;
-
- private:
-  Log::Sink _previousSink;
 };
 
 TEST_F(PrefsStoreTest, OneProcessOwnsADataFolderAtATime) {
@@ -254,41 +231,24 @@ TEST_F(PrefsStoreTest, BackgroundWritesAreOnePerFrameAndFlushedOnRequest) {
 TEST_F(PrefsStoreTest, AKillDuringBackgroundWritesLeavesTheLastCompleteFile) {
   for (int round = 0; round < 3; ++round) {
     fs::remove_all(folder);
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(pipeFds[0]);
-      PrefsStore store(PrefsStore::Writes::kInBackground);
-      if (!store.Open(folder.string(), nullptr)) {
-        ::_exit(3);
-      }
-      for (int i = 1;; ++i) {
-        store.Set({{"player", std::string(static_cast<size_t>(i % 300), 'x')}, {"counter", i}});
-        store.EndFrame();
-        if (i % 7 == 0) {
-          store.Flush();
-          if (::write(pipeFds[1], &i, sizeof i) != sizeof i) {
-            ::_exit(4);
+    const KilledWriter writer = KillWhileWriting(
+        [this](const std::function<void(int)>& report) {
+          PrefsStore store(PrefsStore::Writes::kInBackground);
+          if (!store.Open(folder.string(), nullptr)) {
+            return;
           }
-        }
-      }
-    }
-    ::close(pipeFds[1]);
-    int last = 0;
-    int value = 0;
-    while (last < 20 + round * 15 && ::read(pipeFds[0], &value, sizeof value) == sizeof value) {
-      last = value;
-    }
-    ::kill(child, SIGKILL);
-    while (::read(pipeFds[0], &value, sizeof value) == sizeof value) {
-      last = value;
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+          for (int i = 1;; ++i) {
+            store.Set({{"player", std::string(static_cast<size_t>(i % 300), 'x')}, {"counter", i}});
+            store.EndFrame();
+            if (i % 7 == 0) {
+              store.Flush();
+              report(i);
+            }
+          }
+        },
+        20 + round * 15);
+    ASSERT_TRUE(writer.killed);
+    const int last = writer.lastReported;
 
     const nlohmann::json j = ReadJson(settings());
     ASSERT_FALSE(j.is_discarded()) << "torn settings file";

@@ -13,6 +13,7 @@
 
 #include "engine/core/log.h"
 #include "engine/prefs/prefs.h"
+#include "support/prefs_folder.h"
 
 namespace sw {
 namespace {
@@ -82,39 +83,22 @@ TEST_F(PrefsTest, AnUnreadableFileIsKeptAsideAndPlayGoesOnWithDefaults) {
 TEST_F(PrefsTest, AKillInTheMiddleOfABurstOfWritesLosesNoCompletedWrite) {
   for (int round = 0; round < 3; ++round) {
     fs::remove_all(folder);
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(pipeFds[0]);
-      if (!Prefs::Open(folder.string(), nullptr)) {
-        ::_exit(3);
-      }
-      for (int i = 1;; ++i) {
-        Prefs::SetString("player", std::string(static_cast<size_t>(i % 300), 'x'));
-        Prefs::SetInt("counter", i);
-        // Reported only once the write has returned.
-        if (::write(pipeFds[1], &i, sizeof i) != sizeof i) {
-          ::_exit(4);
-        }
-      }
-    }
-    ::close(pipeFds[1]);
-    int last = 0;
-    int value = 0;
     // Let the burst run for a while, then kill it mid-write.
-    while (last < 20 + round * 15 && ::read(pipeFds[0], &value, sizeof value) == sizeof value) {
-      last = value;
-    }
-    ::kill(child, SIGKILL);
-    while (::read(pipeFds[0], &value, sizeof value) == sizeof value) {
-      last = value;
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    const KilledWriter writer = KillWhileWriting(
+        [this](const std::function<void(int)>& report) {
+          if (!Prefs::Open(folder.string(), nullptr)) {
+            return;
+          }
+          for (int i = 1;; ++i) {
+            Prefs::SetString("player", std::string(static_cast<size_t>(i % 300), 'x'));
+            Prefs::SetInt("counter", i);
+            // Reported only once the write has returned.
+            report(i);
+          }
+        },
+        20 + round * 15);
+    ASSERT_TRUE(writer.killed);
+    const int last = writer.lastReported;
 
     const nlohmann::json j =
         nlohmann::json::parse(ReadAll(folder / "settings.json"), nullptr, false);

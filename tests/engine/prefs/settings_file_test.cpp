@@ -18,6 +18,7 @@
 
 #include "engine/core/log.h"
 #include "engine/prefs/prefs.h"
+#include "support/prefs_folder.h"
 
 namespace sw {
 namespace {
@@ -25,38 +26,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 
-class SettingsFileTest : public ::testing::Test {
+class SettingsFileTest : public PrefsFolderTest {
  protected:
+  SettingsFileTest() : PrefsFolderTest("stackwood-settings-") {}
   void SetUp() override {
-    folder = fs::temp_directory_path() /
-             ("stackwood-settings-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    PrefsFolderTest::SetUp();
     Prefs::ExpectInt("savedLevelNum", 1, INT_MAX);
     Prefs::ExpectInt("coinNum", 0, INT_MAX);
     Prefs::ExpectString("player");
-    _previousSink =
-        Log::SetSink([this](Log::Level, std::string_view line) { log.emplace_back(line); });
   }
-  void TearDown() override {
-    Log::SetSink(_previousSink);
-    Prefs::Close();
-    fs::remove_all(folder);
-  }
-  static std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  fs::path settings() const { return folder / "settings.json"; }
-
-  fs::path folder;
-  std::vector<std::string> log;
-
- private:
-  Log::Sink _previousSink;
 };
 
 // A huge file, a link to an endless device and a FIFO are not read (nor waited on): each is kept

@@ -14,6 +14,7 @@
 #include "engine/prefs/prefs.h"
 #include "game/framework/tag_ids.h"
 #include "game/game_app.h"
+#include "support/run_game.h"
 
 namespace {
 
@@ -37,18 +38,10 @@ class LevelFolderTest : public ::testing::Test {
   }
   // A headless run of the game over the level folder `levels`; its stderr in `err`.
   int Play(const fs::path& levels, std::vector<std::string> more, std::string& err) {
-    std::vector<std::string> args = {"stackwood",   "--headless",
-                                     "--data-dir",  (folder / "data").string(),
+    std::vector<std::string> args = {"--headless", "--data-dir", (folder / "data").string(),
                                      "--level-dir", levels.string()};
     args.insert(args.end(), more.begin(), more.end());
-    std::vector<const char*> argv;
-    for (const auto& a : args) {
-      argv.push_back(a.c_str());
-    }
-    testing::internal::CaptureStderr();
-    const int code = sw::RunApp(static_cast<int>(argv.size()), argv.data(), GameAppHooks());
-    err = testing::internal::GetCapturedStderr();
-    return code;
+    return sw::RunGameInProcess(args, err);
   }
 
   fs::path folder;

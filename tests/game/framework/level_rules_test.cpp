@@ -20,6 +20,7 @@
 #include "engine/data/scene_loader.h"
 #include "game/framework/level_rules.h"
 #include "game/game_app.h"
+#include "support/run_game.h"
 
 namespace {
 
@@ -153,16 +154,8 @@ class LevelRulesTest : public ::testing::Test {
   }
   // A headless run of the game itself, with the window's part left out.
   int Play(std::vector<std::string> args, std::string& err) {
-    args.insert(args.begin(),
-                {"stackwood", "--headless", "--data-dir", (folder / "data").string()});
-    std::vector<const char*> argv;
-    for (const auto& a : args) {
-      argv.push_back(a.c_str());
-    }
-    testing::internal::CaptureStderr();
-    const int code = sw::RunApp(static_cast<int>(argv.size()), argv.data(), GameAppHooks());
-    err = testing::internal::GetCapturedStderr();
-    return code;
+    args.insert(args.begin(), {"--headless", "--data-dir", (folder / "data").string()});
+    return sw::RunGameInProcess(args, err);
   }
 
   fs::path folder;

@@ -28,17 +28,6 @@ bool GameObject::activeInHierarchy() const {
   return top->_inScene;
 }
 
-GameObject* GameObject::parent() const {
-  return _transform._parent != nullptr ? &_transform._parent->gameObject() : nullptr;
-}
-
-GameObject* GameObject::GetChild(int index) const {
-  if (index < 0 || index >= childCount()) {
-    return nullptr;
-  }
-  return _children[static_cast<size_t>(index)].get();
-}
-
 GameObject* GameObject::Find(std::string_view path) const {
   Transform* t = _transform.Find(path);
   return t != nullptr ? &t->gameObject() : nullptr;

@@ -49,6 +49,14 @@ class GameObject : public Object {
   Component* AddComponent(std::unique_ptr<Component> component);
   template <class T>
   T* GetComponent() const {
+    if constexpr (std::is_final_v<T>) {
+      // The exact type's type_info first: no string comparison for the components it passes over.
+      for (const auto& c : _components) {
+        if (&typeid(*c) == &typeid(T)) {
+          return static_cast<T*>(c.get());
+        }
+      }
+    }
     for (const auto& c : _components) {
       if (T* t = ComponentAs<T>(*c)) {
         return t;
@@ -89,9 +97,14 @@ class GameObject : public Object {
   const std::vector<std::unique_ptr<Component>>& components() const { return _components; }
 
   // Hierarchy.
-  GameObject* parent() const;
+  GameObject* parent() const {
+    return _transform._parent != nullptr ? &_transform._parent->gameObject() : nullptr;
+  }
   int childCount() const { return static_cast<int>(_children.size()); }
-  GameObject* GetChild(int index) const;
+  GameObject* GetChild(int index) const {
+    return index >= 0 && index < childCount() ? _children[static_cast<size_t>(index)].get()
+                                              : nullptr;
+  }
   // Makes room for this many children, so that objects moved under this one later (the pieces
   // of a stack) allocate nothing.
   void ReserveChildren(size_t count);

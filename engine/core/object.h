@@ -23,12 +23,36 @@ class Object {
   virtual ~Object();
 
   Handle GetHandle() const { return _handle; }
-  // The live object behind a handle, or nullptr once it is gone.
-  static Object* Resolve(Handle handle);
+  // The live object behind a handle, or nullptr once it is gone. Inline: every Ref read is one.
+  static Object* Resolve(Handle handle) {
+    const std::vector<Slot>& slots = Handles().slots;
+    if (handle.index >= slots.size()) {
+      return nullptr;
+    }
+    // Slot 0 never holds an object, so a default handle reads as empty.
+    const Slot& slot = slots[handle.index];
+    return slot.generation == handle.generation ? slot.object : nullptr;
+  }
   // Number of live objects in the process; tests use it to see that nothing leaked.
-  static size_t LiveCount();
+  static size_t LiveCount() { return Handles().live; }
 
  private:
+  struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+  };
+  // The table is only touched from the main thread.
+  struct HandleTable {
+    std::vector<Slot> slots{Slot{}};  // slot 0 stays empty: a default handle never resolves
+    std::vector<uint32_t> freeSlots;
+    size_t live = 0;
+  };
+  static HandleTable& Handles() {
+    static HandleTable table;
+    return table;
+  }
+  static Handle Allocate(Object* object);
+
   Handle _handle;
 };
 

@@ -122,6 +122,14 @@ class Scene {
   }
   template <class T>
   T* FindSystem() const {
+    // One type has one type_info in a program, so its name's address finds it without comparing
+    // strings; the names themselves are compared only when that finds nothing.
+    const char* name = typeid(T).name();
+    for (const auto& entry : _systems) {
+      if (entry.type.name() == name) {
+        return static_cast<T*>(entry.system.get());
+      }
+    }
     for (const auto& entry : _systems) {
       if (entry.type == typeid(T)) {
         return static_cast<T*>(entry.system.get());

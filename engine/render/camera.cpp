@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -29,15 +30,39 @@ const bool kRegistered = [] {
   return true;
 }();
 
+// Bit for bit, so that -0 and NaN count as changes too: a kept matrix is then exactly the one a
+// fresh computation would give.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 }  // namespace
 
 Mat4 Camera::viewMatrix() const {
   const Transform& t = transform();
-  const Mat4 pose = glm::translate(Mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
-  return glm::inverse(pose);
+  const ViewKey key{t.position(), t.rotation()};
+  if (!_viewKnown || !SameBits(key.position, _viewKey.position) ||
+      !SameBits(key.rotation, _viewKey.rotation)) {
+    const Mat4 pose = glm::translate(Mat4(1.0f), key.position) * glm::mat4_cast(key.rotation);
+    _view = glm::inverse(pose);
+    _viewKey = key;
+    _viewKnown = true;
+  }
+  return _view;
 }
 
 Mat4 Camera::projectionMatrix() const {
+  const ProjectionKey key{fieldOfView,  fovAxis,         referenceAspect, nearClipPlane,
+                          farClipPlane, Screen::width(), Screen::height()};
+  if (_projectionKnown && SameBits(key.fieldOfView, _projectionKey.fieldOfView) &&
+      key.fovAxis == _projectionKey.fovAxis &&
+      SameBits(key.referenceAspect, _projectionKey.referenceAspect) &&
+      SameBits(key.nearClipPlane, _projectionKey.nearClipPlane) &&
+      SameBits(key.farClipPlane, _projectionKey.farClipPlane) &&
+      key.width == _projectionKey.width && key.height == _projectionKey.height) {
+    return _projection;
+  }
   // glm's perspectiveLH_NO, with the tangent taken the same way on every target.
   const float tanHalf = math::Tan(verticalFieldOfView() * math::kDeg2Rad * 0.5f);
   Mat4 m(0.0f);
@@ -46,6 +71,9 @@ Mat4 Camera::projectionMatrix() const {
   m[2][2] = (farClipPlane + nearClipPlane) / (farClipPlane - nearClipPlane);
   m[2][3] = 1.0f;
   m[3][2] = -(2.0f * farClipPlane * nearClipPlane) / (farClipPlane - nearClipPlane);
+  _projection = m;
+  _projectionKey = key;
+  _projectionKnown = true;
   return m;
 }
 

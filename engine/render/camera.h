@@ -61,6 +61,30 @@ class Camera : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  // The matrices as last worked out, with what they were worked out from: a query with the same
+  // pose, fields and screen reuses them (the same numbers a fresh computation gives), so that
+  // labels placed over many scene points a frame build the view once.
+  struct ViewKey {
+    Vec3 position{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  struct ProjectionKey {
+    float fieldOfView = 0.0f;
+    FovAxis fovAxis = FovAxis::Vertical;
+    float referenceAspect = 0.0f;
+    float nearClipPlane = 0.0f;
+    float farClipPlane = 0.0f;
+    int width = 0;
+    int height = 0;
+  };
+  mutable ViewKey _viewKey;
+  mutable Mat4 _view{1.0f};
+  mutable bool _viewKnown = false;
+  mutable ProjectionKey _projectionKey;
+  mutable Mat4 _projection{1.0f};
+  mutable bool _projectionKnown = false;
 };
 
 }  // namespace sw

@@ -20,7 +20,16 @@ const bool kRegistered = [] {
 
 RectTransform* RectTransform::parentRect() const {
   GameObject* parent = gameObject().parent();
-  return parent != nullptr ? parent->GetComponent<RectTransform>() : nullptr;
+  if (parent == nullptr) {
+    return nullptr;
+  }
+  RectTransform* known = _parentRect.Get();
+  if (known != nullptr && &known->gameObject() == parent) {
+    return known;
+  }
+  RectTransform* found = parent->GetComponent<RectTransform>();
+  _parentRect = found;
+  return found;
 }
 
 Vec2 RectTransform::size() const {

@@ -76,6 +76,9 @@ class RectTransform final : public Component {
   // the given pivot and size.
   Vec2 AnchorReference(const Vec2& parentPivot, const Vec2& parentSize) const;
 
+  // The parent's rectangle as last found: still the one while it lives on the parent object
+  // (components are only ever added after it, so it stays the first).
+  mutable Ref<RectTransform> _parentRect;
   bool _applied = false;
   Vec2 _appliedAnchored{0.0f, 0.0f};
   Vec2 _appliedLocal{0.0f, 0.0f};

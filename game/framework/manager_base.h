@@ -16,6 +16,12 @@ class SceneManagers : public sw::SceneSystem {
   using SceneSystem::SceneSystem;
 
   sw::Component* Get(const std::type_info& type) const {
+    // The type_info's address first: the string comparison only when that finds nothing.
+    for (const auto& [key, manager] : _managers) {
+      if (key.name() == type.name()) {
+        return manager.Get();
+      }
+    }
     for (const auto& [key, manager] : _managers) {
       if (key == type) {
         return manager.Get();

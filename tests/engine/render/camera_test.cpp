@@ -59,6 +59,72 @@ TEST_F(CameraTest, ScreenPointsAndRaysInvertTheProjection) {
   EXPECT_NEAR(glm::distance(centre.direction, camera.transform().forward()), 0.0f, 1e-5f);
 }
 
+TEST_F(CameraTest, EveryChangeOfPoseFieldsOrScreenShowsInTheNextQuery) {
+  // Each change, made to a camera that has answered a query before, must give exactly what a
+  // camera set up that way from the start gives.
+  struct Change {
+    const char* what;
+    void (*apply)(Camera&);
+  };
+  const Change changes[] = {
+      {"moved",
+       [](Camera& c) {
+         c.transform().SetPosition({1.0f, 15.0f, -9.0f});
+       }},
+      {"turned",
+       [](Camera& c) {
+         c.transform().LookAt({2.0f, 0.0f, 9.0f});
+       }},
+      {"parent moved",
+       [](Camera& c) {
+         c.transform().parent()->SetPosition({0.5f, -1.0f, 0.25f});
+       }},
+      {"field of view", [](Camera& c) { c.fieldOfView = 40.0f; }},
+      {"fov axis", [](Camera& c) { c.fovAxis = Camera::FovAxis::Horizontal; }},
+      {"reference aspect",
+       [](Camera& c) {
+         c.fovAxis = Camera::FovAxis::Fit;
+         c.referenceAspect = 0.7f;
+       }},
+      {"near plane", [](Camera& c) { c.nearClipPlane = 1.0f; }},
+      {"far plane", [](Camera& c) { c.farClipPlane = 40.0f; }},
+      {"screen", [](Camera&) { Screen::SetSize(1080, 1920 - 200); }},
+  };
+  const Vec3 points[] = {{0.0f, 0.0f, 8.0f}, {-3.0f, 0.5f, 18.0f}, {6.0f, 3.0f, 30.0f}};
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    Screen::SetSize(540, 960);
+    GameObject* rig = scene->CreateGameObject("Rig");
+    Camera& used = MakeCamera("Used", {0.0f, 16.0f, -10.0f}, {0.0f, 0.0f, 8.0f});
+    used.gameObject().SetParent(rig);
+    for (const Vec3& p : points) {
+      used.WorldToScreenPoint(p);
+    }
+    change.apply(used);
+    const Vec3 usedFirst = used.WorldToScreenPoint(points[0]);
+    // A fresh camera with the same settings and pose, asked for the first time.
+    GameObject* freshObject = scene->CreateGameObject("Fresh");
+    freshObject->transform().SetPositionAndRotation(used.transform().position(),
+                                                    used.transform().rotation());
+    Camera& fresh = *freshObject->AddComponent<Camera>();
+    fresh.fieldOfView = used.fieldOfView;
+    fresh.fovAxis = used.fovAxis;
+    fresh.referenceAspect = used.referenceAspect;
+    fresh.nearClipPlane = used.nearClipPlane;
+    fresh.farClipPlane = used.farClipPlane;
+    EXPECT_EQ(usedFirst, fresh.WorldToScreenPoint(points[0]));
+    for (const Vec3& p : points) {
+      EXPECT_EQ(used.WorldToScreenPoint(p), fresh.WorldToScreenPoint(p));
+      EXPECT_EQ(used.WorldToViewportPoint(p), fresh.WorldToViewportPoint(p));
+    }
+    EXPECT_EQ(used.viewMatrix(), fresh.viewMatrix());
+    EXPECT_EQ(used.projectionMatrix(), fresh.projectionMatrix());
+    scene->Destroy(rig);
+    scene->Destroy(freshObject);
+    RunFrames(1);
+  }
+}
+
 TEST_F(CameraTest, MainCameraPrefersTheTaggedOneAndSkipsDisabledOnes) {
   EXPECT_EQ(Camera::main(), nullptr);
   Camera& first = MakeCamera("First", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});

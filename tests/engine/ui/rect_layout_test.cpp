@@ -206,5 +206,40 @@ TEST_F(RectLayoutTest, EverySizeDownADeepChainReachesItsLeaf) {
   }
 }
 
+// A stretched child's size comes from whatever rectangle its parent object has now: after a
+// move to another parent, after its parent's rectangle is gone (a second one then counts), and
+// on a copy, whose parent is the copy's.
+TEST_F(RectLayoutTest, TheParentsRectangleIsTheOneItHasNow) {
+  Canvas* canvas = MakeCanvas();
+  RectTransform* wide = MakeCentered(&canvas->gameObject(), "Wide", {0, 0}, {400, 100});
+  RectTransform* tall = MakeCentered(&canvas->gameObject(), "Tall", {0, 0}, {100, 300});
+  RectTransform* child =
+      MakeElement(&wide->gameObject(), "Child", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20});
+  ExpectNear(child->size(), {380, 80});
+  EXPECT_EQ(child->parentRect(), wide);
+
+  child->gameObject().SetParent(&tall->gameObject(), false);
+  EXPECT_EQ(child->parentRect(), tall);
+  ExpectNear(child->size(), {80, 280});
+
+  GameObject* copy = scene->Instantiate(tall->gameObject(), &canvas->gameObject());
+  RectTransform* copiedChild = copy->GetChild(0)->GetComponent<RectTransform>();
+  copy->GetComponent<RectTransform>()->sizeDelta = {50, 60};
+  EXPECT_EQ(copiedChild->parentRect(), copy->GetComponent<RectTransform>());
+  ExpectNear(copiedChild->size(), {30, 40});
+  ExpectNear(child->size(), {80, 280});
+
+  RectTransform* second = tall->gameObject().AddComponent<RectTransform>();
+  second->sizeDelta = {10, 500};
+  EXPECT_EQ(child->parentRect(), tall);
+  scene->Destroy(tall);
+  Frame();
+  EXPECT_EQ(child->parentRect(), second);
+  ExpectNear(child->size(), {-10, 480});
+
+  child->gameObject().SetParent(nullptr);
+  EXPECT_EQ(child->parentRect(), nullptr);
+}
+
 }  // namespace
 }  // namespace sw::test

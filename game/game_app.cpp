@@ -10,6 +10,7 @@
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
 #include "game/framework/level_rules.h"
+#include "game/game_options.h"
 #include "game/tools/auto_player.h"
 
 #include <algorithm>
@@ -104,12 +105,15 @@ struct AutoPlayerSeat : sw::SceneSystem {
 
 sw::GameHooks GameAppHooks() {
   sw::GameHooks hooks;
+  hooks.options = MakeGameOptionParser();
   hooks.buildScene = [](sw::Scene& scene, const sw::AppOptions& options, std::string* error) {
     // The game's layers, sounds and pictures are known before its data names them.
     RegisterGameContent(scene);
     // The level manager builds its first level as the scene loads: the levels of a folder
     // given on the command line are read first.
-    if (!options.levelDir.empty() && !UseLevelFolder(scene, options.levelDir, error)) {
+    const GameOptions* game = GameOptionsOf(options);
+    if (game != nullptr && !game->levelDir.empty() &&
+        !UseLevelFolder(scene, game->levelDir, error)) {
       return false;
     }
     scene.System<VibratorHandles>();
@@ -140,19 +144,21 @@ sw::GameHooks GameAppHooks() {
   // player and the match count belong to the run's scene: hooks used for several runs start
   // each one afresh.
   hooks.beforeFrame = [](sw::Scene& scene, const sw::AppOptions& options) {
-    if (!options.autoplay) {
+    const GameOptions* game = GameOptionsOf(options);
+    if (game == nullptr || !game->autoplay) {
       return;
     }
     std::unique_ptr<AutoPlayer>& player = scene.System<AutoPlayerSeat>().player;
     if (player == nullptr) {
       player = std::make_unique<AutoPlayer>(options.seed.value_or(0),
-                                            AutoPlayer::SkillNamed(options.autoplaySkill));
+                                            AutoPlayer::SkillNamed(game->autoplaySkill));
     }
     player->Feed(scene);
   };
   hooks.afterFrame = [](sw::Scene& scene, const sw::AppOptions& options) {
-    if (options.matches) {
-      scene.System<MatchCounter>().AfterFrame(*options.matches);
+    const GameOptions* game = GameOptionsOf(options);
+    if (game != nullptr && game->matches) {
+      scene.System<MatchCounter>().AfterFrame(*game->matches);
     }
   };
   return hooks;

@@ -39,6 +39,7 @@ void GameObject::SetActive(bool active) {
   }
   const bool wasActive = activeInHierarchy();
   _activeSelf = active;
+  ++_scene->_structureVersion;
   const bool nowActive = activeInHierarchy();
   if (wasActive != nowActive) {
     PropagateActivation(nowActive);

@@ -5,6 +5,7 @@
 #include "engine/core/scene_system.h"
 #include "engine/math/math.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -146,6 +147,11 @@ class Scene {
     }
   }
 
+  // Grows whenever an object is added, destroyed, moved in the hierarchy or switched on or off,
+  // and whenever a component is added or removed: a system that keeps what a walk of the objects
+  // found walks again only when it has grown.
+  uint64_t structureVersion() const { return _structureVersion; }
+
   // Runs one frame of `unscaledDelta` seconds of real time (clipped to Time::kMaximumDeltaTime).
   void RunFrame(float unscaledDelta);
   // Physics steps run in the last frame; tests use it to check the stepping.
@@ -193,7 +199,10 @@ class Scene {
   std::vector<Component*>& AcquireScratch();
   void ReleaseScratch();
   // Structure changed: the update order must be rebuilt before the next walk.
-  void MarkOrderDirty() { _orderDirty = true; }
+  void MarkOrderDirty() {
+    _orderDirty = true;
+    ++_structureVersion;
+  }
   void RebuildOrder();
   // Whether a component of the tree is in a run order list: a tree without one moves in the
   // hierarchy (a wood piece changing hands) without a rebuild of the lists.
@@ -227,6 +236,7 @@ class Scene {
   std::vector<Component*> _updateOrder;
   std::vector<Component*> _lateUpdateOrder;
   bool _orderDirty = true;
+  uint64_t _structureVersion = 0;
   std::vector<Component*> _pendingStart;
   std::vector<Component*> _startingNow;
   std::vector<int> _orderValues;

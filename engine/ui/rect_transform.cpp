@@ -18,16 +18,9 @@ const bool kRegistered = [] {
 
 }  // namespace
 
-RectTransform* RectTransform::parentRect() const {
+RectTransform* RectTransform::FindParentRect() const {
   GameObject* parent = gameObject().parent();
-  if (parent == nullptr) {
-    return nullptr;
-  }
-  RectTransform* known = _parentRect.Get();
-  if (known != nullptr && &known->gameObject() == parent) {
-    return known;
-  }
-  RectTransform* found = parent->GetComponent<RectTransform>();
+  RectTransform* found = parent != nullptr ? parent->GetComponent<RectTransform>() : nullptr;
   _parentRect = found;
   return found;
 }
@@ -79,7 +72,7 @@ void RectTransform::ApplyLayoutIn(const RectTransform* parent, const Vec2& paren
 void RectTransform::UpdateLayout() {
   // The chain up to the root, then laid out from the top down, each size worked out once.
   constexpr int kDeepest = 32;
-  std::array<RectTransform*, kDeepest> chain{};
+  std::array<RectTransform*, kDeepest> chain;  // the first n are set
   int n = 0;
   for (RectTransform* r = this; r != nullptr && n < kDeepest; r = r->parentRect()) {
     chain[static_cast<size_t>(n++)] = r;

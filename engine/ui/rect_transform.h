@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/game_object.h"
 #include "engine/math/math.h"
 #include "engine/ui/rect.h"
 
@@ -46,8 +47,16 @@ class RectTransform final : public Component {
   Vec2 size() const;
   // The rectangle in the element's own frame (origin at the pivot).
   Rect rect() const;
-  // The nearest rectangle above, or null for a root.
-  RectTransform* parentRect() const;
+  // The nearest rectangle above (the parent object's first), or null for a root.
+  RectTransform* parentRect() const {
+    // The one found last, while it is still on the parent object: components are only ever
+    // added after it, so it is still the first.
+    RectTransform* known = _parentRect.Get();
+    if (known != nullptr && &known->gameObject() == gameObject().parent()) {
+      return known;
+    }
+    return FindParentRect();
+  }
 
   void SetAnchoredPosition(const Vec2& position);
   // Changes sizeDelta so that the size along x (axis 0) or y (axis 1) becomes `size`.
@@ -72,13 +81,12 @@ class RectTransform final : public Component {
   void Awake() override { UpdateLayout(); }
 
  private:
+  RectTransform* FindParentRect() const;
   // Where the pivot sits in the parent's frame with a zero anchored position, for a parent of
   // the given pivot and size.
   Vec2 AnchorReference(const Vec2& parentPivot, const Vec2& parentSize) const;
 
-  // The parent's rectangle as last found: still the one while it lives on the parent object
-  // (components are only ever added after it, so it stays the first).
-  mutable Ref<RectTransform> _parentRect;
+  mutable Ref<RectTransform> _parentRect;  // as last found (see parentRect)
   bool _applied = false;
   Vec2 _appliedAnchored{0.0f, 0.0f};
   Vec2 _appliedLocal{0.0f, 0.0f};

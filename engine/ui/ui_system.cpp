@@ -1,6 +1,7 @@
 #include "engine/ui/ui_system.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
@@ -17,28 +18,6 @@
 
 namespace sw {
 namespace {
-
-// Lays out the active subtree from the top down, as a walk of its components would in turn: each
-// element with the first rectangle of its parent object and that rectangle's size.
-void LayOut(GameObject& object, const RectTransform* parent, const Vec2& parentSize) {
-  if (!object.activeSelf()) {
-    return;
-  }
-  const RectTransform* own = nullptr;
-  Vec2 ownSize(0.0f);
-  for (const auto& c : object.components()) {
-    if (auto* rect = ComponentAs<RectTransform>(*c)) {
-      rect->ApplyLayoutIn(parent, parentSize);
-      if (own == nullptr) {
-        own = rect;
-        ownSize = rect->SizeIn(parentSize);
-      }
-    }
-  }
-  for (int i = 0; i < object.childCount(); ++i) {
-    LayOut(*object.GetChild(i), own, ownSize);
-  }
-}
 
 int ModeRank(const Canvas& canvas) {
   if (canvas.renderMode == RenderMode::WorldSpace) {
@@ -96,14 +75,76 @@ void UISystem::SortCanvases() {
   }
 }
 
+uint32_t UISystem::NewSlot() {
+  _slots.emplace_back();
+  return static_cast<uint32_t>(_slots.size() - 1);
+}
+
+void UISystem::RecordSteps(GameObject& object, uint32_t parentSlot) {
+  if (!object.activeSelf()) {
+    return;
+  }
+  uint32_t own = kNoSlot;
+  for (const auto& c : object.components()) {
+    if (auto* rect = ComponentAs<RectTransform>(*c)) {
+      LayoutStep step{rect, parentSlot, kNoSlot};
+      if (own == kNoSlot) {
+        own = NewSlot();
+        step.ownSlot = own;
+      }
+      _steps.push_back(step);
+    }
+  }
+  // Below an object without a rectangle, elements are laid out in nothing (slot 0).
+  const uint32_t childSlot = own != kNoSlot ? own : 0;
+  for (int i = 0; i < object.childCount(); ++i) {
+    RecordSteps(*object.GetChild(i), childSlot);
+  }
+}
+
+void UISystem::RecordSteps() {
+  _steps.clear();
+  _slots.clear();
+  _stepsOf.clear();
+  NewSlot();  // slot 0: no rectangle, of size zero
+  for (Canvas* canvas : _drawOrder) {
+    CanvasSteps of;
+    of.canvas = canvas;
+    of.first = _steps.size();
+    of.topSlot = NewSlot();
+    RecordSteps(canvas->gameObject(), of.topSlot);
+    of.count = _steps.size() - of.first;
+    _stepsOf.push_back(of);
+  }
+  _stepsVersion = scene().structureVersion();
+  _stepsKnown = true;
+}
+
 void UISystem::UpdateLayout() {
   SortCanvases();
-  for (Canvas* canvas : _drawOrder) {
+  bool same = _stepsKnown && _stepsVersion == scene().structureVersion() &&
+              _stepsOf.size() == _drawOrder.size();
+  for (size_t i = 0; same && i < _drawOrder.size(); ++i) {
+    same = _stepsOf[i].canvas == _drawOrder[i];
+  }
+  if (!same) {
+    RecordSteps();
+  }
+  for (const CanvasSteps& of : _stepsOf) {
+    Canvas* canvas = of.canvas;
     canvas->UpdateRootRect();
-    GameObject& top = canvas->gameObject();
+    const GameObject* holder = canvas->gameObject().parent();
     const RectTransform* parent =
-        top.parent() != nullptr ? top.parent()->GetComponent<RectTransform>() : nullptr;
-    LayOut(top, parent, parent != nullptr ? parent->size() : Vec2(0.0f));
+        holder != nullptr ? holder->GetComponent<RectTransform>() : nullptr;
+    _slots[of.topSlot] = {parent, parent != nullptr ? parent->size() : Vec2(0.0f)};
+    for (size_t i = of.first; i < of.first + of.count; ++i) {
+      const LayoutStep& step = _steps[i];
+      const LayoutSlot in = _slots[step.parentSlot];
+      step.rect->ApplyLayoutIn(in.rect, in.size);
+      if (step.ownSlot != kNoSlot) {
+        _slots[step.ownSlot] = {step.rect, step.rect->SizeIn(in.size)};
+      }
+    }
   }
 }
 

@@ -13,6 +13,8 @@ namespace sw {
 
 class Button;
 class Canvas;
+class GameObject;
+class RectTransform;
 class Graphic;
 class InputField;
 class UIBatch;
@@ -62,8 +64,38 @@ class UISystem : public SceneSystem {
   // The live root canvases in drawing order, into _drawOrder.
   void SortCanvases();
 
+  // The layout pass of the canvases in _drawOrder, as a walk of each one's active subtree from
+  // the top down makes it: every rectangle, in turn, with the first rectangle of its parent
+  // object and that rectangle's size. The walk is kept as a list of steps and made again when
+  // the canvases or the scene's objects change (Scene::structureVersion); a frame in between
+  // runs the list.
+  struct LayoutStep {
+    RectTransform* rect = nullptr;
+    uint32_t parentSlot = 0;  // the slot of the parent's rectangle and its size
+    uint32_t ownSlot = 0;     // kNoSlot, or the slot of this rectangle (its object's first)
+  };
+  struct LayoutSlot {
+    const RectTransform* rect = nullptr;
+    Vec2 size{0.0f};
+  };
+  struct CanvasSteps {
+    Canvas* canvas = nullptr;
+    size_t first = 0;
+    size_t count = 0;
+    uint32_t topSlot = 0;  // the slot of the rectangle the canvas's object sits in
+  };
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  void RecordSteps();
+  void RecordSteps(GameObject& object, uint32_t parentSlot);
+  uint32_t NewSlot();
+
   std::vector<Ref<Canvas>> _canvases;
   std::vector<Canvas*> _drawOrder;
+  std::vector<LayoutStep> _steps;
+  std::vector<LayoutSlot> _slots;
+  std::vector<CanvasSteps> _stepsOf;
+  uint64_t _stepsVersion = 0;
+  bool _stepsKnown = false;
   std::vector<Run> _runs;
   UIMesh _mesh;
   std::unique_ptr<UIBatch> _batch;

@@ -24,7 +24,7 @@ class GamePanel;
 // it is lifted. A drag turns the view by the same angle for the same finger movement at any
 // frame rate: the drag reference closes on the finger at a rate per second, not per frame, and
 // the turn is the part of the offset it closed.
-class CameraPos : public sw::Component {
+class CameraPos final : public sw::Component {
  public:
   static constexpr float kFlyTime = 0.5f;
   static constexpr float kArrowTime = 0.3f;

@@ -18,7 +18,7 @@
 // and so is the player's own once the match is over; in the finale (the camera is the player's
 // eye, on the targets) every label is. The labels draw under the top bar and the rest of the
 // screen.
-class GamePanel : public PanelBase {
+class GamePanel final : public PanelBase {
  public:
   static constexpr int kRivalCount = 3;
 

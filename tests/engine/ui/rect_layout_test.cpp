@@ -206,6 +206,51 @@ TEST_F(RectLayoutTest, EverySizeDownADeepChainReachesItsLeaf) {
   }
 }
 
+// The frame's pass lays out what the hierarchy holds at that frame: an element made, moved to
+// another parent or switched on since the last frame is laid out in its place, and one switched
+// off is left as it is. Each element is pinned to its parent's top-right corner; only the pass
+// (no accessor) brings it there.
+TEST_F(RectLayoutTest, TheFramesPassFollowsEveryChangeOfTheHierarchy) {
+  Canvas* canvas = MakeCanvas();
+  RectTransform* wide = MakeCentered(&canvas->gameObject(), "Wide", {0, 0}, {400, 200});
+  RectTransform* tall = MakeCentered(&canvas->gameObject(), "Tall", {0, 0}, {100, 300});
+  const auto pinned = [&](GameObject& parent, const char* name) {
+    GameObject* object = scene->CreateGameObject(name, &parent);
+    RectTransform* rect = object->AddComponent<RectTransform>();
+    rect->anchorMin = rect->anchorMax = rect->pivot = Vec2(1.0f);
+    rect->sizeDelta = {10, 10};
+    return rect;
+  };
+  RectTransform* moved = pinned(wide->gameObject(), "Moved");
+  RectTransform* later = pinned(tall->gameObject(), "Later");
+  later->gameObject().SetActive(false);
+  Frame();
+  ExpectNear(Vec2(moved->transform().localPosition()), {200, 100});
+  const Vec2 laterBefore(later->transform().localPosition());
+
+  RectTransform* made = pinned(tall->gameObject(), "Made");
+  moved->gameObject().SetParent(&tall->gameObject(), false);
+  later->anchoredPosition = {-5, -5};
+  Frame();
+  ExpectNear(Vec2(made->transform().localPosition()), {50, 150});
+  ExpectNear(Vec2(moved->transform().localPosition()), {50, 150});
+  ExpectNear(Vec2(later->transform().localPosition()), laterBefore);
+
+  later->gameObject().SetActive(true);
+  tall->sizeDelta = {120, 320};
+  Frame();
+  ExpectNear(Vec2(later->transform().localPosition()), {55, 155});
+  ExpectNear(Vec2(moved->transform().localPosition()), {60, 160});
+
+  made->gameObject().SetActive(false);
+  scene->Destroy(&moved->gameObject());
+  Frame();
+  tall->sizeDelta = {100, 100};
+  Frame();
+  ExpectNear(Vec2(later->transform().localPosition()), {45, 45});
+  ExpectNear(Vec2(made->transform().localPosition()), {60, 160});
+}
+
 // A stretched child's size comes from whatever rectangle its parent object has now: after a
 // move to another parent, after its parent's rectangle is gone (a second one then counts), and
 // on a copy, whose parent is the copy's.

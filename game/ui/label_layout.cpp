@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +17,11 @@ void Clamp(LabelBox& box, const sw::Vec2& areaMin, const sw::Vec2& areaMax) {
     // A box wider than the area is centred in it.
     box.centre[a] = lo <= hi ? std::clamp(box.centre[a], lo, hi) : 0.5f * (areaMin[a] + areaMax[a]);
   }
+}
+
+// Bit for bit: a round that leaves every centre exactly as it was would repeat itself forever.
+bool SameCentre(const sw::Vec2& a, const sw::Vec2& b) {
+  return std::memcmp(&a, &b, sizeof(sw::Vec2)) == 0;
 }
 
 bool Overlap(const LabelBox& a, const LabelBox& b, int axis, float gap, float& push) {
@@ -38,7 +44,8 @@ void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::
     }
   }
   // A few rounds of pair-wise pushes settle a handful of labels; each push splits the overlap,
-  // and a box held by the area's edge leaves the whole push to the other.
+  // and a box held by the area's edge leaves the whole push to the other. Boxes the edges hold
+  // while they still overlap stop moving: once a round moves nothing, the rest would not either.
   constexpr int kRounds = 12;
   for (int round = 0; round < kRounds; ++round) {
     bool moved = false;
@@ -50,7 +57,8 @@ void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::
         if (!a.shown || !b.shown || !Overlap(a, b, axis, gap, push)) {
           continue;
         }
-        moved = true;
+        const sw::Vec2 aBefore = a.centre;
+        const sw::Vec2 bBefore = b.centre;
         // The one already further along goes further; a tie goes by order, so it is stable.
         LabelBox& low = a.centre[axis] <= b.centre[axis] ? a : b;
         LabelBox& high = &low == &a ? b : a;
@@ -67,6 +75,7 @@ void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::
         low.centre[axis] -= short2;
         Clamp(low, areaMin, areaMax);
         Clamp(high, areaMin, areaMax);
+        moved = moved || !SameCentre(a.centre, aBefore) || !SameCentre(b.centre, bBefore);
       }
     }
     if (!moved) {

@@ -66,4 +66,26 @@ TEST(LabelLayout, ALabelWithRoomStaysWhereItWasAndHiddenOnesTakeNoPart) {
   EXPECT_EQ(boxes[2].centre, sw::Vec2(-300, -200));
 }
 
+// Two tall labels that the area cannot hold apart stay pressed against its edges, still
+// overlapping, while three small ones elsewhere take several rounds to part: the pair that no
+// longer moves, last in every round, must not end the layout early.
+TEST(LabelLayout, LabelsHeldByTheEdgesLetTheOthersPart) {
+  const sw::Vec2 areaMin(-300.0f, -100.0f);
+  const sw::Vec2 areaMax(300.0f, 100.0f);
+  std::vector<LabelBox> boxes = {{{-200, 0}, {100, 40}, true},
+                                 {{-200, 1}, {100, 40}, true},
+                                 {{-200, 2}, {100, 40}, true},
+                                 {{200, 0}, {100, 120}, true},
+                                 {{200, 0}, {100, 120}, true}};
+  LayOutLabels(boxes, areaMin, areaMax, 1, 4.0f);
+  for (size_t i = 0; i < 3; ++i) {
+    for (size_t j = i + 1; j < 3; ++j) {
+      EXPECT_GE(std::abs(boxes[i].centre.y - boxes[j].centre.y), 40.0f + 4.0f - 1e-3f)
+          << "labels " << i << " and " << j;
+    }
+  }
+  EXPECT_FLOAT_EQ(std::min(boxes[3].centre.y, boxes[4].centre.y), -40.0f);
+  EXPECT_FLOAT_EQ(std::max(boxes[3].centre.y, boxes[4].centre.y), 40.0f);
+}
+
 }  // namespace

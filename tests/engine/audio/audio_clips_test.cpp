@@ -58,8 +58,8 @@ class SceneReader : public FieldReader {
 
 TEST(AudioClipsTest, SceneDataNamesAClipOfItsSceneOrNone) {
   Scene scene;
-  scene.System<AudioClips>().Add(Tone("beep"));
-  scene.System<AudioClips>().Add(Tone("hum"));
+  scene.System<AudioClips>().Register("beep", [] { return Tone("beep"); });
+  scene.System<AudioClips>().Register("hum", [] { return Tone("hum"); });
   const struct {
     const char* json;
     bool forScene;

@@ -40,6 +40,12 @@ void Transform::SetLocalScale(const Vec3& s) {
   MarkChanged();
 }
 
+void Transform::SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
+  _localPosition = p;
+  _localRotation = glm::normalize(q);
+  MarkChanged();
+}
+
 void Transform::SetLocalPose(const Vec3& p, const Quat& q, const Vec3& s) {
   _localPosition = p;
   _localRotation = glm::normalize(q);

@@ -42,6 +42,7 @@ class Transform {
   void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(math::Euler(degrees)); }
   void SetLocalScale(const Vec3& s);
   void SetLocalPose(const Vec3& p, const Quat& q, const Vec3& s);
+  void SetLocalPositionAndRotation(const Vec3& p, const Quat& q);
 
   // World pose.
   Vec3 position() const { return Vec3(localToWorld()[3]); }

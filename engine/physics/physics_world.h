@@ -14,9 +14,11 @@
 
 class btBroadphaseInterface;
 class btCollisionAlgorithm;
+struct btCollisionAlgorithmCreateFunc;
 class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btConstraintSolver;
+class btConvexPenetrationDepthSolver;
 class btDiscreteDynamicsWorld;
 class btOverlapFilterCallback;
 class btPersistentManifold;
@@ -47,7 +49,8 @@ struct RaycastHit;
 // broadphase finds it near an awake body it would collide with (a pair callback, so nothing is
 // looked up per body); its pairs are found again then, and contacts it had when it came to rest
 // do not begin again. A collider switched off parks its broadphase entry (no pairs) and takes it
-// back when it is switched on, so that switching costs no allocation.
+// back when it is switched on, so that switching costs no allocation; a parked entry waits far
+// from the level, where no walk of the broadphase near the level passes it.
 class PhysicsWorld : public SceneSystem {
  public:
   explicit PhysicsWorld(Scene& scene);
@@ -137,10 +140,13 @@ class PhysicsWorld : public SceneSystem {
   // Parking.
   void Park(PhysicsBody& body);
   bool Unpark(PhysicsBody& body);
+  void MoveAside(PhysicsBody& body);
   void FreeProxy(PhysicsBody& body);
   void Forget(PhysicsBody& body);
 
   std::unique_ptr<btCollisionConfiguration> _configuration;
+  std::unique_ptr<btConvexPenetrationDepthSolver> _penetration;
+  std::unique_ptr<btCollisionAlgorithmCreateFunc> _capsuleBox;
   std::unique_ptr<btCollisionDispatcher> _dispatcher;
   std::unique_ptr<btBroadphaseInterface> _broadphase;
   std::unique_ptr<btOverlapFilterCallback> _pairFilter;

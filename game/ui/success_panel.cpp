@@ -67,7 +67,7 @@ void SuccessPanel::OnNextBtnClick() {
   if (nextBtn && !nextBtn->interactable) {
     return;
   }
-  VibratorManager::Trigger(4);
+  VibratorManager::Trigger(scene(), 4);
   // Locked until the next Open, so that the flight starts once.
   if (nextBtn) {
     nextBtn->interactable = false;
@@ -92,7 +92,7 @@ void SuccessPanel::OnCoinsLanded() {
   curCoin = _newTotal;
   ShowTotal();
   sw::Trace::Event("coins", {{"total", curCoin}});
-  LevelManager::instance()->InstantiateNewLevel();
+  LevelManager::instance(scene())->InstantiateNewLevel();
   Close();
 }
 

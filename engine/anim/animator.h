@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,8 +75,10 @@ class Animator : public Component {
   void Enter(int state, float fade);
   bool Passes(const AnimatorController::Transition& t) const;
   void SamplePose(std::vector<JointPose>& out);
-  // The pose of one state's clips at `time` seconds into it, for every joint.
-  void SampleState(int state, float time, std::vector<JointPose>& out) const;
+  // The pose of one state's clips at `time` seconds into it, for every joint; with `mask`, only
+  // for the joints whose flag there is `inMask` (the others in `out` are left as they are).
+  void SampleState(int state, float time, std::vector<JointPose>& out,
+                   const std::vector<uint8_t>* mask = nullptr, bool inMask = false) const;
   void WarnMissing(int id) const;
 
   std::shared_ptr<const AnimatorController> _asset;
@@ -84,7 +87,6 @@ class Animator : public Component {
   std::vector<JointPose> _pose;          // scratch: the pose written this step
   std::vector<JointPose> _fadeFrom;      // the pose a cross-fade starts from
   std::vector<JointPose> _blendScratch;  // the state's own pose during a cross-fade
-  std::vector<JointPose> _maskScratch;   // a masked state's own pose
   int _state = -1;
   float _stateTime = 0.0f;
   float _underTime = 0.0f;  // the clock of the state under a masked one

@@ -17,6 +17,7 @@ void Transform::MarkChanged() {
   hasChanged = true;
   _worldDirty = true;
   _rotationDirty = true;
+  _inverseDirty = true;
   if (_observer != nullptr) {
     _observer->OnTransformChanged(*this);
   }
@@ -40,6 +41,12 @@ void Transform::SetLocalScale(const Vec3& s) {
   MarkChanged();
 }
 
+void Transform::SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
+  _localPosition = p;
+  _localRotation = glm::normalize(q);
+  MarkChanged();
+}
+
 void Transform::SetLocalPose(const Vec3& p, const Quat& q, const Vec3& s) {
   _localPosition = p;
   _localRotation = glm::normalize(q);
@@ -54,6 +61,15 @@ const Mat4& Transform::localToWorld() const {
     _worldDirty = false;
   }
   return _localToWorld;
+}
+
+const Mat4& Transform::worldToLocal() const {
+  const Mat4& world = localToWorld();
+  if (_inverseDirty) {
+    _worldToLocal = glm::inverse(world);
+    _inverseDirty = false;
+  }
+  return _worldToLocal;
 }
 
 Quat Transform::rotation() const {

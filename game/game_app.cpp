@@ -10,6 +10,7 @@
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
 #include "game/framework/level_rules.h"
+#include "game/game_options.h"
 #include "game/tools/auto_player.h"
 
 #include <algorithm>
@@ -20,10 +21,56 @@ namespace {
 
 constexpr const char* kMainScene = "scenes/main.json";
 
-// --level-dir: the level list becomes the level files of that folder, in name order. Only their
-// names are listed here; each level is read when it is built, so a folder of thousands of levels
-// costs no more at the start than one of five. The listing never throws: a folder that cannot be
-// read (a link loop) is one message, and an entry that cannot be read is left out with a warning.
+// File names in the order a person reads them: a run of digits compares by its value, so that
+// level2 comes before level10. Names that read the same (level01, level1) keep their plain order.
+bool ReadsBefore(const std::string& a, const std::string& b) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (!digit(a[i]) || !digit(b[j])) {
+      if (a[i] != b[j]) {
+        return a[i] < b[j];
+      }
+      ++i;
+      ++j;
+      continue;
+    }
+    // Two numbers: without their leading zeros, the shorter is the smaller.
+    while (i + 1 < a.size() && a[i] == '0' && digit(a[i + 1])) {
+      ++i;
+    }
+    while (j + 1 < b.size() && b[j] == '0' && digit(b[j + 1])) {
+      ++j;
+    }
+    size_t endA = i;
+    size_t endB = j;
+    while (endA < a.size() && digit(a[endA])) {
+      ++endA;
+    }
+    while (endB < b.size() && digit(b[endB])) {
+      ++endB;
+    }
+    if (endA - i != endB - j) {
+      return endA - i < endB - j;
+    }
+    if (const int order = a.compare(i, endA - i, b, j, endB - j); order != 0) {
+      return order < 0;
+    }
+    i = endA;
+    j = endB;
+  }
+  if (i < a.size() || j < b.size()) {
+    return i == a.size();
+  }
+  return a < b;
+}
+
+// --level-dir: the level list becomes the level files of that folder, in the order their names
+// read (level2 before level10). Only their names are listed here; each level is read when it is
+// built, so a folder of thousands of levels costs no more at the start than one of five. The
+// listing never throws: a folder that cannot be read (a link loop) is one message, and an entry
+// that cannot be read is left out with a warning.
 bool UseLevelFolder(sw::Scene& scene, const std::string& folder, std::string* error) {
   namespace fs = std::filesystem;
   std::vector<std::string> files;
@@ -40,6 +87,7 @@ bool UseLevelFolder(sw::Scene& scene, const std::string& folder, std::string* er
     *error = "the level folder '" + folder + "' holds no .json level files";
     return false;
   }
+  std::sort(files.begin(), files.end(), ReadsBefore);
   std::vector<sw::TemplateRef> levels;
   levels.reserve(files.size());
   for (const std::string& file : files) {
@@ -104,12 +152,15 @@ struct AutoPlayerSeat : sw::SceneSystem {
 
 sw::GameHooks GameAppHooks() {
   sw::GameHooks hooks;
+  hooks.options = MakeGameOptionParser();
   hooks.buildScene = [](sw::Scene& scene, const sw::AppOptions& options, std::string* error) {
     // The game's layers, sounds and pictures are known before its data names them.
     RegisterGameContent(scene);
     // The level manager builds its first level as the scene loads: the levels of a folder
     // given on the command line are read first.
-    if (!options.levelDir.empty() && !UseLevelFolder(scene, options.levelDir, error)) {
+    const GameOptions* game = GameOptionsOf(options);
+    if (game != nullptr && !game->levelDir.empty() &&
+        !UseLevelFolder(scene, game->levelDir, error)) {
       return false;
     }
     scene.System<VibratorHandles>();
@@ -140,19 +191,21 @@ sw::GameHooks GameAppHooks() {
   // player and the match count belong to the run's scene: hooks used for several runs start
   // each one afresh.
   hooks.beforeFrame = [](sw::Scene& scene, const sw::AppOptions& options) {
-    if (!options.autoplay) {
+    const GameOptions* game = GameOptionsOf(options);
+    if (game == nullptr || !game->autoplay) {
       return;
     }
     std::unique_ptr<AutoPlayer>& player = scene.System<AutoPlayerSeat>().player;
     if (player == nullptr) {
       player = std::make_unique<AutoPlayer>(options.seed.value_or(0),
-                                            AutoPlayer::SkillNamed(options.autoplaySkill));
+                                            AutoPlayer::SkillNamed(game->autoplaySkill));
     }
     player->Feed(scene);
   };
   hooks.afterFrame = [](sw::Scene& scene, const sw::AppOptions& options) {
-    if (options.matches) {
-      scene.System<MatchCounter>().AfterFrame(*options.matches);
+    const GameOptions* game = GameOptionsOf(options);
+    if (game != nullptr && game->matches) {
+      scene.System<MatchCounter>().AfterFrame(*game->matches);
     }
   };
   return hooks;

@@ -2,5 +2,6 @@
 
 #include "engine/app/app.h"
 
-// How the game plugs into the engine's main loop: building the main scene, checking the data.
+// How the game plugs into the engine's main loop: its options, building the main scene, checking
+// the data.
 sw::GameHooks GameAppHooks();

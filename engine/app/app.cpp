@@ -169,12 +169,13 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
   // Initialization.
   AppOptions options;
   std::string error;
-  if (!ParseCommandLine(argc, argv, options, &error)) {
-    std::fprintf(stderr, "stackwood: %s\n%s", error.c_str(), Usage());
+  const GameOptionParser* const gameOptions = hooks.options.get();
+  if (!ParseCommandLine(argc, argv, gameOptions, options, &error)) {
+    std::fprintf(stderr, "stackwood: %s\n%s", error.c_str(), Usage(gameOptions).c_str());
     return 2;
   }
   if (options.help) {
-    std::fputs(Usage(), stdout);
+    std::fputs(Usage(gameOptions).c_str(), stdout);
     return 0;
   }
   if (options.checkData) {
@@ -185,7 +186,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
   RunReplay replay;
   const bool replaying = !options.replayFile.empty();
   if (replaying) {
-    if (!replay.Load(options.replayFile, &error)) {
+    if (!replay.Load(options.replayFile, gameOptions, &error)) {
       std::fprintf(stderr, "stackwood: %s\n", error.c_str());
       return 1;
     }
@@ -194,8 +195,7 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
     options.width = start.width;
     options.height = start.height;
     options.frames = start.frames;
-    options.matches = start.matches;
-    options.levelDir = start.levelDir;
+    options.game = start.game;
     options.safeArea = start.safeArea;
   }
 
@@ -265,9 +265,9 @@ int RunApp(int argc, const char* const* argv, const GameHooks& hooks) {
   // The record starts once the screen has its real size.
   RunRecorder recorder;
   if (!options.recordFile.empty()) {
-    const RunStart start{*options.seed,   Screen::width(),  Screen::height(), options.frames,
-                         options.matches, options.levelDir, startingSettings, options.safeArea};
-    if (!recorder.Open(options.recordFile, start, &error)) {
+    const RunStart start{*options.seed, Screen::width(),  Screen::height(), options.frames,
+                         options.game,  startingSettings, options.safeArea};
+    if (!recorder.Open(options.recordFile, start, gameOptions, &error)) {
       std::fprintf(stderr, "stackwood: %s\n", error.c_str());
       return 1;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/app/command_line.h"
+#include "engine/app/game_options.h"
 
 namespace sw {
 
@@ -11,14 +13,17 @@ class Scene;
 
 // What the game gives the main loop.
 struct GameHooks {
+  // The game's own options: the command line's options the engine does not know, their usage
+  // lines and their part of the run record. What it reads is in AppOptions::game.
+  std::shared_ptr<const GameOptionParser> options;
   // Builds the main scene into `scene`; false with a message in `error` when the data is bad.
   std::function<bool(Scene& scene, const AppOptions& options, std::string* error)> buildScene;
   // Validates the scene data under a folder (--check-data); returns the exit code.
   std::function<int(const std::string& folder)> checkData;
   // Called once a frame after the window's and the script's input arrived and before the frame
-  // runs: a further input source (the built-in player) feeds Input here, as a person would.
+  // runs: a further input source feeds Input here, as a person would.
   std::function<void(Scene& scene, const AppOptions& options)> beforeFrame;
-  // Called once a frame after the frame ran (--matches counting).
+  // Called once a frame after the frame ran.
   std::function<void(Scene& scene, const AppOptions& options)> afterFrame;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sw {
@@ -57,72 +58,102 @@ bool ParseSeconds(const std::string& text, float& out) {
 
 }  // namespace
 
-const char* Usage() {
-  return "usage: stackwood [--headless [--frame-time SECONDS]]\n"
-         "                 [--autoplay [--autoplay-skill good|novice]] [--seed N]\n"
-         "                 [--data-dir DIR] [--level-dir DIR] [--frames N | --matches N]\n"
-         "                 [--input FILE] [--trace FILE] [--size WxH] [--screenshot FILE]\n"
-         "                 [--record FILE | --replay FILE] [--dump-frame N FILE]\n"
-         "                 [--safe-area TOP,RIGHT,BOTTOM,LEFT]\n"
-         "                 [--check-data [DIR]] [--help]\n"
-         "\n"
-         "  --headless         run without a window, audio device or GPU, at 1/60 s a frame\n"
-         "  --frame-time S     with --headless: game seconds a frame counts, such as 1/15 or 0.05\n"
-         "  --autoplay         let the built-in player play through the pointer\n"
-         "  --autoplay-skill K the built-in player's skill: good (default) or novice\n"
-         "  --seed N           seed the random generator, so that a run can be repeated\n"
-         "  --data-dir DIR     keep settings and screenshots in DIR\n"
-         "  --level-dir DIR    read the level files from DIR\n"
-         "  --frames N         stop after N frames\n"
-         "  --matches N        stop after N matches\n"
-         "  --input FILE       play a script of input, one JSON object a line\n"
-         "  --trace FILE       write the game's events, one JSON object a line\n"
-         "  --size WxH         window size in pixels (default 540x960)\n"
-         "  --screenshot FILE  write the last frame as a PNG\n"
-         "  --record FILE      write what the run depends on, to play it again\n"
-         "  --replay FILE      play a recorded run again, to the same trace\n"
-         "  --safe-area T,R,B,L keep the screens clear of these pixels at the top, right,\n"
-         "                     bottom and left edges (a phone's cutout and rounded corners)\n"
-         "  --dump-frame N FILE  write what frame N drew (camera, light, objects) as JSON\n"
-         "  --check-data [DIR] validate the scene data and exit\n"
-         "  --help             show this text\n";
+bool OptionArgs::Next() {
+  if (_next >= _argc) {
+    return false;
+  }
+  _name = _argv[_next++];
+  return true;
 }
 
-bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, std::string* error) {
+bool OptionArgs::Value(std::string& out) {
+  if (_next >= _argc || std::string_view(_argv[_next]).rfind("--", 0) == 0 ||
+      _argv[_next][0] == '\0') {
+    return false;
+  }
+  out = _argv[_next++];
+  return true;
+}
+
+bool OptionArgs::OptionalValue(std::string& out) {
+  if (_next >= _argc || std::string_view(_argv[_next]).rfind("--", 0) == 0) {
+    return false;
+  }
+  out = _argv[_next++];
+  return true;
+}
+
+bool ParseWholeNumber(const std::string& text, long long& out) {
+  return ParseWhole(text, out);
+}
+
+std::string Usage(const GameOptionParser* game) {
+  std::string usage =
+      "usage: stackwood [--headless [--frame-time SECONDS]] [--seed N]\n"
+      "                 [--data-dir DIR] [--frames N]\n"
+      "                 [--input FILE] [--trace FILE] [--size WxH] [--screenshot FILE]\n"
+      "                 [--record FILE | --replay FILE] [--dump-frame N FILE]\n"
+      "                 [--safe-area TOP,RIGHT,BOTTOM,LEFT]\n"
+      "                 [--check-data [DIR]] [--help]\n";
+  if (game != nullptr) {
+    const std::string synopsis = game->UsageSynopsis();
+    size_t from = 0;
+    while (from < synopsis.size()) {
+      const size_t end = std::min(synopsis.find('\n', from), synopsis.size());
+      usage += "                 " + synopsis.substr(from, end - from) + "\n";
+      from = end + 1;
+    }
+  }
+  usage +=
+      "\n"
+      "  --headless         run without a window, audio device or GPU, at 1/60 s a frame\n"
+      "  --frame-time S     with --headless: game seconds a frame counts, such as 1/15 or 0.05\n"
+      "  --seed N           seed the random generator, so that a run can be repeated\n"
+      "  --data-dir DIR     keep settings and screenshots in DIR\n"
+      "  --frames N         stop after N frames\n"
+      "  --input FILE       play a script of input, one JSON object a line\n"
+      "  --trace FILE       write the game's events, one JSON object a line\n"
+      "  --size WxH         window size in pixels (default 540x960)\n"
+      "  --screenshot FILE  write the last frame as a PNG\n"
+      "  --record FILE      write what the run depends on, to play it again\n"
+      "  --replay FILE      play a recorded run again, to the same trace\n"
+      "  --safe-area T,R,B,L keep the screens clear of these pixels at the top, right,\n"
+      "                     bottom and left edges (a phone's cutout and rounded corners)\n"
+      "  --dump-frame N FILE  write what frame N drew (camera, light, objects) as JSON\n";
+  if (game != nullptr) {
+    usage += game->UsageOptions();
+  }
+  usage +=
+      "  --check-data [DIR] validate the scene data and exit\n"
+      "  --help             show this text\n";
+  return usage;
+}
+
+bool ParseCommandLine(int argc, const char* const* argv, const GameOptionParser* game,
+                      AppOptions& options, std::string* error) {
   const auto fail = [&](const std::string& message) {
     if (error != nullptr) {
       *error = message;
     }
     return false;
   };
+  if (game != nullptr) {
+    options.game = game->Defaults();
+  }
   std::vector<std::string> given;  // the options named, for those that exclude others
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    // An option's value: the next argument, neither an option nor empty.
-    const auto value = [&](std::string& out) {
-      if (i + 1 >= argc || std::string_view(argv[i + 1]).rfind("--", 0) == 0 ||
-          argv[i + 1][0] == '\0') {
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
+  OptionArgs args(argc, argv);
+  while (args.Next()) {
+    const std::string& arg = args.name();
+    const auto value = [&args](std::string& out) { return args.Value(out); };
     std::string v;
     if (arg == "--headless") {
       options.headless = true;
-    } else if (arg == "--autoplay") {
-      options.autoplay = true;
     } else if (arg == "--frame-time") {
       float seconds = 0.0f;
       if (!value(v) || !ParseSeconds(v, seconds) || !(seconds >= 0.001f && seconds <= 0.34f)) {
         return fail("--frame-time needs seconds from 0.001 to 1/3, such as 1/15 or 0.05");
       }
       options.frameTime = seconds;
-    } else if (arg == "--autoplay-skill") {
-      if (!value(v) || (v != "good" && v != "novice")) {
-        return fail("--autoplay-skill needs good or novice");
-      }
-      options.autoplaySkill = v;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--seed") {
@@ -131,22 +162,15 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
         return fail("--seed needs a whole number from 0 to 18446744073709551615");
       }
       options.seed = n;
-    } else if (arg == "--frames" || arg == "--matches") {
+    } else if (arg == "--frames") {
       long long n = 0;
       if (!value(v) || !ParseWhole(v, n) || n < 1) {
         return fail(arg + " needs a whole number of 1 or more");
       }
-      (arg == "--frames" ? options.frames : options.matches) = static_cast<long>(n);
-      if (options.frames && options.matches) {
-        return fail("--frames and --matches cannot be given together");
-      }
+      options.frames = static_cast<long>(n);
     } else if (arg == "--data-dir") {
       if (!value(options.dataDir)) {
         return fail("--data-dir needs a folder");
-      }
-    } else if (arg == "--level-dir") {
-      if (!value(options.levelDir)) {
-        return fail("--level-dir needs a folder");
       }
     } else if (arg == "--input") {
       if (!value(options.inputFile)) {
@@ -201,24 +225,38 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
                           static_cast<int>(edges[2]), static_cast<int>(edges[3])};
     } else if (arg == "--check-data") {
       options.checkData = true;
-      if (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0) {
-        options.checkDataDir = argv[++i];
-        if (options.checkDataDir.empty()) {
-          return fail("--check-data needs a folder when one is given");
-        }
+      if (args.OptionalValue(options.checkDataDir) && options.checkDataDir.empty()) {
+        return fail("--check-data needs a folder when one is given");
       }
     } else {
-      return fail("unknown option '" + arg + "'");
+      std::string message;
+      const GameOptionParser::Take take = game != nullptr
+                                              ? game->TakeOption(args, options.game, message)
+                                              : GameOptionParser::Take::kNotMine;
+      if (take == GameOptionParser::Take::kNotMine) {
+        return fail("unknown option '" + arg + "'");
+      }
+      if (take == GameOptionParser::Take::kBad) {
+        return fail(message);
+      }
     }
     given.push_back(arg);
   }
+  const auto named = [&given](const std::string& option) {
+    return std::find(given.begin(), given.end(), option) != given.end();
+  };
   // A replay starts as its record says: options that would start it otherwise are refused.
   if (!options.replayFile.empty()) {
-    for (const char* other :
-         {"--seed", "--autoplay", "--autoplay-skill", "--frame-time", "--input", "--frames",
-          "--matches", "--level-dir", "--data-dir", "--size", "--safe-area", "--record"}) {
-      if (std::find(given.begin(), given.end(), other) != given.end()) {
-        return fail(std::string("--replay takes the run's start from its record: ") + other +
+    std::vector<std::string> fixed = {"--seed",     "--frame-time", "--input",     "--frames",
+                                      "--data-dir", "--size",       "--safe-area", "--record"};
+    if (game != nullptr) {
+      for (std::string& option : game->FixedByRecord()) {
+        fixed.push_back(std::move(option));
+      }
+    }
+    for (const std::string& other : fixed) {
+      if (named(other)) {
+        return fail("--replay takes the run's start from its record: " + other +
                     " cannot be given with it");
       }
     }
@@ -226,15 +264,12 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, st
   if (options.dumpFrame && options.headless) {
     return fail("--dump-frame needs a window: a --headless run draws nothing");
   }
-  const auto named = [&given](const char* option) {
-    return std::find(given.begin(), given.end(), option) != given.end();
-  };
   // A window runs on the real clock; only a headless run has a frame time to set.
   if (named("--frame-time") && !options.headless && !options.checkData && !options.help) {
     return fail("--frame-time needs --headless");
   }
-  if (named("--autoplay-skill") && !options.autoplay && !options.checkData && !options.help) {
-    return fail("--autoplay-skill needs --autoplay");
+  if (std::string message; game != nullptr && !game->Check(options, given, message)) {
+    return fail(message);
   }
   const ScreenInsets& inset = options.safeArea;
   if (inset.top + inset.bottom >= options.height || inset.left + inset.right >= options.width) {

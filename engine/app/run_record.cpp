@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/fields/json_parser.h"
 #include "engine/fields/regular_file.h"
@@ -121,7 +123,8 @@ RunRecorder::~RunRecorder() {
   }
 }
 
-bool RunRecorder::Open(const std::string& path, const RunStart& start, std::string* error) {
+bool RunRecorder::Open(const std::string& path, const RunStart& start, const GameOptionParser* game,
+                       std::string* error) {
   _file = std::fopen(path.c_str(), "w");
   if (_file == nullptr) {
     if (error != nullptr) {
@@ -135,12 +138,14 @@ bool RunRecorder::Open(const std::string& path, const RunStart& start, std::stri
       {"width", start.width},
       {"height", start.height},
       {"frames", OptionalCount(start.frames)},
-      {"matches", OptionalCount(start.matches)},
-      {"levelDir", start.levelDir},
-      {"settings", start.settings ? json(*start.settings) : json(nullptr)},
-      {"safeArea",
-       {start.safeArea.top, start.safeArea.right, start.safeArea.bottom, start.safeArea.left}},
   };
+  if (game != nullptr) {
+    game->WriteStart(start.game, header);
+  }
+  header["settings"] =
+      start.settings ? nlohmann::ordered_json(*start.settings) : nlohmann::ordered_json(nullptr);
+  header["safeArea"] = {start.safeArea.top, start.safeArea.right, start.safeArea.bottom,
+                        start.safeArea.left};
   // A settings file is the player's own text: a byte that is not UTF-8 is kept as it is.
   std::fprintf(_file, "%s\n", header.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
   std::fflush(_file);
@@ -170,7 +175,7 @@ void RunRecorder::Pass(const Input::Fed& fed, std::optional<float> dt, int width
   std::fflush(_file);
 }
 
-bool RunReplay::Load(const std::string& path, std::string* error) {
+bool RunReplay::Load(const std::string& path, const GameOptionParser* game, std::string* error) {
   std::string text;
   std::string why;
   if (!ReadRegularFile(path, kMaxFileBytes, text, why)) {
@@ -216,15 +221,21 @@ bool RunReplay::Load(const std::string& path, std::string* error) {
                                 std::to_string(kVersion) +
                                 " (\"record\": " + std::to_string(kVersion) + ")");
       }
+      if (game != nullptr) {
+        _start.game = game->Defaults();
+      }
       if (!j.contains("seed") || !j["seed"].is_number_unsigned() || !j.contains("width") ||
           !j["width"].is_number_integer() || !j.contains("height") ||
           !j["height"].is_number_integer() || !count("frames", _start.frames) ||
-          !count("matches", _start.matches) || !j.contains("levelDir") ||
-          !j["levelDir"].is_string() || !j.contains("settings") ||
+          (game != nullptr && !game->ReadStart(j, _start.game)) || !j.contains("settings") ||
           !(j["settings"].is_null() || j["settings"].is_string())) {
-        return fail(number,
-                    "expected the run's start: \"seed\", \"width\", \"height\", \"frames\", "
-                    "\"matches\", \"levelDir\" and \"settings\"");
+        std::string fields = "\"seed\", \"width\", \"height\", \"frames\", ";
+        for (const std::string& field :
+             game != nullptr ? game->StartFields() : std::vector<std::string>()) {
+          fields += "\"" + field + "\", ";
+        }
+        fields.resize(fields.size() - 2);
+        return fail(number, "expected the run's start: " + fields + " and \"settings\"");
       }
       _start.seed = j["seed"].get<uint64_t>();
       _start.width = j["width"].get<int>();
@@ -232,7 +243,6 @@ bool RunReplay::Load(const std::string& path, std::string* error) {
       if (_start.width < 64 || _start.height < 64 || _start.width > 8192 || _start.height > 8192) {
         return fail(number, "expected a screen of 64 to 8192 pixels a side");
       }
-      _start.levelDir = j["levelDir"].get<std::string>();
       if (j["settings"].is_string()) {
         _start.settings = j["settings"].get<std::string>();
       }

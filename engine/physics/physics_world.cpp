@@ -5,10 +5,12 @@
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/game_object.h"
+#include "engine/physics/capsule_box.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_body.h"
@@ -233,6 +235,13 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
   _configuration = std::make_unique<btDefaultCollisionConfiguration>();
   _dispatcher = std::make_unique<btCollisionDispatcher>(_configuration.get());
   _dispatcher->setNearCallback(&NearCallback);
+  // Characters and trees are capsules, and what they meet most is boxes.
+  _penetration = std::make_unique<btGjkEpaPenetrationDepthSolver>();
+  _capsuleBox = std::make_unique<CapsuleBoxAlgorithm::CreateFunc>(_penetration.get());
+  _dispatcher->registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
+                                           _capsuleBox.get());
+  _dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
+                                           _capsuleBox.get());
   auto broadphase = std::make_unique<btDbvtBroadphase>();
   _dbvt = broadphase.get();
   _broadphase = std::move(broadphase);

@@ -14,9 +14,11 @@
 
 class btBroadphaseInterface;
 class btCollisionAlgorithm;
+struct btCollisionAlgorithmCreateFunc;
 class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btConstraintSolver;
+class btConvexPenetrationDepthSolver;
 class btDiscreteDynamicsWorld;
 class btOverlapFilterCallback;
 class btPersistentManifold;
@@ -141,6 +143,8 @@ class PhysicsWorld : public SceneSystem {
   void Forget(PhysicsBody& body);
 
   std::unique_ptr<btCollisionConfiguration> _configuration;
+  std::unique_ptr<btConvexPenetrationDepthSolver> _penetration;
+  std::unique_ptr<btCollisionAlgorithmCreateFunc> _capsuleBox;
   std::unique_ptr<btCollisionDispatcher> _dispatcher;
   std::unique_ptr<btBroadphaseInterface> _broadphase;
   std::unique_ptr<btOverlapFilterCallback> _pairFilter;

@@ -17,7 +17,7 @@ const bool kRegistered = [] {
 }  // namespace
 
 void CameraCtrl::Start() {
-  _cameraTrans = &GameManager::instance()->mainCamera->gameObject();
+  _cameraTrans = &GameManager::instance(scene())->mainCamera->gameObject();
   // The camera is placed for a player on the field's middle line (x 0): it keeps its height and
   // depth from the player's start, and its side offset from that line wherever the level starts
   // the player, so that the player stands at the same place on screen in every level.

@@ -24,7 +24,7 @@ void MoveCtrl::Awake() {
   if (_playerWoodCtrl) {
     _playerWoodCtrl->Id(id);
   }
-  _gamePanel = UIManager::GetPanel<GamePanel>();
+  _gamePanel = UIManager::GetPanel<GamePanel>(scene());
   _high = transform().position().y;
   _rigidbody = gameObject().GetComponent<sw::Rigidbody>();
   _treeMask = scene().layers().GetMask("Tree");
@@ -36,12 +36,14 @@ void MoveCtrl::Start() {
     return;
   }
   _hooksRegistered = true;
-  GameStateManager::GetState<StartGameState>()->AddEnterAction(
+  GameStateManager::GetState<StartGameState>(scene())->AddEnterAction(
       StateEvent(this, &MoveCtrl::OnStartGame));
-  GameStateManager::GetState<FailState>()->AddEnterAction(StateEvent(this, &MoveCtrl::OnFail));
-  GameStateManager::GetState<SuccessState>()->AddEnterAction(
+  GameStateManager::GetState<FailState>(scene())->AddEnterAction(
+      StateEvent(this, &MoveCtrl::OnFail));
+  GameStateManager::GetState<SuccessState>(scene())->AddEnterAction(
       StateEvent(this, &MoveCtrl::OnSuccess));
-  GameStateManager::GetState<EndGameState>()->AddEnterAction(StateEvent(this, &MoveCtrl::OnEnd));
+  GameStateManager::GetState<EndGameState>(scene())->AddEnterAction(
+      StateEvent(this, &MoveCtrl::OnEnd));
 }
 
 void MoveCtrl::Update() {
@@ -94,13 +96,14 @@ void MoveCtrl::OnSuccess() {}
 void MoveCtrl::OnFail() {}
 
 void MoveCtrl::OnStartGame() {
-  GameStateManager::GetState<StartGameState>()->DelEnterAction(
+  GameStateManager::GetState<StartGameState>(scene())->DelEnterAction(
       StateEvent(this, &MoveCtrl::OnStartGame));
   isStart = true;
 }
 
 void MoveCtrl::OnEnd() {
-  GameStateManager::GetState<EndGameState>()->DelEnterAction(StateEvent(this, &MoveCtrl::OnEnd));
+  GameStateManager::GetState<EndGameState>(scene())->DelEnterAction(
+      StateEvent(this, &MoveCtrl::OnEnd));
 }
 
 void MoveCtrl::OnCollisionEnter(const sw::Collision& collision) {

@@ -71,7 +71,7 @@ void PlayerMove::OnJoyStickInput(const sw::Vec2& inputDir) {
   const float t = std::clamp(sw::Time::deltaTime() * 10.0f, 0.0f, 1.0f);
   // The drag turns with the camera's heading: up on the screen is where the camera looks.
   float yaw = 0.0f;
-  if (const sw::Camera* camera = sw::Camera::main()) {
+  if (const sw::Camera* camera = sw::Camera::main(scene())) {
     yaw = camera->transform().localEulerAngles().y;
   }
   const sw::Vec3 d = sw::math::Euler(0.0f, yaw, 0.0f) * sw::Vec3(inputDir.x, 0.0f, inputDir.y);
@@ -109,7 +109,7 @@ void PlayerMove::ClimbEnd() {
     follow->SetEnabled(false);
   }
   if (CameraPos* finale =
-          GameManager::instance()->mainCamera->gameObject().GetComponent<CameraPos>()) {
+          GameManager::instance(scene())->mainCamera->gameObject().GetComponent<CameraPos>()) {
     finale->ChangPosToOne();
   }
   if (sw::GameObject* first = gameObject().GetChild(0)) {

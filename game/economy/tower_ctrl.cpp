@@ -40,8 +40,8 @@ constexpr float kPunchElasticity = 1.0f;
 // A character's collider reaches into the query before its centre reaches the zone.
 constexpr float kZoneQueryMargin = 1.0f;
 
-std::shared_ptr<sw::Material> MaterialAt(int index) {
-  GameManager* game = GameManager::instance();
+std::shared_ptr<sw::Material> MaterialAt(sw::Scene& scene, int index) {
+  GameManager* game = GameManager::instance(scene);
   if (game == nullptr || index < 0 || index >= static_cast<int>(game->materials.size())) {
     return nullptr;
   }
@@ -97,11 +97,11 @@ void TowerCtrl::Awake() {
     block->transform().SetLocalScale(sw::Vec3(0.0f));
   }
 
-  GameStateManager::GetState<EndGameState>()->AddEnterAction(
+  GameStateManager::GetState<EndGameState>(scene())->AddEnterAction(
       StateEvent(this, &TowerCtrl::ToEndGameState));
 
   // NOTE: the start colour is paint, not a delivery: the tower stays free for a rival to claim.
-  if (std::shared_ptr<sw::Material> material = MaterialAt(startColor)) {
+  if (std::shared_ptr<sw::Material> material = MaterialAt(scene(), startColor)) {
     PaintBottom(material);
   } else {
     sw::Log::Error("tower '" + self.name + "': startColor " + std::to_string(startColor) +
@@ -120,7 +120,7 @@ void TowerCtrl::Awake() {
 
 void TowerCtrl::OnDestroy() {
   // The state outlives the level; the tower takes its hook with it.
-  GameStateManager::GetState<EndGameState>()->DelEnterAction(
+  GameStateManager::GetState<EndGameState>(scene())->DelEnterAction(
       StateEvent(this, &TowerCtrl::ToEndGameState));
 }
 
@@ -258,7 +258,7 @@ void TowerCtrl::BlockReached(WoodCtrl& wood, int block) {
         wood.selfMaterial != nullptr ? wood.selfMaterial->color : sw::Color(1.0f, 1.0f, 1.0f, 1.0f);
     sw::Tweens::Color(*renderer, target, kFadeTime);
   }
-  WoodPool::instance()->RecycleWood(wood);
+  WoodPool::instance(scene())->RecycleWood(wood);
   sw::Transform& blockTrans = BlockTransform(block);
   if (blockTrans.localScale().x == 0.0f) {
     sw::Tweens::Scale(blockTrans, 1.0f, kGrowTime);
@@ -306,7 +306,7 @@ void TowerCtrl::Completion(WoodCtrl& wood) {
     t->Stop();
   }
   sw::Trace::Event("full", {{"tower", TowerIndex()}, {"winner", _nowPlayer->Id()}});
-  GameStateManager::GotoState<EndGameState>();
+  GameStateManager::GotoState<EndGameState>(scene());
   // The winner's stack hides; the last piece stays with it, hidden, until the level goes.
   if (PlayerWoodCtrl* winner = _nowPlayer.Get()) {
     winner->EndGame();
@@ -356,7 +356,7 @@ void TowerCtrl::ToEndGameState() {
 }
 
 void TowerCtrl::EndGame() {
-  GameManager* game = GameManager::instance();
+  GameManager* game = GameManager::instance(scene());
   if (game != nullptr && game->mainCamera) {
     if (CameraPos* cameraPos = game->mainCamera->gameObject().GetComponent<CameraPos>()) {
       cameraPos->SetCameraParentPos(transform().position().x);

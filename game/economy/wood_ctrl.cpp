@@ -13,8 +13,8 @@ const bool kRegistered = [] {
   return true;
 }();
 
-std::shared_ptr<sw::Material> MaterialOf(int id) {
-  const auto& materials = GameManager::instance()->materials;
+std::shared_ptr<sw::Material> MaterialOf(sw::Scene& scene, int id) {
+  const auto& materials = GameManager::instance(scene)->materials;
   if (id < 0 || static_cast<size_t>(id) >= materials.size()) {
     return nullptr;
   }
@@ -35,7 +35,7 @@ void WoodCtrl::Find() {
   _renderer = gameObject().GetComponentInChildren<sw::MeshRenderer>(true);
   _rigidbody = gameObject().GetComponentInChildren<sw::Rigidbody>(true);
   _collider = gameObject().GetComponentInChildren<sw::Collider>(true);
-  _grayMaterial = MaterialOf(0);
+  _grayMaterial = MaterialOf(scene(), 0);
   _idleLayer = scene().layers().NameToLayer(kIdleLayerName);
   _pickLayer = scene().layers().NameToLayer(kPickLayerName);
 }
@@ -43,7 +43,7 @@ void WoodCtrl::Find() {
 void WoodCtrl::SetWood(int ownerId) {
   Find();
   id = ownerId;
-  selfMaterial = MaterialOf(ownerId);
+  selfMaterial = MaterialOf(scene(), ownerId);
   if (sw::MeshRenderer* renderer = _renderer.Get()) {
     renderer->sharedMaterial = selfMaterial;
   }

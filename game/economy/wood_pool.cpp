@@ -19,7 +19,11 @@ const bool kRegistered = [] {
 
 WoodPool* WoodPool::Existing() {
   sw::Scene* scene = sw::Scene::Running();
-  return scene != nullptr ? scene->FindObjectOfType<WoodPool>() : nullptr;
+  return scene != nullptr ? Existing(*scene) : nullptr;
+}
+
+WoodPool* WoodPool::Existing(sw::Scene& scene) {
+  return scene.FindObjectOfType<WoodPool>();
 }
 
 WoodCtrl* WoodPool::GetWood() {

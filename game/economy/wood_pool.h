@@ -24,8 +24,10 @@ class WoodPool : public ManagerBase<WoodPool> {
   // Takes a piece back: cleaned under the pool, deactivated, on top of the idle pieces.
   void RecycleWood(WoodCtrl& woodCtrl);
 
-  // The scene's pool if it has one; unlike instance(), never makes one (the end of the run).
+  // The scene's pool (without an argument: the running scene's) if it has one; unlike
+  // instance(), never makes one (the end of the run).
   static WoodPool* Existing();
+  static WoodPool* Existing(sw::Scene& scene);
 
   // Idle pieces waiting in the pool.
   int IdleCount() const { return static_cast<int>(_woodStack.size()); }

@@ -16,13 +16,22 @@ class GameStateManager : public ManagerBase<GameStateManager> {
 
   void Initialize();
 
+  // Without a scene: the running scene's (sw::Scene::Running). A component names its own scene.
   template <class T>
   static void GotoState(const StateEvent& inSwitchCtx = StateEvent()) {
     gameState().ChangeState(sw::ComponentRegistry::ClassName(typeid(T)), inSwitchCtx);
   }
   template <class T>
+  static void GotoState(sw::Scene& scene, const StateEvent& inSwitchCtx = StateEvent()) {
+    gameState(scene).ChangeState(sw::ComponentRegistry::ClassName(typeid(T)), inSwitchCtx);
+  }
+  template <class T>
   static IState* GetState() {
     return gameState().GetState(sw::ComponentRegistry::ClassName(typeid(T)));
+  }
+  template <class T>
+  static IState* GetState(sw::Scene& scene) {
+    return gameState(scene).GetState(sw::ComponentRegistry::ClassName(typeid(T)));
   }
 
   // The scene's state machine (without an argument: the running scene's, sw::Scene::Running),

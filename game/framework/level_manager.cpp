@@ -43,11 +43,11 @@ void LevelManager::OnEnable() {
 
 void LevelManager::InstantiateNewLevel() {
   RecoverFinaleCamera();
-  GameStateManager::GotoState<CreateLevelState>();
+  GameStateManager::GotoState<CreateLevelState>(scene());
   DestroyCurrentLevel();
   SetCurrentLevel();
   // The pools are filled with the level, so that its play makes nothing.
-  if (WoodPool* pool = WoodPool::Existing()) {
+  if (WoodPool* pool = WoodPool::Existing(scene())) {
     pool->Fill(pool->prefill);
   }
   // So are the effects of the result, which wait switched off until the match ends.
@@ -58,12 +58,12 @@ void LevelManager::InstantiateNewLevel() {
   }
   sw::Trace::Event(
       "level", {{"index", CurLevelNum()}, {"number", sw::Prefs::GetInt(TagIDs::savedLevelNum, 0)}});
-  UIManagerBase::OpenPanel<StartPanel>();
+  UIManagerBase::OpenPanel<StartPanel>(scene());
 }
 
 void LevelManager::LevelCompleted() {
   SetCurLevelNum(AddSaturated(sw::Prefs::GetInt(TagIDs::savedLevelNum, 0), 1));
-  GameStateManager::GotoState<SuccessState>();
+  GameStateManager::GotoState<SuccessState>(scene());
   sw::Trace::Event("result", {{"won", true}});
   PlayEffect(confetti.Get());
   StartRoutine(DelayToInvoke::DelayToInvokeDo([] { UIManagerBase::OpenPanel<SuccessPanel>(); },
@@ -71,7 +71,7 @@ void LevelManager::LevelCompleted() {
 }
 
 void LevelManager::LevelFailed() {
-  GameStateManager::GotoState<FailState>();
+  GameStateManager::GotoState<FailState>(scene());
   sw::Trace::Event("result", {{"won", false}});
   PlayEffect(emojiCry.Get());
   StartRoutine(DelayToInvoke::DelayToInvokeDo([] { UIManagerBase::OpenPanel<FailPanel>(); },
@@ -80,8 +80,8 @@ void LevelManager::LevelFailed() {
 
 void LevelManager::RecoverFinaleCamera() {
   sw::GameObject* holder = cameraPos.Get();
-  if (holder == nullptr && GameManager::instance()->mainCamera) {
-    holder = &GameManager::instance()->mainCamera->gameObject();
+  if (holder == nullptr && GameManager::instance(scene())->mainCamera) {
+    holder = &GameManager::instance(scene())->mainCamera->gameObject();
   }
   if (CameraPos* finale = holder != nullptr ? holder->GetComponent<CameraPos>() : nullptr) {
     finale->RecoverPos();

@@ -38,7 +38,7 @@ void MultCtrl::Awake() {
 
 void MultCtrl::OnTriggerEnter(sw::Collider& other) {
   if (IsPlayerCharacter(other.gameObject())) {
-    GameManager::instance()->RecycleMult(this);
+    GameManager::instance(scene())->RecycleMult(this);
   }
 }
 

@@ -12,6 +12,11 @@ const bool kRegistered = [] {
   return true;
 }();
 
+const std::map<std::string, sw::Ref<PanelBase>>& NoPanels() {
+  static const std::map<std::string, sw::Ref<PanelBase>> kNone;
+  return kNone;
+}
+
 }  // namespace
 
 void UIManagerBase::Awake() {
@@ -22,10 +27,13 @@ void UIManagerBase::Awake() {
 }
 
 const std::map<std::string, sw::Ref<PanelBase>>& UIManagerBase::panelMap() {
-  static const std::map<std::string, sw::Ref<PanelBase>> kNone;
   const sw::Scene* scene = sw::Scene::Running();
-  const PanelRegistry* registry = scene != nullptr ? scene->FindSystem<PanelRegistry>() : nullptr;
-  return registry != nullptr ? registry->panels : kNone;
+  return scene != nullptr ? panelMap(*scene) : NoPanels();
+}
+
+const std::map<std::string, sw::Ref<PanelBase>>& UIManagerBase::panelMap(const sw::Scene& scene) {
+  const PanelRegistry* registry = scene.FindSystem<PanelRegistry>();
+  return registry != nullptr ? registry->panels : NoPanels();
 }
 
 void UIManagerBase::GetPanelToDict() {

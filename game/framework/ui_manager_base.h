@@ -22,8 +22,8 @@ class PanelRegistry : public sw::SceneSystem {
 
 // Collects every panel under the UI canvas, hidden ones too, into a map keyed by the panel's
 // object name, and opens and closes panels by class: each panel's object is named exactly like
-// its class ("StartPanel"). The static calls work on the running scene's panels
-// (sw::Scene::Running).
+// its class ("StartPanel"). The static calls work on the panels of the scene they name, else on
+// the running scene's (sw::Scene::Running).
 class UIManagerBase : public ManagerBase<UIManager> {
  public:
   // Collects the panels before any other component asks for one.
@@ -33,8 +33,39 @@ class UIManagerBase : public ManagerBase<UIManager> {
 
   template <class T>
   static T* GetPanel() {
+    return FindPanel<T>(panelMap());
+  }
+  template <class T>
+  static T* GetPanel(const sw::Scene& scene) {
+    return FindPanel<T>(panelMap(scene));
+  }
+  template <class T>
+  static void OpenPanel() {
+    if (T* panel = GetPanel<T>()) {
+      panel->Open();
+    }
+  }
+  template <class T>
+  static void OpenPanel(const sw::Scene& scene) {
+    if (T* panel = GetPanel<T>(scene)) {
+      panel->Open();
+    }
+  }
+  template <class T>
+  static void ClosePanel() {
+    if (T* panel = GetPanel<T>()) {
+      panel->Close();
+    }
+  }
+
+  // The panels by object name of the running scene, or of `scene`; empty when there is none.
+  static const std::map<std::string, sw::Ref<PanelBase>>& panelMap();
+  static const std::map<std::string, sw::Ref<PanelBase>>& panelMap(const sw::Scene& scene);
+
+ private:
+  template <class T>
+  static T* FindPanel(const std::map<std::string, sw::Ref<PanelBase>>& panels) {
     const std::string name = sw::ComponentRegistry::ClassName(typeid(T));
-    const auto& panels = panelMap();
     auto it = panels.find(name);
     if (it == panels.end() || !it->second) {
       sw::Log::Error("no panel named '" + name + "' is registered under the UI canvas");
@@ -46,23 +77,7 @@ class UIManagerBase : public ManagerBase<UIManager> {
     }
     return panel;
   }
-  template <class T>
-  static void OpenPanel() {
-    if (T* panel = GetPanel<T>()) {
-      panel->Open();
-    }
-  }
-  template <class T>
-  static void ClosePanel() {
-    if (T* panel = GetPanel<T>()) {
-      panel->Close();
-    }
-  }
 
-  // The running scene's panels by object name; empty without a running scene.
-  static const std::map<std::string, sw::Ref<PanelBase>>& panelMap();
-
- private:
   void GetPanelToDict();
 };
 

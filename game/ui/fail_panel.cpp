@@ -31,6 +31,6 @@ void FailPanel::Update() {
 
 void FailPanel::OnRetryBtnClick() {
   VibratorManager::Trigger(4);
-  LevelManager::instance()->InstantiateNewLevel();
+  LevelManager::instance(scene())->InstantiateNewLevel();
   Close();
 }

@@ -37,7 +37,7 @@ void StartPanel::OnEnable() {
     inputField->onValueChanged.AddListener(
         this, [this](const std::string& text) { OnInputValueChange(text); });
   }
-  gamePanel = UIManagerBase::GetPanel<GamePanel>();
+  gamePanel = UIManagerBase::GetPanel<GamePanel>(scene());
   // Goes through the value-changed list like typed input: the pending name and the player's
   // label now hold the stored name. A stored name the field already holds (an empty one, in a
   // field that starts empty) changes nothing there and announces nothing: it is announced here,
@@ -83,7 +83,7 @@ void StartPanel::OnInputValueChange(const std::string& text) {
 void StartPanel::OnStartBtnClick() {
   VibrateOnStart();
   sw::Prefs::SetString(TagIDs::playerName, tempName);
-  GameStateManager::GotoState<StartGameState>();
+  GameStateManager::GotoState<StartGameState>(scene());
   Close();
 }
 

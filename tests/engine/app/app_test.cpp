@@ -45,7 +45,6 @@ TEST(CommandLine, GoodOptions) {
   EXPECT_TRUE(o.checkData);
   EXPECT_TRUE(o.checkDataDir.empty());
   EXPECT_FLOAT_EQ(o.frameTime, 1.0f / 60.0f) << "the default frame time";
-  EXPECT_EQ(o.autoplaySkill, "good") << "the default skill";
 
   // Seeds are 64-bit: every one of them can be given, the largest included.
   for (const auto& [text, seed] :
@@ -68,7 +67,7 @@ TEST(CommandLine, GoodOptions) {
   EXPECT_EQ(*windowed.frames, 100);
 }
 
-TEST(CommandLine, FrameTimeAndSkill) {
+TEST(CommandLine, FrameTimes) {
   const struct {
     const char* frameTime;
     float seconds;
@@ -77,12 +76,9 @@ TEST(CommandLine, FrameTimeAndSkill) {
   for (const auto& c : times) {
     AppOptions o;
     std::string error;
-    ASSERT_TRUE(Parse(
-        {"--headless", "--frame-time", c.frameTime, "--autoplay", "--autoplay-skill", "novice"}, o,
-        error))
+    ASSERT_TRUE(Parse({"--headless", "--frame-time", c.frameTime}, o, error))
         << c.frameTime << ": " << error;
     EXPECT_FLOAT_EQ(o.frameTime, c.seconds) << c.frameTime;
-    EXPECT_EQ(o.autoplaySkill, "novice");
   }
 }
 
@@ -97,7 +93,6 @@ TEST(CommandLine, BadOptionsGetOneLineMessages) {
       {"--size", "540"},
       {"--size", "10x10"},
       {"--size", "540x960x2"},
-      {"--frames", "5", "--matches", "2"},
       {"--data-dir"},
       {"--input", "--headless"},
       {"--dump-frame", "100"},
@@ -112,9 +107,6 @@ TEST(CommandLine, BadOptionsGetOneLineMessages) {
       {"--headless", "--frame-time", ".5"},
       {"--headless", "--frame-time"},
       {"--frame-time", "1/15"},
-      {"--autoplay", "--autoplay-skill", "expert"},
-      {"--autoplay", "--autoplay-skill"},
-      {"--autoplay-skill", "novice"},
       {"--safe-area", "100,0,0"},
       {"--safe-area", "100,0,0,0,0"},
       {"--safe-area", "100,,0,0"},

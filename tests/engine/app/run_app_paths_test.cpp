@@ -52,9 +52,9 @@ class RunAppPathsTest : public ::testing::Test {
 // command line, exit 2 with the usage.
 TEST_F(RunAppPathsTest, EmptyValuesAndOddNumbersAreABadCommandLine) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--data-dir", ""},     {"--input", ""},      {"--trace", ""},        {"--level-dir", ""},
-      {"--screenshot", ""},   {"--check-data", ""}, {"--size", " 540x960"}, {"--size", "+540x+960"},
-      {"--size", "540x 960"}, {"--seed", "+5"},     {"--frames", " 5"},     {"--frames", "5 "},
+      {"--data-dir", ""},   {"--input", ""},        {"--trace", ""},         {"--screenshot", ""},
+      {"--check-data", ""}, {"--size", " 540x960"}, {"--size", "+540x+960"}, {"--size", "540x 960"},
+      {"--seed", "+5"},     {"--frames", " 5"},     {"--frames", "5 "},
   };
   for (const auto& args : bad) {
     testing::internal::CaptureStderr();
@@ -161,7 +161,6 @@ TEST_F(RunAppPathsTest, ABadRecordIsNamedByItsLineAndAReplayTakesNoStartOptions)
 
   std::ofstream(record) << start << "\n{\"dt\": 0.016}\n";
   for (const std::vector<std::string>& more : {std::vector<std::string>{"--seed", "1"},
-                                               {"--autoplay"},
                                                {"--frames", "5"},
                                                {"--safe-area", "100,0,0,0"},
                                                {"--data-dir", folder.string()},

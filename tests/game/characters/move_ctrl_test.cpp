@@ -145,7 +145,8 @@ TEST_F(MoveCtrlTest, HooksRunOnTheFirstEntryOnlyAndNeverAfterTheCharacterIsGone)
     scene->RunFrame(1.0f / 60.0f);
   }
   EXPECT_EQ(move->moveDir(), sw::Vec3(0.0f));
-  EXPECT_EQ(player->transform().position(), sw::Vec3(0.0f));
+  // Standing on the ground, the body may settle by a rounding error, never by a step.
+  EXPECT_LT(glm::length(player->transform().position()), 1e-5f);
 
   // Gone with its level: the success and fail hooks it left behind are skipped.
   scene->Destroy(player);

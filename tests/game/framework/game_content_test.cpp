@@ -1,11 +1,13 @@
 // The engine offers the registries and the game fills them: no name of the game's content (its
-// layers, sounds, pictures) is written in engine/, outside comments.
+// layers, sounds, pictures) or of its options (on the command line and in a run's record) is
+// written in engine/, outside comments.
 #include "game/framework/game_content.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -14,6 +16,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/scene.h"
+#include "game/game_options.h"
 
 namespace {
 
@@ -36,7 +39,32 @@ std::set<std::string> GameNames() {
        {"coin", "sight", "sound_on", "sound_off", "vibration_on", "vibration_off"}) {
     names.insert(other);
   }
+  const auto options = MakeGameOptionParser();
+  for (const std::vector<std::string>& more : {options->FixedByRecord(), options->StartFields()}) {
+    names.insert(more.begin(), more.end());
+  }
   return names;
+}
+
+// Whether a literal names one of the game's names: is it, or, for an option ("--matches"), holds
+// it as a word of a message or a usage line.
+bool Names(const std::string& literal, const std::string& name) {
+  if (literal == name) {
+    return true;
+  }
+  if (name.rfind("--", 0) != 0) {
+    return false;
+  }
+  for (size_t at = literal.find(name); at != std::string::npos; at = literal.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    const bool wordEnds =
+        end == literal.size() || !(std::isalnum(static_cast<unsigned char>(literal[end])) ||
+                                   literal[end] == '-' || literal[end] == '_');
+    if (wordEnds) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The string literals of a line of code, as written (escapes kept): a literal that is exactly one
@@ -66,6 +94,7 @@ std::vector<std::string> Literals(const std::string& code) {
 TEST(GameContentTest, TheEngineNamesNoneOfTheGamesContent) {
   const std::set<std::string> names = GameNames();
   ASSERT_TRUE(names.count("Tree") && names.count("chop")) << "the game registers its content";
+  ASSERT_TRUE(names.count("--matches") && names.count("levelDir")) << "the game has its options";
   const fs::path engine = fs::path(SW_TEST_DIR).parent_path() / "engine";
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(engine)) {
@@ -83,9 +112,11 @@ TEST(GameContentTest, TheEngineNamesNoneOfTheGamesContent) {
       const size_t comment = line.find("//");
       const std::string code = line.substr(0, comment);
       for (const std::string& text : Literals(code)) {
-        if (names.count(text)) {
-          found.push_back(fs::relative(entry.path(), engine.parent_path()).string() + ":" +
-                          std::to_string(number) + ": " + text);
+        for (const std::string& name : names) {
+          if (Names(text, name)) {
+            found.push_back(fs::relative(entry.path(), engine.parent_path()).string() + ":" +
+                            std::to_string(number) + ": " + name);
+          }
         }
       }
     }

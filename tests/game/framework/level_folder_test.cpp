@@ -1,5 +1,5 @@
-// --level-dir: the level list is the folder's level files by name, each read when it is built; a
-// folder or an entry that cannot be read is a message, never a crash.
+// --level-dir: the level list is the folder's level files in the order their names read, each read
+// when it is built; a folder or an entry that cannot be read is a message, never a crash.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -80,6 +80,28 @@ TEST_F(LevelFolderTest, ALevelIsReadWhenItIsBuilt) {
   sw::Prefs::Close();
   EXPECT_EQ(Play(folder / "levels", {"--frames", "2"}, err), 1);
   EXPECT_THAT(err, HasSubstr(damaged.string() + ": at line 1, column"));
+}
+
+// The list goes by the numbers in the names as a person reads them: level10 comes after level9,
+// not after level1. The last level is damaged, so a run refuses exactly when it reaches it.
+TEST_F(LevelFolderTest, LevelsComeInTheOrderOfTheirNumbers) {
+  for (const char* name : {"level1.json", "level2.json", "level9.json"}) {
+    AddShippedLevel(name);
+  }
+  const fs::path last = folder / "levels/level10.json";
+  std::ofstream(last) << "{\"object\": ";
+  for (const int progress : {1, 2, 3}) {
+    std::string why;
+    ASSERT_TRUE(sw::Prefs::Open((folder / "data").string(), &why)) << why;
+    sw::Prefs::SetInt(TagIDs::curLevelNum, progress);
+    sw::Prefs::Close();
+    std::string err;
+    const bool reachesTheLast = progress == 3;
+    EXPECT_EQ(Play(folder / "levels", {"--frames", "2"}, err), reachesTheLast ? 1 : 0)
+        << "progress " << progress << ": " << err;
+    EXPECT_EQ(err.find(last.string()) != std::string::npos, reachesTheLast)
+        << "progress " << progress << ": " << err;
+  }
 }
 
 }  // namespace

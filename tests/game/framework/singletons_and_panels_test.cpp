@@ -156,9 +156,18 @@ TEST_F(SingletonsAndPanelsTest, EachSceneKeepsItsOwnManagersPanelsStatesAndSwitc
   EXPECT_NE(older.asker->states, newer.asker->states);
   EXPECT_TRUE(older.asker->soundOn);
   EXPECT_FALSE(newer.asker->soundOn);
-  // Named by scene, each lookup gives that scene's own.
+  // Named by scene, each lookup gives that scene's own, also outside a frame, where no scene is
+  // the running one while two live.
+  ASSERT_EQ(sw::Scene::Running(), nullptr);
   EXPECT_EQ(TestManager::instance(*newerScene), newer.manager);
   EXPECT_EQ(TestManager::instance(*scene), older.manager);
+  EXPECT_EQ(UIManagerBase::GetPanel<GamePanel>(*newerScene), newer.panel);
+  EXPECT_EQ(UIManagerBase::GetPanel<GamePanel>(*scene), older.panel);
+  GameStateManager::GotoState<FailState>(*newerScene);
+  EXPECT_EQ(GameStateManager::gameState(*newerScene).CurrentState(),
+            GameStateManager::GetState<FailState>(*newerScene));
+  EXPECT_NE(GameStateManager::gameState(*scene).CurrentState(),
+            GameStateManager::GetState<FailState>(*scene));
   sw::Prefs::DeleteKey("SoundOn");
 }
 

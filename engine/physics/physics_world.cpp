@@ -23,6 +23,8 @@ namespace {
 constexpr float kLongestRay = 1e6f;
 // The common engines let a body sleep after about half a second at rest; Bullet waits two.
 constexpr float kTimeToSleep = 0.5f;
+// How far below the level parked broadphase entries wait.
+constexpr float kParkingDepth = -5000.0f;
 // The share of an overlap undone in one step.
 constexpr float kPushOutRate = 0.8f;
 // The solver's passes over the contacts of a step.
@@ -377,6 +379,7 @@ void PhysicsWorld::Park(PhysicsBody& body) {
     body.transform().SetObserver(nullptr);
     Unlink(_resting, body);
   }
+  MoveAside(body);
   body.Release();
   Forget(body);
   body.world = nullptr;
@@ -433,6 +436,23 @@ void PhysicsWorld::DropParked(PhysicsBody& body) {
   FreeProxy(body);
   Unlink(_parked, body);
   body.parkedIn = nullptr;
+}
+
+// A parked entry waits far below the level, each at a place of its own (parked entries never
+// overlap each other either), so that the walks of the tree for pairs, queries and rays near the
+// level never reach it. Moving a leaf within its tree reuses its nodes: no allocation.
+void PhysicsWorld::MoveAside(PhysicsBody& body) {
+  auto* proxy = static_cast<btDbvtProxy*>(body.bullet().getBroadphaseHandle());
+  if (proxy == nullptr || proxy->leaf == nullptr) {
+    return;
+  }
+  const int id = proxy->m_uniqueId;
+  const btVector3 spot(btScalar(id % 1024) * 2, kParkingDepth, btScalar(id / 1024 % 1024) * 2);
+  const btVector3 half(0.25f, 0.25f, 0.25f);
+  proxy->m_aabbMin = spot - half;
+  proxy->m_aabbMax = spot + half;
+  btDbvtVolume volume = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+  _dbvt->m_sets[proxy->stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0].update(proxy->leaf, volume);
 }
 
 // A body out of the walked arrays has no pairs: its broadphase entry goes without the walk over

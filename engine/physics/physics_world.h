@@ -49,7 +49,8 @@ struct RaycastHit;
 // broadphase finds it near an awake body it would collide with (a pair callback, so nothing is
 // looked up per body); its pairs are found again then, and contacts it had when it came to rest
 // do not begin again. A collider switched off parks its broadphase entry (no pairs) and takes it
-// back when it is switched on, so that switching costs no allocation.
+// back when it is switched on, so that switching costs no allocation; a parked entry waits far
+// from the level, where no walk of the broadphase near the level passes it.
 class PhysicsWorld : public SceneSystem {
  public:
   explicit PhysicsWorld(Scene& scene);
@@ -139,6 +140,7 @@ class PhysicsWorld : public SceneSystem {
   // Parking.
   void Park(PhysicsBody& body);
   bool Unpark(PhysicsBody& body);
+  void MoveAside(PhysicsBody& body);
   void FreeProxy(PhysicsBody& body);
   void Forget(PhysicsBody& body);
 

@@ -406,7 +406,7 @@ void EnemyMove::ClimbEnd() {
   PlayerMove* player = level != nullptr ? level->GetComponentInChildren<PlayerMove>() : nullptr;
   if (player != nullptr) {
     const sw::Vec3 playerAt = player->transform().position();
-    GameManager* manager = GameManager::instance();
+    GameManager* manager = GameManager::instance(scene());
     if (manager != nullptr && manager->mainCamera) {
       sw::Tweens::LookAt(manager->mainCamera->transform(),
                          (transform().position() + playerAt) * 0.5f, 0.1f);
@@ -429,7 +429,7 @@ void EnemyMove::ClimbEnd() {
                        target->transform().position() + sw::Vec3(0.0f, 0.5f, 0.0f), 0.2f);
     });
   }
-  if (LevelManager* levels = LevelManager::instance()) {
+  if (LevelManager* levels = LevelManager::instance(scene())) {
     levels->LevelFailed();
   }
 }

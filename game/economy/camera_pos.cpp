@@ -45,7 +45,7 @@ void CameraPos::Awake() {
 }
 
 void CameraPos::Start() {
-  _gamePanel = UIManagerBase::GetPanel<GamePanel>();
+  _gamePanel = UIManagerBase::GetPanel<GamePanel>(scene());
 }
 
 void CameraPos::Update() {
@@ -73,7 +73,7 @@ void CameraPos::Update() {
       if (GamePanel* panel = _gamePanel.Get()) {
         panel->CloseSight();
       }
-      LevelManager::instance()->LevelCompleted();
+      LevelManager::instance(scene())->LevelCompleted();
     }
   }
 }

@@ -151,7 +151,7 @@ void PlayerWoodCtrl::ToFall() {
     if (ground != nullptr) {
       top->SetWood(ground->transform());
     } else {
-      top->SetWood(WoodPool::instance()->transform());
+      top->SetWood(WoodPool::instance(scene())->transform());
     }
   }
   _nowPos = sw::Vec3(0.0f);
@@ -179,7 +179,7 @@ void PlayerWoodCtrl::MultWood(int multiple, int maxStack) {
   if (n < 1 || anchor == nullptr) {
     return;
   }
-  WoodPool* pool = WoodPool::instance();
+  WoodPool* pool = WoodPool::instance(scene());
   for (int i = 0; i < n; ++i) {
     WoodCtrl* wood = pool->GetWood(anchor->transform());
     wood->SetWood(_id);
@@ -207,7 +207,7 @@ void PlayerWoodCtrl::OnDisable() {
   if (!IsBeingDestroyed(gameObject())) {
     return;
   }
-  WoodPool* pool = WoodPool::Existing();
+  WoodPool* pool = WoodPool::Existing(scene());
   if (pool == nullptr || IsBeingDestroyed(pool->gameObject())) {
     return;
   }

@@ -96,7 +96,7 @@ void TreeCtrl::CreateWood() {
   }
 
   const int count = id == 1 ? sw::Random::Range(4, 7) : sw::Random::Range(2, 5);
-  WoodPool* pool = WoodPool::instance();
+  WoodPool* pool = WoodPool::instance(scene());
   sw::Transform* parent = transform().parent();
   const sw::Vec3 from = transform().position();
   for (int i = 0; i < count; ++i) {

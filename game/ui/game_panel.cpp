@@ -37,7 +37,7 @@ GamePanel::GamePanel()
                 "Cameron", "Claude",  "Douglas", "Fidel", "Hamiltion", "Jason"} {}
 
 void GamePanel::Awake() {
-  GameStateManager::GetState<CreateLevelState>()->AddEnterAction(
+  GameStateManager::GetState<CreateLevelState>(scene())->AddEnterAction(
       StateEvent(this, &GamePanel::LoadGameData));
   _nameLen = static_cast<int>(_nameList.size());
   _nameRect.clear();
@@ -52,7 +52,7 @@ void GamePanel::LateUpdate() {
   if (panel == nullptr) {
     return;
   }
-  IState* state = GameStateManager::gameState().CurrentState();
+  IState* state = GameStateManager::gameState(scene()).CurrentState();
   const bool over =
       state != nullptr && state->Name() != "CreateLevelState" && state->Name() != "StartGameState";
   // In the finale the camera looks from the tower top at the targets: the names below have

@@ -119,7 +119,7 @@ void MatchHints::Start() {
 }
 
 void MatchHints::FindLevel() {
-  LevelManager* levels = LevelManager::instance();
+  LevelManager* levels = LevelManager::instance(scene());
   sw::GameObject* level = levels != nullptr ? levels->currentLevel() : nullptr;
   if (level == _level.Get()) {
     return;
@@ -145,7 +145,7 @@ void MatchHints::FindLevel() {
     _playerWood = player->gameObject().GetComponentInChildren<PlayerWoodCtrl>(true);
     _drag = player->gameObject().GetComponent<DragCtrl>();
   }
-  if (GameManager* game = GameManager::instance(); game != nullptr && game->mainCamera) {
+  if (GameManager* game = GameManager::instance(scene()); game != nullptr && game->mainCamera) {
     _finale = game->mainCamera->gameObject().GetComponent<CameraPos>();
   }
 }
@@ -176,7 +176,7 @@ bool MatchHints::Due(Hint hint) const {
       if (carried == 0 || !Seen(Hint::Trees)) {
         return false;
       }
-      if (const GameManager* game = GameManager::instance()) {
+      if (const GameManager* game = GameManager::instance(scene())) {
         for (const sw::Ref<MultCtrl>& gate : game->showMultCtrls) {
           if (gate && gate->gameObject().activeInHierarchy() &&
               Flat(gate->transform().position(), at) < kGateNear) {

@@ -71,7 +71,7 @@ void RaceHud::FreeArea(sw::Vec2& areaMin, sw::Vec2& areaMax) const {
 }
 
 void RaceHud::FindLevel() {
-  LevelManager* levels = LevelManager::instance();
+  LevelManager* levels = LevelManager::instance(scene());
   sw::GameObject* level = levels != nullptr ? levels->currentLevel() : nullptr;
   if (level == _level.Get()) {
     return;
@@ -113,7 +113,7 @@ void RaceHud::LateUpdate() {
   // finale's view and the screens before and after have no use for it.
   const bool playing = InState("StartGameState");
   bool onFinale = false;
-  if (GameManager* game = GameManager::instance(); game != nullptr && game->mainCamera) {
+  if (GameManager* game = GameManager::instance(scene()); game != nullptr && game->mainCamera) {
     const CameraPos* finale = game->mainCamera->gameObject().GetComponent<CameraPos>();
     const sw::Transform* holder = game->mainCamera->transform().parent();
     onFinale = finale != nullptr && holder != nullptr && finale->CameraParent() != nullptr &&

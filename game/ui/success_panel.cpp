@@ -92,7 +92,7 @@ void SuccessPanel::OnCoinsLanded() {
   curCoin = _newTotal;
   ShowTotal();
   sw::Trace::Event("coins", {{"total", curCoin}});
-  LevelManager::instance()->InstantiateNewLevel();
+  LevelManager::instance(scene())->InstantiateNewLevel();
   Close();
 }
 

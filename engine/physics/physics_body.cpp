@@ -296,6 +296,11 @@ void PhysicsBody::ApplySettings(const Settings& s, const Vec3& gravity) {
       b.setAngularFactor(btVector3(all || s.freeze[1] ? 0.0f : 1.0f,
                                    all || s.freeze[2] ? 0.0f : 1.0f,
                                    all || s.freeze[3] ? 0.0f : 1.0f));
+      // A body that cannot turn keeps no angular velocity, so its gyroscopic term is zero: it is
+      // left out rather than worked out at every step.
+      const bool turns = !(all || (s.freeze[1] && s.freeze[2] && s.freeze[3]));
+      b.setFlags(turns ? b.getFlags() | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY
+                       : b.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
       if (b.getActivationState() == DISABLE_DEACTIVATION) {
         b.forceActivationState(ACTIVE_TAG);
       }

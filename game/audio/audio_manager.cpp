@@ -1,5 +1,8 @@
 #include "game/audio/audio_manager.h"
 
+#include <utility>
+
+#include "engine/core/scene.h"
 #include "engine/data/component_fields.h"
 #include "engine/prefs/prefs.h"
 #include "game/audio/sound_switches.h"
@@ -22,19 +25,26 @@ void SetPlayerVolume(sw::AudioSource* source, float volume) {
 }  // namespace
 
 bool AudioManager::SoundOn() {
-  const SoundSwitches* switches = SoundSwitches::Running();
-  return switches != nullptr && switches->soundOn;
+  sw::Scene* scene = sw::Scene::Running();
+  return scene != nullptr && SoundOn(*scene);
+}
+
+bool AudioManager::SoundOn(sw::Scene& scene) {
+  return scene.System<SoundSwitches>().soundOn;
 }
 
 void AudioManager::SetSoundOn(bool value) {
-  SoundSwitches* switches = SoundSwitches::Running();
-  if (switches == nullptr) {
-    return;
+  if (sw::Scene* scene = sw::Scene::Running()) {
+    SetSoundOn(*scene, value);
   }
-  switches->soundOn = value;
+}
+
+void AudioManager::SetSoundOn(sw::Scene& scene, bool value) {
+  SoundSwitches& switches = scene.System<SoundSwitches>();
+  switches.soundOn = value;
   sw::Prefs::SetInt("SoundOn", value ? 1 : 0);
   const float volume = value ? 1.0f : 0.0f;
-  if (AudioManager* manager = switches->audioManager.Get()) {
+  if (AudioManager* manager = switches.audioManager.Get()) {
     if (manager->sfxManager) {
       SetPlayerVolume(manager->sfxManager->audiosource.Get(), volume);
     }
@@ -42,45 +52,58 @@ void AudioManager::SetSoundOn(bool value) {
       SetPlayerVolume(manager->bgmManager->audiosource.Get(), volume);
     }
   }
-  if (switches->onSound.listenerCount() > 0) {
-    switches->onSound.Invoke(value);
+  if (switches.onSound.listenerCount() > 0) {
+    switches.onSound.Invoke(value);
   }
 }
 
 void AudioManager::Switch() {
-  SetSoundOn(!SoundOn());
+  if (sw::Scene* scene = sw::Scene::Running()) {
+    Switch(*scene);
+  }
 }
 
-namespace {
-
-AudioManager* RunningManager() {
-  const SoundSwitches* switches = SoundSwitches::Running();
-  return switches != nullptr ? switches->audioManager.Get() : nullptr;
+void AudioManager::Switch(sw::Scene& scene) {
+  SetSoundOn(scene, !SoundOn(scene));
 }
-
-}  // namespace
 
 void AudioManager::PlaySFX(int index) {
-  if (AudioManager* manager = RunningManager(); manager != nullptr && manager->sfxManager) {
+  if (sw::Scene* scene = sw::Scene::Running()) {
+    PlaySFX(*scene, index);
+  }
+}
+
+void AudioManager::PlaySFX(sw::Scene& scene, int index) {
+  if (AudioManager* manager = scene.System<SoundSwitches>().audioManager.Get();
+      manager != nullptr && manager->sfxManager) {
     manager->sfxManager->PlayClip(index);
   }
 }
 
 void AudioManager::PlayBgm(int index) {
-  if (AudioManager* manager = RunningManager(); manager != nullptr && manager->bgmManager) {
+  const sw::Scene* scene = sw::Scene::Running();
+  const SoundSwitches* switches = scene != nullptr ? scene->FindSystem<SoundSwitches>() : nullptr;
+  if (AudioManager* manager = switches != nullptr ? switches->audioManager.Get() : nullptr;
+      manager != nullptr && manager->bgmManager) {
     manager->bgmManager->PlayBgm(index);
   }
 }
 
 void AudioManager::BindEvent(sw::Object* target, std::function<void(bool)> actionEvent) {
-  if (SoundSwitches* switches = SoundSwitches::Running()) {
-    switches->onSound.AddListener(target, std::move(actionEvent));
-    switches->onSound.Invoke(switches->soundOn);
+  if (sw::Scene* scene = sw::Scene::Running()) {
+    BindEvent(*scene, target, std::move(actionEvent));
   }
+}
+
+void AudioManager::BindEvent(sw::Scene& scene, sw::Object* target,
+                             std::function<void(bool)> actionEvent) {
+  SoundSwitches& switches = scene.System<SoundSwitches>();
+  switches.onSound.AddListener(target, std::move(actionEvent));
+  switches.onSound.Invoke(switches.soundOn);
 }
 
 void AudioManager::Awake() {
   scene().System<SoundSwitches>().audioManager = this;
   // Anything stored but 1 means off.
-  SetSoundOn(sw::Prefs::GetInt("SoundOn", 1) == 1);
+  SetSoundOn(scene(), sw::Prefs::GetInt("SoundOn", 1) == 1);
 }

@@ -29,7 +29,7 @@ void SoundBtnUI::Awake() {
 void SoundBtnUI::OnEnable() {
   if (firstload) {
     firstload = false;
-    AudioManager::BindEvent(this, [this](bool isSoundOn) { UpdateInfo(isSoundOn); });
+    AudioManager::BindEvent(scene(), this, [this](bool isSoundOn) { UpdateInfo(isSoundOn); });
   }
 }
 
@@ -41,6 +41,6 @@ void SoundBtnUI::UpdateInfo(bool isSoundOn) {
 
 // NOTE: the click is heard only when it has just turned sound on: off, the effects are muted.
 void SoundBtnUI::OnClick() {
-  AudioManager::Switch();
-  AudioManager::PlaySFX(0);
+  AudioManager::Switch(scene());
+  AudioManager::PlaySFX(scene(), 0);
 }

@@ -14,13 +14,6 @@ class SoundSwitches : public sw::SceneSystem {
  public:
   using SceneSystem::SceneSystem;
 
-  // The running scene's switches (sw::Scene::Running), made on first use; null without a
-  // running scene.
-  static SoundSwitches* Running() {
-    sw::Scene* scene = sw::Scene::Running();
-    return scene != nullptr ? &scene->System<SoundSwitches>() : nullptr;
-  }
-
   sw::UIEvent<bool> onSound;
   bool soundOn = false;                // false until a sound manager is created
   sw::Ref<AudioManager> audioManager;  // the last one created

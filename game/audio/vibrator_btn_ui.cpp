@@ -34,7 +34,7 @@ void VibratorBtnUI::Awake() {
 void VibratorBtnUI::OnEnable() {
   if (firstload) {
     firstload = false;
-    VibratorManager::BindEvent(this,
+    VibratorManager::BindEvent(scene(), this,
                                [this](bool isVibratorEnable) { UpdateInfo(isVibratorEnable); });
   }
 }
@@ -47,6 +47,6 @@ void VibratorBtnUI::UpdateInfo(bool isVibratorEnable) {
 
 // NOTE: the pulse is felt only when the click has just turned vibration on.
 void VibratorBtnUI::OnClick() {
-  VibratorManager::Switch();
-  VibratorManager::Trigger(static_cast<int>(HapticTypes::LightImpact));
+  VibratorManager::Switch(scene());
+  VibratorManager::Trigger(scene(), static_cast<int>(HapticTypes::LightImpact));
 }

@@ -2,9 +2,11 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
@@ -21,13 +23,14 @@ const bool kRegistered = [] {
 
 }  // namespace
 
-bool VibratorManager::VibratorEnable() {
-  const SoundSwitches* switches = SoundSwitches::Running();
-  return switches != nullptr && switches->vibrationOn;
+void VibratorManager::Trigger(int level) {
+  if (sw::Scene* scene = sw::Scene::Running()) {
+    Trigger(*scene, level);
+  }
 }
 
-void VibratorManager::Trigger(int level) {
-  if (!VibratorEnable()) {
+void VibratorManager::Trigger(sw::Scene& scene, int level) {
+  if (!scene.System<SoundSwitches>().vibrationOn) {
     return;
   }
   if (sw::Trace::enabled()) {
@@ -41,26 +44,39 @@ void VibratorManager::Trigger(int level) {
 }
 
 void VibratorManager::UpdateTrigger(int level, float interval) {
-  SoundSwitches* switches = SoundSwitches::Running();
-  if (switches == nullptr) {
+  sw::Scene* scene = sw::Scene::Running();
+  if (scene == nullptr) {
     return;
   }
+  SoundSwitches& switches = scene->System<SoundSwitches>();
   const float now = sw::Time::time();
-  if (now - switches->lastVibration >= interval) {
-    Trigger(level);
-    switches->lastVibration = now;
+  if (now - switches.lastVibration >= interval) {
+    Trigger(*scene, level);
+    switches.lastVibration = now;
   }
 }
 
 void VibratorManager::Switch() {
-  SetVibratorEnable(!VibratorEnable());
+  if (sw::Scene* scene = sw::Scene::Running()) {
+    Switch(*scene);
+  }
+}
+
+void VibratorManager::Switch(sw::Scene& scene) {
+  SetVibratorEnable(scene, !scene.System<SoundSwitches>().vibrationOn);
 }
 
 void VibratorManager::BindEvent(sw::Object* target, std::function<void(bool)> actionEvent) {
-  if (SoundSwitches* switches = SoundSwitches::Running()) {
-    switches->onVibration.AddListener(target, std::move(actionEvent));
-    switches->onVibration.Invoke(switches->vibrationOn);
+  if (sw::Scene* scene = sw::Scene::Running()) {
+    BindEvent(*scene, target, std::move(actionEvent));
   }
+}
+
+void VibratorManager::BindEvent(sw::Scene& scene, sw::Object* target,
+                                std::function<void(bool)> actionEvent) {
+  SoundSwitches& switches = scene.System<SoundSwitches>();
+  switches.onVibration.AddListener(target, std::move(actionEvent));
+  switches.onVibration.Invoke(switches.vibrationOn);
 }
 
 bool VibratorManager::IsiPadOriPod() {
@@ -74,17 +90,14 @@ bool VibratorManager::IsiPadOriPod(std::string_view deviceModel) {
 
 void VibratorManager::Awake() {
   // Anything stored but 1 means off.
-  SetVibratorEnable(sw::Prefs::GetInt("VibratorEnable", 1) == 1);
+  SetVibratorEnable(scene(), sw::Prefs::GetInt("VibratorEnable", 1) == 1);
 }
 
-void VibratorManager::SetVibratorEnable(bool value) {
-  SoundSwitches* switches = SoundSwitches::Running();
-  if (switches == nullptr) {
-    return;
-  }
-  switches->vibrationOn = value;
+void VibratorManager::SetVibratorEnable(sw::Scene& scene, bool value) {
+  SoundSwitches& switches = scene.System<SoundSwitches>();
+  switches.vibrationOn = value;
   sw::Prefs::SetInt("VibratorEnable", value ? 1 : 0);
-  if (switches->onVibration.listenerCount() > 0) {
-    switches->onVibration.Invoke(value);
+  if (switches.onVibration.listenerCount() > 0) {
+    switches.onVibration.Invoke(value);
   }
 }

@@ -52,9 +52,10 @@ void GameManager::OnEnable() {
   scene().System<MatchBoard>().matches.Add(*this);
   _firstEnabled = true;
   Analytics::Start();
-  GameStateManager::GetState<StartGameState>()->AddEnterAction(
+  GameStateManager::GetState<StartGameState>(scene())->AddEnterAction(
       StateEvent(this, &GameManager::OnStartGame));
-  GameStateManager::GetState<EndGameState>()->AddEnterAction(StateEvent(this, &GameManager::OnEnd));
+  GameStateManager::GetState<EndGameState>(scene())->AddEnterAction(
+      StateEvent(this, &GameManager::OnEnd));
   timer = gameObject().AddComponent<Timer>();
   timer->Set(kSpawnInterval, false, sw::Action(this, &GameManager::CreateMult));
 }

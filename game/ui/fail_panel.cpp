@@ -30,7 +30,7 @@ void FailPanel::Update() {
 }
 
 void FailPanel::OnRetryBtnClick() {
-  VibratorManager::Trigger(4);
+  VibratorManager::Trigger(scene(), 4);
   LevelManager::instance(scene())->InstantiateNewLevel();
   Close();
 }

@@ -88,5 +88,5 @@ void StartPanel::OnStartBtnClick() {
 }
 
 void StartPanel::VibrateOnStart() {
-  VibratorManager::Trigger(4);
+  VibratorManager::Trigger(scene(), 4);
 }

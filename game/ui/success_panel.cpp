@@ -67,7 +67,7 @@ void SuccessPanel::OnNextBtnClick() {
   if (nextBtn && !nextBtn->interactable) {
     return;
   }
-  VibratorManager::Trigger(4);
+  VibratorManager::Trigger(scene(), 4);
   // Locked until the next Open, so that the flight starts once.
   if (nextBtn) {
     nextBtn->interactable = false;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -348,9 +350,9 @@ TEST_F(SceneLoaderTest, TemplatesInsideTemplatesAreBounded) {
   };
   for (const Case& c : {Case{12, 2, ""}, Case{20, 1, "at most 16 templates inside each other"},
                         Case{12, 5, "at most 48 levels of objects"}}) {
-    const std::filesystem::path folder = testing::TempDir() + "/template_chain_" +
-                                         std::to_string(c.templates) + "_" +
-                                         std::to_string(c.levels);
+    const std::filesystem::path folder =
+        testing::TempDir() + "/template_chain_" + std::to_string(::getpid()) + "_" +
+        std::to_string(c.templates) + "_" + std::to_string(c.levels);
     std::filesystem::remove_all(folder);
     WriteTemplateChain(folder, c.templates, c.levels);
     SetDataFolder(folder.string());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -117,7 +119,8 @@ TEST(FrameDumpTest, RefusesMalformedDumpsNamingThePlace) {
 }
 
 TEST(FrameDumpTest, SaveReplacesTheFileWholeAndReportsAFolderItCannotWrite) {
-  const std::string folder = ::testing::TempDir() + "frame_dump_save";
+  // The process id keeps two suites run at once on one machine (two checkouts) apart.
+  const std::string folder = ::testing::TempDir() + "frame_dump_save_" + std::to_string(::getpid());
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string path = folder + "/f.json";

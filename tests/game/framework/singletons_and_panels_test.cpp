@@ -168,6 +168,11 @@ TEST_F(SingletonsAndPanelsTest, EachSceneKeepsItsOwnManagersPanelsStatesAndSwitc
             GameStateManager::GetState<FailState>(*newerScene));
   EXPECT_NE(GameStateManager::gameState(*scene).CurrentState(),
             GameStateManager::GetState<FailState>(*scene));
+  AudioManager::Switch(*scene);
+  EXPECT_FALSE(AudioManager::SoundOn(*scene));
+  AudioManager::Switch(*newerScene);
+  EXPECT_TRUE(AudioManager::SoundOn(*newerScene));
+  EXPECT_FALSE(AudioManager::SoundOn(*scene));
   sw::Prefs::DeleteKey("SoundOn");
 }
 

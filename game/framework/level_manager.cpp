@@ -66,16 +66,16 @@ void LevelManager::LevelCompleted() {
   GameStateManager::GotoState<SuccessState>(scene());
   sw::Trace::Event("result", {{"won", true}});
   PlayEffect(confetti.Get());
-  StartRoutine(DelayToInvoke::DelayToInvokeDo([] { UIManagerBase::OpenPanel<SuccessPanel>(); },
-                                              kResultScreenDelay));
+  StartRoutine(DelayToInvoke::DelayToInvokeDo(
+      [this] { UIManagerBase::OpenPanel<SuccessPanel>(scene()); }, kResultScreenDelay));
 }
 
 void LevelManager::LevelFailed() {
   GameStateManager::GotoState<FailState>(scene());
   sw::Trace::Event("result", {{"won", false}});
   PlayEffect(emojiCry.Get());
-  StartRoutine(DelayToInvoke::DelayToInvokeDo([] { UIManagerBase::OpenPanel<FailPanel>(); },
-                                              kResultScreenDelay));
+  StartRoutine(DelayToInvoke::DelayToInvokeDo(
+      [this] { UIManagerBase::OpenPanel<FailPanel>(scene()); }, kResultScreenDelay));
 }
 
 void LevelManager::RecoverFinaleCamera() {

@@ -30,16 +30,13 @@ class AudioClip {
   // Seconds.
   float length() const { return static_cast<float>(frameCount()) / kSampleRate; }
 
-  // Writes the clip as a 16-bit PCM WAV file (for listening and measuring).
-  bool SaveWav(const std::string& path, std::string* error) const;
-
  private:
   std::string _name;
   std::vector<int16_t> _samples;
 };
 
-// The named clips of a scene: clips added as they are, and clips registered by name that are made
-// on first request (sounds synthesised in code). Scene data names its clips here; the game
+// The named clips of a scene: clips registered by name that are made on first request (sounds
+// synthesised in code). Scene data names its clips here; the game
 // registers its own sounds when it sets up a scene. The registry belongs to its scene and goes
 // with it.
 class AudioClips final : public SceneSystem {
@@ -47,13 +44,12 @@ class AudioClips final : public SceneSystem {
   using SceneSystem::SceneSystem;
   using Maker = std::function<std::shared_ptr<AudioClip>()>;
 
-  // A clip made by `make` the first time it is asked for. A name registered or added again
-  // takes the new clip.
+  // A clip made by `make` the first time it is asked for. A name registered again takes the new
+  // clip.
   void Register(std::string_view name, Maker make);
-  void Add(std::shared_ptr<AudioClip> clip);
   // The clip of this name (made now if it was registered and not made yet), or nullptr.
   std::shared_ptr<AudioClip> Find(std::string_view name);
-  // Every name, in the order first registered or added.
+  // Every name, in the order first registered.
   std::vector<std::string> Names() const;
 
  private:

@@ -53,21 +53,9 @@ void Component::StartRoutine(Routine routine) {
   scene().StartRoutine(*this, std::move(routine));
 }
 
-void Component::StopAllRoutines() {
-  if (_gameObject != nullptr) {
-    scene().StopRoutines(*this);
-  }
-}
-
 void Component::Invoke(std::function<void()> call, float delay) {
   if (_gameObject != nullptr) {
     scene().Invoke(*this, std::move(call), delay);
-  }
-}
-
-void Component::CancelInvoke() {
-  if (_gameObject != nullptr) {
-    scene().CancelInvoke(*this);
   }
 }
 

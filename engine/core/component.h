@@ -52,11 +52,9 @@ class Component : public Object {
   // Runs `routine` each frame until it returns true. A routine handed over while the object is
   // inactive is dropped, as the common engines do.
   void StartRoutine(Routine routine);
-  void StopAllRoutines();
   // A timed call of this component's own operation after `delay` seconds of game time. It is
   // cancelled when the component is destroyed.
   void Invoke(std::function<void()> call, float delay);
-  void CancelInvoke();
 
   virtual void Awake() {}
   virtual void OnEnable() {}

@@ -72,14 +72,6 @@ const ComponentType& ComponentRegistry::Of(const Component& component) {
   return *type;
 }
 
-std::vector<const ComponentType*> ComponentRegistry::All() {
-  std::vector<const ComponentType*> all;
-  for (const auto& [type, entry] : TheRegistry().byType) {
-    all.push_back(entry.get());
-  }
-  return all;
-}
-
 std::string ComponentRegistry::ClassName(const std::type_info& type) {
   int status = 0;
   char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);

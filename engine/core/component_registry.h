@@ -73,7 +73,6 @@ class ComponentRegistry {
   // The entry of a component's dynamic type; every component is added through a path that
   // registers its type, so it is always there.
   static const ComponentType& Of(const Component& component);
-  static std::vector<const ComponentType*> All();
 
   // The unqualified, demangled class name of a type ("sw::Camera" gives "Camera").
   static std::string ClassName(const std::type_info& type);

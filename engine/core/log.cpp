@@ -10,19 +10,11 @@ Log::Sink& CurrentSink() {
   return sink;
 }
 
-bool& Quiet() {
-  static bool quiet = false;
-  return quiet;
-}
-
 }  // namespace
 
 void Log::Write(Level level, std::string_view message) {
   if (CurrentSink()) {
     CurrentSink()(level, message);
-    return;
-  }
-  if (level == Level::Info && Quiet()) {
     return;
   }
   const char* prefix =
@@ -34,10 +26,6 @@ Log::Sink Log::SetSink(Sink sink) {
   Sink previous = std::move(CurrentSink());
   CurrentSink() = std::move(sink);
   return previous;
-}
-
-void Log::SetQuiet(bool quiet) {
-  Quiet() = quiet;
 }
 
 }  // namespace sw

@@ -19,8 +19,6 @@ class Log {
 
   // Replaces where lines go (nullptr: back to stderr); returns the previous sink.
   static Sink SetSink(Sink sink);
-  // Info lines are dropped while quiet (warnings and errors still show).
-  static void SetQuiet(bool quiet);
 };
 
 }  // namespace sw

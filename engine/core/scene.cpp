@@ -42,7 +42,6 @@ Scene::Scene() {
 
 Scene::~Scene() {
   const RunningScope running(*this);
-  _tearingDown = true;
   // Objects go first, while the systems they unregister from still exist; last made, first gone.
   while (!_roots.empty()) {
     DestroyNow(*_roots.back());
@@ -431,14 +430,6 @@ void Scene::Invoke(Component& owner, std::function<void()> call, float delay) {
   _timedCalls.push_back({Ref<Component>(&owner), Time::timeAsDouble() + delay, std::move(call)});
 }
 
-void Scene::CancelInvoke(const Component& owner) {
-  for (TimedCall& t : _timedCalls) {
-    if (t.owner.Get() == &owner) {
-      t.call = nullptr;
-    }
-  }
-}
-
 void Scene::RunRoutines() {
   const int64_t frame = Time::frameCount();
   // Routines started during this walk are appended and wait for the next frame.
@@ -543,7 +534,6 @@ void Scene::RunFrame(float unscaledDelta) {
   // 1. Advance time.
   const float clipped = std::clamp(unscaledDelta, 0.0f, Time::kMaximumDeltaTime);
   Time::_frameCount++;
-  Time::_unscaledDeltaTime = clipped;
   Time::_unscaledTime += clipped;
   Time::_deltaTime = clipped * Time::_timeScale;
   Time::_time += Time::_deltaTime;

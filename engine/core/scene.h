@@ -152,7 +152,6 @@ class Scene {
   void StartRoutine(Component& owner, Routine routine);
   void StopRoutines(const Component& owner);
   void Invoke(Component& owner, std::function<void()> call, float delay);
-  void CancelInvoke(const Component& owner);
 
  private:
   friend class GameObject;
@@ -221,7 +220,6 @@ class Scene {
   bool _orderDirty = true;
   std::vector<Component*> _pendingStart;
   std::vector<Component*> _startingNow;
-  std::vector<int> _orderValues;
   struct OrderEntry {
     int order = 0;
     size_t sequence = 0;
@@ -241,7 +239,6 @@ class Scene {
   int _stepsLastFrame = 0;
   bool _renderEnabled = true;
   bool _renderedThisFrame = false;
-  bool _tearingDown = false;
 };
 
 }  // namespace sw

@@ -7,7 +7,6 @@ void Time::Reset() {
   _fixedTime = 0.0;
   _unscaledTime = 0.0;
   _deltaTime = 0.0f;
-  _unscaledDeltaTime = 0.0f;
   _fixedDeltaTime = kDefaultFixedDeltaTime;
   _timeScale = 1.0f;
   _frameCount = 0;

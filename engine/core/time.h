@@ -15,7 +15,6 @@ class Time {
   // A physics step always counts fixedDeltaTime of game time; the time scale changes how many
   // steps a frame runs, not their length.
   static float deltaTime() { return _inFixedStep ? _fixedDeltaTime : _deltaTime; }
-  static float unscaledDeltaTime() { return _unscaledDeltaTime; }
   static float fixedDeltaTime() { return _fixedDeltaTime; }
   static float time() { return static_cast<float>(_time); }
   static double timeAsDouble() { return _time; }
@@ -23,7 +22,6 @@ class Time {
   static double unscaledTime() { return _unscaledTime; }
   static float timeScale() { return _timeScale; }
   static int64_t frameCount() { return _frameCount; }
-  static bool inFixedStep() { return _inFixedStep; }
 
   static void SetTimeScale(float scale) { _timeScale = scale < 0.0f ? 0.0f : scale; }
   static void SetFixedDeltaTime(float step) { _fixedDeltaTime = step; }
@@ -38,7 +36,6 @@ class Time {
   static inline double _fixedTime = 0.0;
   static inline double _unscaledTime = 0.0;
   static inline float _deltaTime = 0.0f;
-  static inline float _unscaledDeltaTime = 0.0f;
   static inline float _fixedDeltaTime = kDefaultFixedDeltaTime;
   static inline float _timeScale = 1.0f;
   static inline int64_t _frameCount = 0;

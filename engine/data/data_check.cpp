@@ -21,8 +21,8 @@ namespace {
 
 using loader::LoadSession;
 
-std::vector<std::pair<std::string, DataFileCheck>>& TheChecks() {
-  static std::vector<std::pair<std::string, DataFileCheck>> checks = {
+const std::vector<std::pair<std::string, DataFileCheck>>& TheChecks() {
+  static const std::vector<std::pair<std::string, DataFileCheck>> checks = {
       {".clip.json",
        [](const Json& document, const std::string& path, std::string* error) {
          AnimationClip clip;
@@ -248,10 +248,6 @@ int CheckDataFolder(const std::string& folder, const DataRules& rules) {
               levelFolder ? "level files" : "data files", bad);
   SetDataFolder(previous);
   return bad == 0 ? 0 : 1;
-}
-
-void AddDataFileCheck(const std::string& suffix, DataFileCheck check) {
-  TheChecks().emplace_back(suffix, std::move(check));
 }
 
 }  // namespace sw

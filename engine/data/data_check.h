@@ -33,11 +33,10 @@ struct DataRules {
 // if there was any, else 0.
 int CheckDataFolder(const std::string& folder, const DataRules& rules = {});
 
-// Data files of other kinds join the check by the end of their names (".clip.json"). The check
-// gets the parsed file and returns false with a one-line message on a problem. Animation clips
-// and controllers are known from the start.
+// Data files of other kinds are checked by the end of their names (".clip.json"): animation
+// clips, particle effects and animator controllers. A check gets the parsed file and returns
+// false with a one-line message on a problem.
 using DataFileCheck = std::function<bool(const nlohmann::json& document, const std::string& path,
                                          std::string* error)>;
-void AddDataFileCheck(const std::string& suffix, DataFileCheck check);
 
 }  // namespace sw

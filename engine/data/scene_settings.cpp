@@ -193,8 +193,8 @@ bool ReadRender(const Json& section, FieldReader& reader, SceneSettings::Apply& 
   return true;
 }
 
-Sections& TheSections() {
-  static Sections sections = [] {
+const Sections& TheSections() {
+  static const Sections sections = [] {
     Sections s;
     s.readers.emplace("layers", ReadLayers);
     s.readers.emplace("physics", ReadPhysics);
@@ -205,10 +205,6 @@ Sections& TheSections() {
 }
 
 }  // namespace
-
-void SceneSettings::AddSection(const std::string& name, SectionReader read) {
-  TheSections().readers[name] = std::move(read);
-}
 
 const SceneSettings::SectionReader* SceneSettings::Find(std::string_view name) {
   const auto& readers = TheSections().readers;

@@ -276,17 +276,6 @@ std::vector<std::string> DataArchive::List(std::string_view folder, bool recursi
   return files;
 }
 
-size_t DataArchive::MemoryBytes() const {
-  size_t total = sizeof(*this) + _bytes.capacity();
-  for (const auto& [name, entry] : _entries) {
-    total += name.capacity() + sizeof(entry) + 4 * sizeof(void*);
-  }
-  for (const std::string& file : _manifest) {
-    total += file.capacity() + sizeof(file);
-  }
-  return total;
-}
-
 bool WriteDataArchive(const std::string& folder, const std::string& out, std::string* error,
                       const std::vector<ArchiveFolder>& more) {
   // Each entry's name in the archive, and the file it is read from.

@@ -37,8 +37,6 @@ class DataArchive {
   // The files of the manifest under `folder` ("" for all), in name order; without `recursive`,
   // only those directly in it.
   std::vector<std::string> List(std::string_view folder, bool recursive) const;
-  // The memory the archive holds: its bytes and its index.
-  size_t MemoryBytes() const;
 
  private:
   struct Entry {

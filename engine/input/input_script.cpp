@@ -148,12 +148,6 @@ bool InputScript::LoadText(const std::string& text, const std::string& source, s
   return true;
 }
 
-void InputScript::Add(const Event& event) {
-  auto at = std::upper_bound(_events.begin() + static_cast<long>(_next), _events.end(), event.t,
-                             [](double t, const Event& e) { return t < e.t; });
-  _events.insert(at, event);
-}
-
 void InputScript::FeedUpTo(double now) {
   while (_next < _events.size() && _events[_next].t <= now + 1e-9) {
     const Event& e = _events[_next++];

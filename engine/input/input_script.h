@@ -31,7 +31,6 @@ class InputScript {
   // the column of a JSON syntax error).
   bool LoadFile(const std::string& path, std::string* error);
   bool LoadText(const std::string& text, const std::string& sourceName, std::string* error);
-  void Add(const Event& event);
 
   // Feeds every event up to game time `now` into Input.
   void FeedUpTo(double now);

@@ -65,12 +65,6 @@ void Decompose(const Mat4& m, Vec3& position, Quat& rotation, Vec3& scale);
 inline float Clamp01(float v) {
   return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
-inline float Lerp(float a, float b, float t) {
-  return a + (b - a) * Clamp01(t);
-}
-inline Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
-  return a + (b - a) * Clamp01(t);
-}
 
 }  // namespace math
 }  // namespace sw

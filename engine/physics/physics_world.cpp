@@ -126,10 +126,11 @@ double Since(Clock::time_point start) {
 
 }  // namespace
 
-// Bullet's world, with two changes. Sleeping bodies are left alone before the solver runs: Bullet
+// Bullet's world, with these changes. Sleeping bodies are left alone before the solver runs: Bullet
 // damps and predicts the motion of every non-static body each step, asleep or not. And bodies
 // can leave and rejoin the arrays the world walks each step while keeping their broadphase
-// entry, which is how resting and parked bodies cost nothing per step.
+// entry, which is how resting and parked bodies cost nothing per step. Without continuous
+// collision, nothing is predicted for swept contacts.
 class PhysicsWorld::Dynamics : public btDiscreteDynamicsWorld {
  public:
   Dynamics(PhysicsWorld& owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
@@ -181,6 +182,15 @@ class PhysicsWorld::Dynamics : public btDiscreteDynamicsWorld {
         body->applyDamping(timeStep);
         body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
       }
+    }
+  }
+
+  // No body sweeps its motion (continuous collision is never switched on), so Bullet's
+  // prediction of every awake body's motion for swept contacts would find nothing.
+  void createPredictiveContacts(btScalar /*timeStep*/) override {
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      m_nonStaticRigidBodies[i]->setHitFraction(1);
     }
   }
 

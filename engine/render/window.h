@@ -57,7 +57,6 @@ class Window {
   void DestroyContext();
   // Makes a new GL context for the window and makes it current; false with a message.
   bool CreateContext(std::string* error);
-  bool hasContext() const { return _context != nullptr; }
 
   void Present();
   // Writes the back buffer (before Present) as a PNG, rows flipped to top-down.

@@ -51,15 +51,13 @@ class Text : public Graphic {
 
   // A caret after the text (an input field's), in the text's colour.
   void SetCaretVisible(bool visible) { _caretVisible = visible; }
-  bool caretVisible() const { return _caretVisible; }
 
   void Populate(UIMesh& mesh, const UIDrawContext& context) override;
 
-  // Figures of the last layout, in the element's frame: the number of lines, the pen's place at
-  // the end of the text (on the last baseline), and a line's height.
+  // Figures of the last layout, in the element's frame: the number of lines and the pen's place
+  // at the end of the text (on the last baseline).
   int lineCount() const { return static_cast<int>(_lines.size()); }
   Vec2 caretPosition() const { return _caret; }
-  float lineHeight() const { return _lineHeight; }
   // The rectangle the glyphs cover.
   const Rect& textBounds() const { return _bounds; }
   // The size drawn at (below fontSize when shrunk to fit).

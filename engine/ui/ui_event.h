@@ -35,14 +35,6 @@ class UIEvent {
     entry->call = std::move(call);
     _entries.push_back(std::move(entry));
   }
-  void RemoveAllListeners() {
-    for (auto& entry : _entries) {
-      entry->removed = true;
-    }
-    if (_running == 0) {
-      _entries.clear();
-    }
-  }
   // Listeners that would still be called.
   size_t listenerCount() const {
     size_t count = 0;
@@ -73,9 +65,8 @@ class UIEvent {
   struct Entry {
     Object::Handle target;
     bool bound = false;
-    bool removed = false;
     std::function<void(Args...)> call;
-    bool Alive() const { return !removed && (!bound || Object::Resolve(target) != nullptr); }
+    bool Alive() const { return !bound || Object::Resolve(target) != nullptr; }
   };
 
   std::vector<std::shared_ptr<Entry>> _entries;

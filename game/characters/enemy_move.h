@@ -34,8 +34,6 @@ class EnemyMove : public MoveCtrl {
  public:
   // Search radius for own trees.
   static constexpr float kSearchRadius = 20.0f;
-  // Stack size (more than this) that sends the rival to its tower.
-  static constexpr int kTowerStack = 9;
   static constexpr float kCutInterval = 1.0f;
   static constexpr float kTowerPressTime = 4.0f;
   static constexpr float kObstacleTurn = 160.0f;

@@ -37,10 +37,8 @@ class TreeCtrl : public sw::Component {
 
   // Read by characters, the tests and the autoplayer.
   int NowQ() const { return _nowQ; }
-  int Quantity() const { return _quantity; }
   bool IsStanding() const { return _nowQ > 0 && _collider && _collider->enabled(); }
   bool IsStartTimer() const { return isStartTimer; }
-  float RecoverTime() const { return _recoverTime; }
   sw::GameObject* Segment(int index) const { return _childs[static_cast<size_t>(index)].Get(); }
   sw::ParticleSystem* Explosion() const { return _explosion.Get(); }
 

@@ -11,10 +11,3 @@ void Analytics::Start() {
   scene->System<AnalyticsSession>().started = true;
   sw::Log::Info("analytics: started (local only, nothing is sent)");
 }
-
-bool Analytics::started() {
-  const sw::Scene* scene = sw::Scene::Running();
-  const AnalyticsSession* session =
-      scene != nullptr ? scene->FindSystem<AnalyticsSession>() : nullptr;
-  return session != nullptr && session->started;
-}

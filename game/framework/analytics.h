@@ -8,7 +8,6 @@
 class Analytics {
  public:
   static void Start();
-  static bool started();
 };
 
 // Whether the scene's run has started its analytics.

@@ -61,11 +61,4 @@ class ManagerBase : public sw::Component {
     managers.Set(typeid(T), found);
     return found;
   }
-  // The T that instance() last gave in the running scene, while it lives; never looks for or
-  // makes one.
-  static T* Reached() {
-    const sw::Scene* scene = sw::Scene::Running();
-    const SceneManagers* managers = scene != nullptr ? scene->FindSystem<SceneManagers>() : nullptr;
-    return managers != nullptr ? static_cast<T*>(managers->Get(typeid(T))) : nullptr;
-  }
 };

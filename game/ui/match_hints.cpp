@@ -41,8 +41,8 @@ constexpr float kHandSwing = 150.0f;  // UI units either side
 constexpr double kHandPeriod = 1.6;   // seconds for a swing there and back
 constexpr double kSettle = 0.4;       // a moment after the match starts before the first hint
 
-bool InState(const char* name) {
-  IState* state = GameStateManager::gameState().CurrentState();
+bool InState(sw::Scene& scene, const char* name) {
+  IState* state = GameStateManager::gameState(scene).CurrentState();
   return state != nullptr && state->Name() == name;
 }
 
@@ -155,10 +155,10 @@ bool MatchHints::Due(Hint hint) const {
   const MoveCtrl* player = _player.Get();
   if (hint == Hint::Aim) {
     const CameraPos* finale = _finale.Get();
-    return InState("EndGameState") && finale != nullptr && finale->IsAiming() &&
+    return InState(scene(), "EndGameState") && finale != nullptr && finale->IsAiming() &&
            finale->ShotCount() == 0;
   }
-  if (!InState("StartGameState") || player == nullptr || wood == nullptr ||
+  if (!InState(scene(), "StartGameState") || player == nullptr || wood == nullptr ||
       sw::Time::timeAsDouble() - _matchStart < kSettle) {
     return false;
   }
@@ -225,7 +225,7 @@ bool MatchHints::Done(Hint hint) const {
     const CameraPos* finale = _finale.Get();
     return finale == nullptr || !finale->IsAiming() || finale->ShotCount() > 0;
   }
-  if (!InState("StartGameState") || !_player || !_playerWood) {
+  if (!InState(scene(), "StartGameState") || !_player || !_playerWood) {
     return true;  // the match is over: its hints go with it
   }
   if (shown < kLeast) {
@@ -263,7 +263,7 @@ bool MatchHints::Done(Hint hint) const {
 
 void MatchHints::LateUpdate() {
   FindLevel();
-  if (_matchStart < 0.0 && InState("StartGameState")) {
+  if (_matchStart < 0.0 && InState(scene(), "StartGameState")) {
     _matchStart = sw::Time::timeAsDouble();
   }
   if (_showing != Hint::Count) {

@@ -37,13 +37,13 @@ constexpr float kNameHeight = 48.0f;
 constexpr float kBadgeLift = 0.9f;
 const sw::Color kUnowned{0.85f, 0.85f, 0.85f, 1.0f};
 
-bool InState(const char* name) {
-  IState* state = GameStateManager::gameState().CurrentState();
+bool InState(sw::Scene& scene, const char* name) {
+  IState* state = GameStateManager::gameState(scene).CurrentState();
   return state != nullptr && state->Name() == name;
 }
 
-sw::Color OwnerColour(int owner) {
-  GameManager* game = GameManager::instance();
+sw::Color OwnerColour(sw::Scene& scene, int owner) {
+  GameManager* game = GameManager::instance(scene);
   if (owner <= 0 || game == nullptr || owner >= static_cast<int>(game->materials.size()) ||
       !game->materials[static_cast<size_t>(owner)]) {
     return kUnowned;
@@ -111,7 +111,7 @@ void RaceHud::LateUpdate() {
   FindLevel();
   // The race shows while it is run, and while the full tower bursts and its winner climbs; the
   // finale's view and the screens before and after have no use for it.
-  const bool playing = InState("StartGameState");
+  const bool playing = InState(scene(), "StartGameState");
   bool onFinale = false;
   if (GameManager* game = GameManager::instance(scene()); game != nullptr && game->mainCamera) {
     const CameraPos* finale = game->mainCamera->gameObject().GetComponent<CameraPos>();
@@ -119,7 +119,7 @@ void RaceHud::LateUpdate() {
     onFinale = finale != nullptr && holder != nullptr && finale->CameraParent() != nullptr &&
                holder == &finale->CameraParent()->transform();
   }
-  if (!_level || (!playing && !(InState("EndGameState") && !onFinale))) {
+  if (!_level || (!playing && !(InState(scene(), "EndGameState") && !onFinale))) {
     HideAll();
     return;
   }
@@ -217,7 +217,7 @@ void RaceHud::PlaceBadges() {
 
     const int owner = tower->LastPlayerId();
     const int filled = tower->OwnerFill();
-    const sw::Color colour = OwnerColour(owner);
+    const sw::Color colour = OwnerColour(scene(), owner);
     BadgeParts& parts = PartsOf(i, badge->gameObject());
     if (sw::Text* text = parts.count.Get()) {
       if (filled != parts.filled || tower->BlockCount() != parts.blocks) {

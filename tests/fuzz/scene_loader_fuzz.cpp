@@ -4,9 +4,9 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/data/component_fields.h"
-#include "engine/data/json_parser.h"
 #include "engine/data/material_file.h"
 #include "engine/data/scene_loader.h"
+#include "engine/fields/json_parser.h"
 #include "tests/engine/data/data_probe.h"
 
 #include <unistd.h>

@@ -1,9 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_clip_codec.h"
 #include "engine/core/scene.h"
@@ -27,7 +24,7 @@ TEST(AudioClipsTest, ARegisteredClipIsMadeOnceOnFirstRequestAndKnowsNoOthers) {
     ++made;
     return Tone("beep");
   });
-  clips.Add(Tone("hum"));
+  clips.Register("hum", [] { return Tone("hum"); });
   EXPECT_EQ(made, 0);
   const auto beep = clips.Find("beep");
   ASSERT_TRUE(beep);
@@ -38,31 +35,13 @@ TEST(AudioClipsTest, ARegisteredClipIsMadeOnceOnFirstRequestAndKnowsNoOthers) {
   EXPECT_THAT(clips.Names(), testing::ElementsAre("beep", "hum"));
   // A name given again takes the new clip and keeps its place.
   auto other = Tone("beep", 400);
-  clips.Add(other);
+  clips.Register("beep", [other] { return other; });
   EXPECT_EQ(clips.Find("beep"), other);
   EXPECT_THAT(clips.Names(), testing::ElementsAre("beep", "hum"));
 
   // Another scene (another run) knows only its own.
   Scene second;
   EXPECT_EQ(second.System<AudioClips>().Find("hum"), nullptr);
-}
-
-TEST(AudioClipsTest, SaveWavWritesAPlayableFile) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "stackwood_tone_test.wav").string();
-  std::shared_ptr<AudioClip> clip = Tone("tone", 4410);
-  std::string error;
-  ASSERT_TRUE(clip->SaveWav(path, &error)) << error;
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  std::filesystem::remove(path);
-  ASSERT_EQ(bytes.size(), 44 + clip->samples().size() * 2);
-  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-  EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
-  EXPECT_EQ(bytes.substr(36, 4), "data");
-
-  EXPECT_FALSE(clip->SaveWav("/nonexistent-folder/x.wav", &error));
-  EXPECT_THAT(error, testing::HasSubstr("/nonexistent-folder/x.wav"));
 }
 
 // Scene data names clips of the scene it is read for; a reader that knows no objects is enough.
@@ -79,8 +58,8 @@ class SceneReader : public FieldReader {
 
 TEST(AudioClipsTest, SceneDataNamesAClipOfItsSceneOrNone) {
   Scene scene;
-  scene.System<AudioClips>().Add(Tone("beep"));
-  scene.System<AudioClips>().Add(Tone("hum"));
+  scene.System<AudioClips>().Register("beep", [] { return Tone("beep"); });
+  scene.System<AudioClips>().Register("hum", [] { return Tone("hum"); });
   const struct {
     const char* json;
     bool forScene;

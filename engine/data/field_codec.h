@@ -1,6 +1,0 @@
-#pragma once
-
-// The field registry and codecs live beneath the component modules, in engine/fields; this
-// header keeps the older include path working.
-#include "engine/fields/field_codec.h"
-#include "engine/render/render_fields.h"

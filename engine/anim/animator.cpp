@@ -127,16 +127,8 @@ void Animator::SetFloat(int id, float value) {
   _values[static_cast<size_t>(p)] = value;
 }
 
-void Animator::SetBool(int id, bool value) {
-  SetFloat(id, value ? 1.0f : 0.0f);
-}
-
 void Animator::SetTrigger(int id) {
   SetFloat(id, 1.0f);
-}
-
-void Animator::ResetTrigger(int id) {
-  SetFloat(id, 0.0f);
 }
 
 float Animator::GetFloat(int id) const {

@@ -35,11 +35,8 @@ class Animator : public Component {
   void Play(std::string_view stateName) { Play(StringToHash(stateName)); }
   void SetFloat(int id, float value);
   void SetFloat(std::string_view name, float value) { SetFloat(StringToHash(name), value); }
-  void SetBool(int id, bool value);
   void SetTrigger(int id);
   void SetTrigger(std::string_view name) { SetTrigger(StringToHash(name)); }
-  void ResetTrigger(int id);
-  void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
   float GetFloat(int id) const;
   bool GetBool(int id) const;  // also reads whether a trigger is still set
 
@@ -50,7 +47,6 @@ class Animator : public Component {
   // Seconds into the current state, and the fraction of its length (above 1 after a loop).
   float stateTime() const { return _stateTime; }
   float normalizedTime() const;
-  bool inTransition() const { return _fadeDuration > 0.0f; }
 
   // Uses a controller made in code (tests, tools) in place of the `controller` file.
   void SetController(std::shared_ptr<const AnimatorController> asset);

@@ -11,10 +11,9 @@ void Transform::MarkChanged() {
   // fresh only through its parent's), so the walk stops there: a carried stack under an animated
   // joint is walked once per frame, not once per joint write. The matrix and the rotation are
   // made fresh apart, so the walk stops only where both are stale.
-  if (_worldDirty && _rotationDirty && hasChanged) {
+  if (_worldDirty && _rotationDirty) {
     return;
   }
-  hasChanged = true;
   _worldDirty = true;
   _rotationDirty = true;
   _inverseDirty = true;
@@ -117,14 +116,6 @@ Transform* Transform::GetChild(int index) const {
     return nullptr;
   }
   return _children[static_cast<size_t>(index)];
-}
-
-int Transform::GetSiblingIndex() const {
-  if (_parent == nullptr) {
-    return 0;
-  }
-  const auto& siblings = _parent->_children;
-  return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
 }
 
 Transform* Transform::Find(std::string_view path) const {

@@ -66,21 +66,14 @@ class Transform {
   const Mat4& worldToLocal() const;
   Vec3 TransformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
   Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1.0f)); }
-  Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
 
   // Hierarchy.
   Transform* parent() const { return _parent; }
   int childCount() const { return static_cast<int>(_children.size()); }
   Transform* GetChild(int index) const;
-  int GetSiblingIndex() const;
   // The descendant at a path of child names separated by '/', or nullptr.
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform& ancestor) const;
-
-  // Changed since a system last cleared the flag (moved by code, by a tween or by a reparent).
-  // A system that clears it clears it on a whole subtree: a change below a transform still
-  // flagged is not flagged again.
-  bool hasChanged = true;
 
   // At most one observer (a resting physics body waits for a move); nullptr clears it.
   void SetObserver(TransformObserver* observer) { _observer = observer; }

@@ -199,8 +199,6 @@ TEST_F(AnimatorTest, DeathHoldsAndIgnoresAKnockDown) {
   Seconds(0.5f);
   EXPECT_EQ(animator->currentStateName(), "Death");
   EXPECT_TRUE(animator->GetBool(fall));  // still pending, as nothing took it
-  animator->ResetTrigger(fall);
-  EXPECT_FALSE(animator->GetBool(fall));
 }
 
 TEST_F(AnimatorTest, ShootRaisesTheBowArmAndFallsBackToIdle) {

@@ -1,6 +1,6 @@
 // One whole match of level 1 as the shipped game runs it headless, played by the built-in player,
 // as fast as it goes:
-//   bench_match [--seed N] [--frames-out FILE]
+//   bench_match [--seed N] [--frames-out FILE] [--alloc-sites FILE]
 // prints one line:
 //   match level=1 sim=..s wall=..s ratio=..x frames=.. mean_ms=.. p99_ms=.. allocs=..
 // sim is the game time of the run, wall the time its frames took (the scene's loading before the
@@ -9,6 +9,8 @@
 // frame after the first 10 s of the run, leaving out the frame in which the result screen's button
 // builds the next level (building a level makes its objects). --frames-out writes each frame's
 // cost in milliseconds, its allocations and the state it ended in, one frame a line.
+// --alloc-sites writes the call stack of every allocation of the counted frames, most frequent
+// first (it slows the run down: leave it out for timings).
 
 #include <algorithm>
 #include <chrono>
@@ -45,14 +47,18 @@ int main(int argc, char** argv) {
   btAlignedAllocSetCustom(&bench::CountedMalloc, &std::free);
   std::string seed = "1";
   std::string framesOut;
+  std::string sitesOut;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seed" && i + 1 < argc) {
       seed = argv[++i];
     } else if (arg == "--frames-out" && i + 1 < argc) {
       framesOut = argv[++i];
+    } else if (arg == "--alloc-sites" && i + 1 < argc) {
+      sitesOut = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: bench_match [--seed N] [--frames-out FILE]\n");
+      std::fprintf(stderr,
+                   "usage: bench_match [--seed N] [--frames-out FILE] [--alloc-sites FILE]\n");
       return 2;
     }
   }
@@ -74,6 +80,9 @@ int main(int argc, char** argv) {
   sw::GameHooks hooks = game;
   hooks.beforeFrame = [&](sw::Scene& scene, const sw::AppOptions& options) {
     game.beforeFrame(scene, options);
+    if (!sitesOut.empty() && sw::Time::timeAsDouble() >= 10.0) {
+      bench::StartSiteRecording();
+    }
     allocStart = bench::AllocationCount();
     frameStart = Clock::now();
     if (frames.empty()) {
@@ -92,6 +101,11 @@ int main(int argc, char** argv) {
     frame.allocs = allocs;
     frame.counted = sw::Time::timeAsDouble() >= 10.0 && !(state == create && last != create);
     last = state;
+    if (frame.counted) {
+      bench::KeepPendingSites();
+    } else {
+      bench::DropPendingSites();
+    }
     frame.state = state != nullptr ? state->Name().c_str() : "";
     frames.push_back(frame);
     game.afterFrame(scene, options);
@@ -107,6 +121,7 @@ int main(int argc, char** argv) {
     loopEnd = Clock::now();
   };
   const int code = sw::RunApp(static_cast<int>(std::size(args)), args, timed);
+  bench::StopSiteRecording();
   const double wall = std::chrono::duration<double>(loopEnd - loopStart).count();
   fs::remove_all(data);
   if (code != 0 || frames.empty()) {
@@ -143,6 +158,12 @@ int main(int argc, char** argv) {
         std::fprintf(out, "%.4f %lld %s%s\n", f.ms, f.allocs, f.state,
                      f.counted ? "" : " uncounted");
       }
+      std::fclose(out);
+    }
+  }
+  if (!sitesOut.empty()) {
+    if (std::FILE* out = std::fopen(sitesOut.c_str(), "w")) {
+      bench::WriteSites(out);
       std::fclose(out);
     }
   }

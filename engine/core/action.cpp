@@ -12,7 +12,7 @@ size_t NextUnboundId() {
 
 }  // namespace
 
-Action::Action(std::function<void()> call) : _unboundId(NextUnboundId()), _call(std::move(call)) {}
+Action::Action(Call call) : _unboundId(NextUnboundId()), _call(std::move(call)) {}
 
 bool Action::operator==(const Action& other) const {
   if (_bound != other._bound) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/inline_function.h"
 #include "engine/core/object.h"
 
 #include <array>
@@ -13,12 +14,16 @@ namespace sw {
 
 // A parameterless callback, optionally bound to a target object: a bound action whose target is
 // gone is skipped, never called. Two actions made from the same target and the same member
-// function compare equal, so that a registration can be found again for removal.
+// function compare equal, so that a registration can be found again for removal. The callback is
+// kept inside the action when it fits in Call's room (a member function, or a lambda of a few
+// captures): making and copying such an action allocates nothing.
 class Action {
  public:
+  using Call = InlineFunction<void(), 48>;
+
   Action() = default;
   // An unbound action; it compares equal to nothing but itself copied.
-  Action(std::function<void()> call);
+  Action(Call call);
   // A target's member function.
   template <class T>
   Action(T* target, void (T::*operation)())
@@ -30,7 +35,7 @@ class Action {
     _keyType = &typeid(operation);
   }
   // A callback that lives as long as `target` does (its identity is the target alone).
-  Action(Object* target, std::function<void()> call)
+  Action(Object* target, Call call)
       : _target(target != nullptr ? target->GetHandle() : Object::Handle{}),
         _bound(true),
         _call(std::move(call)) {}
@@ -52,7 +57,7 @@ class Action {
   std::array<unsigned char, 2 * sizeof(void*)> _key{};
   const std::type_info* _keyType = nullptr;
   size_t _unboundId = 0;
-  std::function<void()> _call;
+  Call _call;
 };
 
 // An ordered list of actions. A run covers the list as it stood when the run began: an action

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/inline_function.h"
 #include "engine/core/object.h"
 
 #include <functional>
@@ -17,7 +18,9 @@ struct Collision;
 
 // A routine run by a component: called once a frame, in the delayed-call step, until it returns
 // true. It dies, uncalled, when its component is destroyed or its object deactivated.
-using Routine = std::function<bool()>;
+// Kept inside the routine's entry when it fits (a delayed call and its wait do): starting one
+// allocates nothing.
+using Routine = InlineFunction<bool(), 96>;
 
 // The base of every behaviour on a scene object.
 //

@@ -155,9 +155,8 @@ GameObject* Scene::Instantiate(const GameObject& original, GameObject* parent) {
   return Attach(CopyWithReferences(original), parent);
 }
 
-GameObject* Scene::Instantiate(const GameObject& original, const Vec3& position,
-                               const Quat& rotation, GameObject* parent) {
-  // Placed before it is attached, so that its Awake sees its pose.
+std::unique_ptr<GameObject> Scene::PlacedCopy(const GameObject& original, const Vec3& position,
+                                              const Quat& rotation, GameObject* parent) {
   std::unique_ptr<GameObject> copy = CopyWithReferences(original);
   if (parent != nullptr) {
     copy->_transform.SetLocalPose(parent->_transform.InverseTransformPoint(position),
@@ -166,6 +165,19 @@ GameObject* Scene::Instantiate(const GameObject& original, const Vec3& position,
   } else {
     copy->_transform.SetPositionAndRotation(position, rotation);
   }
+  return copy;
+}
+
+GameObject* Scene::Instantiate(const GameObject& original, const Vec3& position,
+                               const Quat& rotation, GameObject* parent) {
+  // Placed before it is attached, so that its Awake sees its pose.
+  return Attach(PlacedCopy(original, position, rotation, parent), parent);
+}
+
+GameObject* Scene::InstantiateInactive(const GameObject& original, const Vec3& position,
+                                       const Quat& rotation, GameObject* parent) {
+  std::unique_ptr<GameObject> copy = PlacedCopy(original, position, rotation, parent);
+  copy->_activeSelf = false;
   return Attach(std::move(copy), parent);
 }
 

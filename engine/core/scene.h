@@ -56,6 +56,11 @@ class Scene {
   GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
   GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
                           GameObject* parent = nullptr);
+  // A copy as Instantiate makes it, with its root switched off: nothing in it awakes, enables or
+  // enters the physics world until it is switched on, so a pool can be filled ahead of play and
+  // its pieces still come into play when they first appear.
+  GameObject* InstantiateInactive(const GameObject& original, const Vec3& position,
+                                  const Quat& rotation, GameObject* parent = nullptr);
   // Marks a game object (with its subtree) or a component for destruction at the end of the
   // frame, or after `delay` seconds of game time.
   void Destroy(Object* object, float delay = 0.0f);
@@ -216,6 +221,9 @@ class Scene {
   void DestroyNow(Component& component);
   std::unique_ptr<GameObject> Detach(GameObject& object);
   std::unique_ptr<GameObject> CopyWithReferences(const GameObject& original);
+  // A copy at a world pose (under `parent`, if given), not yet in the scene.
+  std::unique_ptr<GameObject> PlacedCopy(const GameObject& original, const Vec3& position,
+                                         const Quat& rotation, GameObject* parent);
   std::unique_ptr<GameObject> CopyTree(const GameObject& original,
                                        std::vector<std::pair<Object*, Object*>>& copies);
 

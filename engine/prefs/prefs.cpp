@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <condition_variable>
 #include <csignal>
@@ -237,18 +238,29 @@ bool ReadFile(const std::string& path, std::map<std::string, Prefs::Value>& out,
   return true;
 }
 
+void AppendNumber(std::string& out, long long value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
 // Writes `text` as the whole settings file: a temporary file of this run's own, flushed, renamed
 // over `path`, and the folder flushed. Returns what went wrong, empty when the file is on disk.
-// `writes` numbers the temporary files.
+// `writes` numbers the temporary files; `temp` is the caller's room for the temporary's name
+// (a writer that keeps it allocates nothing on a write that succeeds).
 std::string WriteSettingsFile(const std::string& folder, const std::string& path,
-                              const std::string& text, unsigned long& writes) {
+                              const std::string& text, unsigned long& writes, std::string& temp) {
   // A name of this run's own, made exclusively: a link left where a temporary file would go is
   // never written through.
-  std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "/" + kTempPrefix + "." + std::to_string(::getpid()) + "." +
-           std::to_string(++writes);
+    temp.assign(folder);
+    temp += '/';
+    temp += kTempPrefix;
+    temp += '.';
+    AppendNumber(temp, ::getpid());
+    temp += '.';
+    AppendNumber(temp, static_cast<long long>(++writes));
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) {
       break;
@@ -376,22 +388,68 @@ std::string LockHolder(int fd) {
   return pid > 0 ? " (process " + std::to_string(pid) + ")" : "";
 }
 
-std::string Serialize(const std::map<std::string, Prefs::Value>& values) {
-  nlohmann::json j = nlohmann::json::object();
+// Whether the JSON writer puts `text` between its quotes exactly as it is: printable ASCII
+// without a quote or a backslash.
+bool IsPlainText(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; });
+}
+
+// The settings file's text in `out`: a JSON object indented by two spaces, keys in order, and a
+// line end. Keys and values of plain text are written straight into `out`, which then allocates
+// nothing once it has room; anything else goes through the JSON library, which escapes it.
+void Serialize(const std::map<std::string, Prefs::Value>& values, std::string& out) {
+  const bool plain = std::all_of(values.begin(), values.end(), [](const auto& entry) {
+    const auto* text = std::get_if<std::string>(&entry.second);
+    return IsPlainText(entry.first) && (text == nullptr || IsPlainText(*text));
+  });
+  if (!plain) {
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& [key, value] : values) {
+      if (std::holds_alternative<int>(value)) {
+        j[key] = std::get<int>(value);
+      } else {
+        j[key] = std::get<std::string>(value);
+      }
+    }
+    out = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return;
+  }
+  out.clear();
+  if (values.empty()) {
+    out += "{}\n";
+    return;
+  }
+  out += "{\n";
+  bool first = true;
   for (const auto& [key, value] : values) {
-    if (std::holds_alternative<int>(value)) {
-      j[key] = std::get<int>(value);
+    out += first ? "  \"" : ",\n  \"";
+    first = false;
+    out += key;
+    out += "\": ";
+    if (const int* number = std::get_if<int>(&value)) {
+      AppendNumber(out, *number);
     } else {
-      j[key] = std::get<std::string>(value);
+      out += '"';
+      out += std::get<std::string>(value);
+      out += '"';
     }
   }
-  return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  out += "\n}\n";
 }
 
 }  // namespace
 
 struct PrefsStore::Impl {
-  explicit Impl(Writes w) : writes(w) {}
+  explicit Impl(Writes w) : writes(w) {
+    // Room for a settings file and a temporary's name, so that saving allocates nothing.
+    for (std::string* room : {&submitText, &pendingText, &writingText}) {
+      room->reserve(kTextRoom);
+    }
+    writerTemp.reserve(kTextRoom);
+  }
+
+  static constexpr size_t kTextRoom = 4096;
 
   Writes writes;
   std::map<std::string, Value> values;
@@ -410,6 +468,11 @@ struct PrefsStore::Impl {
   std::condition_variable wake;
   std::condition_variable progress;
   std::string pendingText;
+  // The frame's side makes the next text in `submitText` and swaps it with `pendingText`; the
+  // writer swaps that with `writingText`: the three keep their room.
+  std::string submitText;
+  std::string writingText;
+  std::string writerTemp;  // the writer's room for a temporary file's name
   uint64_t submitted = 0;
   uint64_t written = 0;
   bool stopping = false;
@@ -422,6 +485,9 @@ struct PrefsStore::Impl {
 
   // Reads the file, or recovers what it can of a damaged one.
   void Load();
+  // Keeps one value (a string made valid UTF-8 first); Changed then has it written.
+  void Put(const std::string& key, Value stored);
+  void Changed();
 
   void Report(const std::string& error) {
     Log::Error(error);
@@ -429,7 +495,10 @@ struct PrefsStore::Impl {
   }
 
   void WriteNow() {
-    const std::string error = WriteSettingsFile(folder, path, Serialize(values), tempWrites);
+    std::string text;
+    Serialize(values, text);
+    std::string temp;
+    const std::string error = WriteSettingsFile(folder, path, text, tempWrites, temp);
     if (!error.empty()) {
       Report(error);
       return;
@@ -448,11 +517,12 @@ struct PrefsStore::Impl {
       // Later changes may replace the text meanwhile; each text is a whole file, so writing
       // the newest one is enough.
       const uint64_t generation = submitted;
-      const std::string text = std::move(pendingText);
+      writingText.swap(pendingText);
       pendingText.clear();
       unsigned long writesSoFar = tempWrites;
       lock.unlock();
-      const std::string error = WriteSettingsFile(folder, path, text, writesSoFar);
+      const std::string error =
+          WriteSettingsFile(folder, path, writingText, writesSoFar, writerTemp);
       lock.lock();
       tempWrites = writesSoFar;
       written = generation;
@@ -473,10 +543,10 @@ struct PrefsStore::Impl {
     if (!persistent()) {
       return;
     }
-    std::string text = Serialize(values);
+    Serialize(values, submitText);
     {
       const std::lock_guard<std::mutex> lock(mutex);
-      pendingText = std::move(text);
+      pendingText.swap(submitText);
       ++submitted;
     }
     wake.notify_one();
@@ -635,30 +705,49 @@ bool PrefsStore::HasKey(const std::string& key) const {
   return _impl->values.count(key) != 0;
 }
 
+void PrefsStore::Impl::Put(const std::string& key, Value stored) {
+  // Bytes that are not UTF-8 could not be written as JSON: each becomes U+FFFD.
+  if (auto* text = std::get_if<std::string>(&stored)) {
+    ReplaceInvalidUtf8(*text, "\xEF\xBF\xBD");
+  }
+  Value& slot = values[key];
+  slot = std::move(stored);
+  if (Trace::enabled()) {
+    if (const auto* text = std::get_if<std::string>(&slot)) {
+      Trace::Event("setting", {{"key", key}, {"value", *text}});
+    } else {
+      Trace::Event("setting", {{"key", key}, {"value", std::get<int>(slot)}});
+    }
+  }
+}
+
+void PrefsStore::Impl::Changed() {
+  dirty = true;
+  if (writes == Writes::kAtOnce) {
+    dirty = false;
+    if (persistent()) {
+      WriteNow();
+    }
+  }
+}
+
 void PrefsStore::Set(const std::vector<std::pair<std::string, Value>>& values) {
-  Impl& s = *_impl;
   for (const auto& [key, value] : values) {
-    Value stored = value;
-    // Bytes that are not UTF-8 could not be written as JSON: each becomes U+FFFD.
-    if (auto* text = std::get_if<std::string>(&stored)) {
-      ReplaceInvalidUtf8(*text, "\xEF\xBF\xBD");
-    }
-    s.values[key] = stored;
-    if (Trace::enabled()) {
-      if (const auto* text = std::get_if<std::string>(&stored)) {
-        Trace::Event("setting", {{"key", key}, {"value", *text}});
-      } else {
-        Trace::Event("setting", {{"key", key}, {"value", std::get<int>(stored)}});
-      }
-    }
+    _impl->Put(key, value);
   }
-  s.dirty = true;
-  if (s.writes == Writes::kAtOnce) {
-    s.dirty = false;
-    if (s.persistent()) {
-      s.WriteNow();
-    }
+  _impl->Changed();
+}
+
+void PrefsStore::Set(const std::string& key, Value value) {
+  _impl->Put(key, std::move(value));
+  _impl->Changed();
+}
+
+void PrefsStore::SetInts(std::initializer_list<std::pair<std::string, int>> values) {
+  for (const auto& [key, value] : values) {
+    _impl->Put(key, value);
   }
+  _impl->Changed();
 }
 
 void PrefsStore::DeleteKey(const std::string& key) {
@@ -763,20 +852,16 @@ bool Prefs::HasKey(const std::string& key) {
 }
 
 void Prefs::SetInt(const std::string& key, int value) {
-  Current().Set({{key, value}});
+  Current().Set(key, value);
 }
 
 void Prefs::SetString(const std::string& key, const std::string& value) {
-  Current().Set({{key, value}});
+  Current().Set(key, value);
 }
 
 void Prefs::SetInts(std::initializer_list<std::pair<std::string, int>> values) {
-  // One Set, so that the store writes once for all of them.
-  std::vector<std::pair<std::string, Value>> all;
-  for (const auto& [key, value] : values) {
-    all.emplace_back(key, value);
-  }
-  Current().Set(all);
+  // One call, so that the store writes once for all of them.
+  Current().SetInts(values);
 }
 
 void Prefs::DeleteKey(const std::string& key) {

@@ -96,6 +96,9 @@ class PrefsStore {
   bool HasKey(const std::string& key) const;
   // Sets all of `values` at once: a store that writes at once writes them in one file.
   void Set(const std::vector<std::pair<std::string, Value>>& values);
+  // One value, or several integers written together; a key already kept allocates nothing.
+  void Set(const std::string& key, Value value);
+  void SetInts(std::initializer_list<std::pair<std::string, int>> values);
   void DeleteKey(const std::string& key);
 
   // The end of a frame: the frame's changes, if any, go to the writer as one write. Failed

@@ -193,15 +193,18 @@ void CameraPos::AimAtNearestTarget() {
   bool found = false;
   sw::Vec3 aim(0.0f);
   float bestCos = -2.0f;
-  for (const sw::Collider* collider : scene().FindObjectsOfType<sw::Collider>()) {
-    if (collider->gameObject().layer != _targetLayer || !collider->enabled()) {
-      continue;
+  // Every active collider in hierarchy order, walked in place (a list of them would allocate).
+  const auto consider = [&](sw::Component& component) {
+    const sw::Collider* collider = sw::ComponentAs<sw::Collider>(component);
+    if (collider == nullptr || collider->gameObject().layer != _targetLayer ||
+        !collider->enabled()) {
+      return true;
     }
     const sw::Vec3 at = collider->transform().TransformPoint(collider->center);
     const sw::Vec3 to = at - eye.position();
     const float length = glm::length(to);
     if (length < 1e-4f) {
-      continue;
+      return true;
     }
     const float c = glm::dot(to / length, look);
     if (c > bestCos) {
@@ -209,6 +212,10 @@ void CameraPos::AimAtNearestTarget() {
       aim = at;
       found = true;
     }
+    return true;
+  };
+  for (const auto& root : scene().roots()) {
+    root->VisitComponents(false, consider);
   }
   if (!found) {
     return;

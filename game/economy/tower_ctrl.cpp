@@ -312,9 +312,12 @@ void TowerCtrl::Completion(WoodCtrl& wood) {
     winner->EndGame();
   }
 
-  for (sw::MeshRenderer* renderer : _ladderTrans->GetComponentsInChildren<sw::MeshRenderer>(true)) {
-    renderer->sharedMaterial = wood.selfMaterial;
-  }
+  _ladderTrans->VisitComponents(true, [&wood](sw::Component& component) {
+    if (auto* renderer = sw::ComponentAs<sw::MeshRenderer>(component)) {
+      renderer->sharedMaterial = wood.selfMaterial;
+    }
+    return true;
+  });
   sw::Tweens::Scale(LadderTransform(), 1.0f, kLadderTime).OnComplete(*this, [this] {
     if (sw::GameObject* burst = _burst.Get()) {
       if (burst->activeSelf()) {

@@ -3,14 +3,14 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 
-#include <memory>
+#include <utility>
 
-sw::Routine DelayToInvoke::DelayToInvokeDo(std::function<void()> action, float delaySeconds) {
+sw::Routine DelayToInvoke::DelayToInvokeDo(Call action, float delaySeconds) {
   struct Wait {
     bool started = false;
     double until = 0.0;
   };
-  return [action = std::move(action), delaySeconds, wait = Wait{}]() mutable {
+  auto routine = [action = std::move(action), delaySeconds, wait = Wait{}]() mutable {
     if (!wait.started) {
       wait.started = true;
       wait.until = sw::Time::timeAsDouble() + delaySeconds;
@@ -26,4 +26,6 @@ sw::Routine DelayToInvoke::DelayToInvokeDo(std::function<void()> action, float d
     }
     return true;
   };
+  static_assert(sw::Routine::StoresInline<decltype(routine)>(), "a delayed call fits its routine");
+  return routine;
 }

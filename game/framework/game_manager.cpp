@@ -61,8 +61,35 @@ void GameManager::OnEnable() {
 }
 
 void GameManager::OnStartGame() {
+  MakeGates();
   CreateMult();
   timer->Restart();
+}
+
+void GameManager::MakeGates() {
+  if (_gatesMade == kMaxGates) {
+    return;
+  }
+  sw::GameObject* original = multCtrl.Get();
+  if (original == nullptr) {
+    return;
+  }
+  showMultCtrls.reserve(kMaxGates);
+  multCtrls.reserve(kMaxGates);
+  _unshown.reserve(kMaxGates);
+  while (_gatesMade < kMaxGates) {
+    // Gates belong to the scene, not to a level: they survive level builds.
+    sw::GameObject* copy = scene().InstantiateInactive(*original, original->transform().position(),
+                                                       original->transform().rotation());
+    MultCtrl* gate = copy->GetComponent<MultCtrl>();
+    if (gate == nullptr) {
+      sw::Log::Error("the gate template carries no MultCtrl");
+      scene().Destroy(copy);
+      return;
+    }
+    gate->id = _gatesMade++;
+    _unshown.push_back(gate);
+  }
 }
 
 void GameManager::OnEnd() {
@@ -88,16 +115,18 @@ void GameManager::CreateMult() {
       sw::Log::Error("the match controller has no gate template");
       return;
     }
-    // Gates belong to the scene, not to a level: they survive level builds.
-    sw::GameObject* copy = scene().Instantiate(*original, original->transform().position(),
-                                               original->transform().rotation());
-    gate = copy->GetComponent<MultCtrl>();
-    if (gate == nullptr) {
-      sw::Log::Error("the gate template carries no MultCtrl");
-      scene().Destroy(copy);
+    if (_unshown.empty()) {
       return;
     }
-    gate->id = static_cast<int>(showMultCtrls.size());
+    gate = _unshown.front().Get();
+    _unshown.erase(_unshown.begin());
+    if (gate == nullptr) {
+      return;
+    }
+    // Its first showing: it comes into play where its template stands, as its template is.
+    if (original->activeSelf()) {
+      gate->gameObject().SetActive(true);
+    }
   } else {
     gate = multCtrls.back().Get();
     multCtrls.pop_back();

@@ -18,6 +18,8 @@ class MultCtrl;
 class GameManager : public ManagerBase<GameManager> {
  public:
   static constexpr float kSpawnInterval = 10.0f;
+  // Gates standing at once; as many are made, switched off, before the first race.
+  static constexpr int kMaxGates = 2;
 
   void OnEnable() override;
   // Hides a gate the player ran through; with another gate still standing, the next one comes a
@@ -38,7 +40,12 @@ class GameManager : public ManagerBase<GameManager> {
  private:
   void OnStartGame();
   void OnEnd();
+  void MakeGates();
   void CreateMult();
 
   bool _firstEnabled = false;
+  // Gates made and never shown yet, first lane first: each comes into play (awakes, enters the
+  // physics world) when it is first shown, as a gate made then would.
+  std::vector<sw::Ref<MultCtrl>> _unshown;
+  int _gatesMade = 0;
 };

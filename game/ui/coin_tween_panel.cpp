@@ -5,6 +5,7 @@
 #include "engine/core/scene.h"
 #include "engine/data/component_fields.h"
 #include "game/ui/coin_tween.h"
+#include "game/ui/tween/kelm_tween_extension.h"
 
 namespace {
 
@@ -31,6 +32,18 @@ sw::GameObject* DirectChild(const sw::GameObject& parent, std::string_view name)
     }
   }
   return nullptr;
+}
+
+// A coin's landing grows and fades it with drivers that stay on it: they come with the coin,
+// so that a landing adds nothing to it.
+void AddLandingDrivers(sw::GameObject& coin) {
+  if (coin.GetComponent<KelmTweenScaleDriver>() == nullptr) {
+    coin.AddComponent<KelmTweenScaleDriver>();
+  }
+  if (coin.GetComponent<sw::Image>() != nullptr &&
+      coin.GetComponent<KelmTweenColorDriver>() == nullptr) {
+    coin.AddComponent<KelmTweenColorDriver>();
+  }
 }
 
 }  // namespace
@@ -62,6 +75,7 @@ void CoinTweenPanel::Awake() {
       break;  // told when a batch asks for coins
     }
     made->SetActive(false);
+    AddLandingDrivers(*made);
     coinTweens.emplace_back(coin);
   }
 }
@@ -157,6 +171,7 @@ const std::vector<CoinTween*>& CoinTweenPanel::GetTweenList(int count) {
       scene().Destroy(made);
       break;
     }
+    AddLandingDrivers(*made);
     coinTweens.emplace_back(coin);
     _taken.push_back(coin);
   }

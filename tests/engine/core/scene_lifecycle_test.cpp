@@ -320,6 +320,23 @@ TEST_F(SceneLifecycleTest, InstantiateCopiesTheSubtreeAndPointsInnerReferencesAt
   EXPECT_EQ(calls, (std::vector<std::string>{"ladder.Awake", "ladder.OnEnable", "ladder.Awake",
                                              "ladder.OnEnable"}));
   EXPECT_NE(second->GetChild(1), copy->GetChild(1));
+
+  // Made switched off, for a pool: nothing wakes until it is switched on, at the pose given.
+  calls.clear();
+  GameObject* pooled = scene->InstantiateInactive(*copy, {4, 0, 9}, Quat(1, 0, 0, 0));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_FALSE(pooled->activeSelf());
+  EXPECT_TRUE(pooled->GetChild(1)->activeSelf()) << "only the root is switched off";
+  EXPECT_TRUE(copy->activeSelf()) << "the original keeps its flag";
+  EXPECT_EQ(pooled->GetComponent<Linked>()->target.Get(), pooled->GetChild(1));
+  EXPECT_EQ(scene->FindObjectOfType<Recorder>(), copy->GetChild(1)->GetComponent<Recorder>());
+  RunFrames(2);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "ladder.Update"), 4)
+      << "the switched-off copy runs no frame: two copies, two frames";
+  calls.clear();
+  pooled->SetActive(true);
+  EXPECT_EQ(calls, (std::vector<std::string>{"ladder.Awake", "ladder.OnEnable"}));
+  EXPECT_EQ(pooled->GetChild(1)->transform().position(), Vec3(4, 0, 9));
 }
 
 TEST_F(SceneLifecycleTest, ReparentingKeepsTheWorldPose) {

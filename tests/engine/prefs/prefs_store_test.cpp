@@ -226,6 +226,47 @@ TEST_F(PrefsStoreTest, BackgroundWritesAreOnePerFrameAndFlushedOnRequest) {
   EXPECT_EQ(ReadJson(settings())["coinNum"], 2);
 }
 
+// The file is the JSON library's text of the values, indented by two, whatever the values hold:
+// plain ones are written without the library, so each case is checked against its text.
+TEST_F(PrefsStoreTest, TheFileIsTheIndentedJsonOfItsValues) {
+  const std::vector<std::vector<std::pair<std::string, Prefs::Value>>> cases = {
+      {},
+      {{"coinNum", 0}},
+      {{"coinNum", INT_MAX}, {"low", INT_MIN}, {"player", "Ann Lee ~!?{}[]:,"}, {"x", ""}},
+      {{"player", "say \"hi\""}, {"path", "a\\b/c"}},
+      {{"player", "tab\tline\ncontrol\x01\x7f"}},
+      {{"player", "Zo\xC3\xAB \xE2\x98\x85"},
+       {"broken",
+        "a\xFF"
+        "b"}},
+      {{"k\xC3\xA9y", 3}, {"quote\"key", 4}},
+  };
+  for (const auto& values : cases) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    PrefsStore store(PrefsStore::Writes::kInBackground);
+    ASSERT_TRUE(store.Open(folder.string(), nullptr));
+    store.Set("gone", 0);
+    store.DeleteKey("gone");  // so that an empty store writes its file too
+    nlohmann::json expected = nlohmann::json::object();
+    for (const auto& [key, value] : values) {
+      store.Set(key, value);
+      if (const int* number = std::get_if<int>(&value)) {
+        expected[key] = *number;
+      } else {
+        expected[key] = std::get<std::string>(value);
+      }
+    }
+    store.EndFrame();
+    store.Flush();
+    const std::string text =
+        expected.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    EXPECT_EQ(ReadAll(settings()), text)
+        << "values: " << expected.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    store.Close();
+  }
+}
+
 // Killed at any moment of a burst of frames, the file is whole and holds at least everything a
 // Flush had confirmed.
 TEST_F(PrefsStoreTest, AKillDuringBackgroundWritesLeavesTheLastCompleteFile) {

@@ -6,6 +6,7 @@
 #include "engine/ui/text.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
+#include "game/framework/match_view.h"
 #include "game/framework/mult_ctrl.h"
 #include "support/scene_fixture.h"
 
@@ -70,11 +71,23 @@ TEST_F(MatchControllerTest, GatesComeAtTheStartAndEveryTenSecondsUpToTwo) {
   EXPECT_EQ(first->gameObject().GetComponentInChildren<sw::Text>()->text,
             "X " + std::to_string(first->multiple));
   EXPECT_EQ(first->gameObject().parent(), nullptr) << "gates belong to no level";
+  // The second gate is made with the first, switched off: it wakes (and the match's list of
+  // gates has it) only when it is first shown.
+  const std::vector<MultCtrl*> made = scene->FindObjectsOfType<MultCtrl>(true);
+  ASSERT_EQ(made.size(), 2u);
+  MultCtrl* waiting = made[0] == first ? made[1] : made[0];
+  EXPECT_FALSE(waiting->gameObject().activeSelf());
+  int listed = 0;
+  scene->System<MatchBoard>().gates.Each([&](MultCtrl&) { listed++; });
+  EXPECT_EQ(listed, 1);
 
   RunFor(9.9f);
   EXPECT_EQ(ShownLanes().size(), 1u);
   RunFor(0.2f);
   EXPECT_EQ(ShownLanes(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(manager->showMultCtrls[1].Get(), waiting);
+  EXPECT_TRUE(waiting->gameObject().activeSelf());
+  EXPECT_EQ(scene->FindObjectsOfType<MultCtrl>(true).size(), 2u) << "no gate made mid-race";
   RunFor(30.0f);
   EXPECT_EQ(ShownLanes(), (std::vector<int>{0, 1})) << "never more than two";
 

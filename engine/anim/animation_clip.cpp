@@ -81,6 +81,10 @@ bool AnimationClip::Read(const nlohmann::json& j, const std::string& where, std:
   _length = length;
   _loop = loop;
   _tracks = std::move(tracks);
+  _channels.clear();
+  for (const Track& track : _tracks) {
+    _channels.push_back({MakeCurve(track.rotation, true), MakeCurve(track.position, false)});
+  }
   return true;
 }
 
@@ -93,55 +97,93 @@ float AnimationClip::ClipTime(float seconds) const {
 }
 
 JointPose AnimationClip::Sample(int index, float time) const {
-  const Track& track = _tracks[static_cast<size_t>(index)];
+  const Channels& channels = _channels[static_cast<size_t>(index)];
   JointPose pose;
-  if (!track.rotation.empty()) {
-    pose.rotation = math::Euler(SampleKeys(track.rotation, time));
+  const Curve& rotation = channels.rotation;
+  if (rotation.used) {
+    if (rotation.segments.empty() || time <= rotation.firstTime) {
+      pose.rotation = rotation.firstTurn;
+    } else if (time >= rotation.lastTime) {
+      pose.rotation = rotation.lastTurn;
+    } else {
+      pose.rotation = math::Euler(Evaluate(rotation, time));
+    }
   }
-  if (!track.position.empty()) {
-    pose.offset = SampleKeys(track.position, time);
+  if (channels.position.used) {
+    pose.offset = Evaluate(channels.position, time);
   }
   return pose;
 }
 
-Vec3 AnimationClip::SampleKeys(const std::vector<Key>& keys, float time) const {
-  if (keys.size() == 1 || time <= keys.front().time) {
-    return keys.front().value;
+AnimationClip::Curve AnimationClip::MakeCurve(const std::vector<Key>& keys, bool turns) const {
+  Curve curve;
+  if (keys.empty()) {
+    return curve;
   }
-  if (time >= keys.back().time) {
-    return keys.back().value;
+  curve.used = true;
+  curve.firstTime = keys.front().time;
+  curve.lastTime = keys.back().time;
+  curve.first = keys.front().value;
+  curve.last = keys.back().value;
+  if (turns) {
+    curve.firstTurn = math::Euler(curve.first);
+    curve.lastTurn = math::Euler(curve.last);
   }
-  const auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                     [](float t, const Key& k) { return t < k.time; });
-  const size_t i1 = static_cast<size_t>(next - keys.begin());
-  const size_t i0 = i1 - 1;
-  const Key& a = keys[i0];
-  const Key& b = keys[i1];
   // Neighbours for the tangents: ends hold flat, except that a looping clip whose keys span its
   // whole length runs on through its seam.
   const bool seam = _loop && keys.front().time <= 1e-4f && keys.back().time >= _length - 1e-4f;
-  Key before = a;
-  Key after = b;
-  if (i0 > 0) {
-    before = keys[i0 - 1];
-  } else if (seam && keys.size() > 2) {
-    before = {keys[keys.size() - 2].time - _length, keys[keys.size() - 2].value};
+  for (size_t i1 = 1; i1 < keys.size(); ++i1) {
+    const size_t i0 = i1 - 1;
+    const Key& a = keys[i0];
+    const Key& b = keys[i1];
+    Key before = a;
+    Key after = b;
+    if (i0 > 0) {
+      before = keys[i0 - 1];
+    } else if (seam && keys.size() > 2) {
+      before = {keys[keys.size() - 2].time - _length, keys[keys.size() - 2].value};
+    }
+    if (i1 + 1 < keys.size()) {
+      after = keys[i1 + 1];
+    } else if (seam && keys.size() > 2) {
+      after = {keys[1].time + _length, keys[1].value};
+    }
+    Segment segment;
+    segment.start = a.time;
+    segment.end = b.time;
+    segment.span = b.time - a.time;
+    segment.from = a.value;
+    segment.to = b.value;
+    const float span = segment.span;
+    segment.leave = before.time < a.time
+                        ? (b.value - before.value) * (span / (b.time - before.time))
+                        : Vec3(0.0f);
+    segment.reach =
+        after.time > b.time ? (after.value - a.value) * (span / (after.time - a.time)) : Vec3(0.0f);
+    curve.segments.push_back(segment);
   }
-  if (i1 + 1 < keys.size()) {
-    after = keys[i1 + 1];
-  } else if (seam && keys.size() > 2) {
-    after = {keys[1].time + _length, keys[1].value};
+  return curve;
+}
+
+Vec3 AnimationClip::Evaluate(const Curve& curve, float time) {
+  if (curve.segments.empty() || time <= curve.firstTime) {
+    return curve.first;
   }
-  const float span = b.time - a.time;
-  const float s = (time - a.time) / span;
-  const Vec3 m0 = before.time < a.time ? (b.value - before.value) * (span / (b.time - before.time))
-                                       : Vec3(0.0f);
-  const Vec3 m1 =
-      after.time > b.time ? (after.value - a.value) * (span / (after.time - a.time)) : Vec3(0.0f);
+  if (time >= curve.lastTime) {
+    return curve.last;
+  }
+  // The segment whose end key is the first key after `time`.
+  const auto found = std::upper_bound(curve.segments.begin(), curve.segments.end(), time,
+                                      [](float t, const Segment& s) { return t < s.end; });
+  if (found == curve.segments.end()) {
+    return curve.last;  // a time that is no number
+  }
+  const Segment& g = *found;
+  const float s = (time - g.start) / g.span;
   const float s2 = s * s;
   const float s3 = s2 * s;
-  return a.value * (2 * s3 - 3 * s2 + 1) + m0 * (s3 - 2 * s2 + s) + b.value * (-2 * s3 + 3 * s2) +
-         m1 * (s3 - s2);
+  return g.from * (2 * s3 - 3 * s2 + 1) + g.leave * (s3 - 2 * s2 + s) + g.to * (-2 * s3 + 3 * s2) +
+         g.reach * (s3 - s2);
 }
 
 }  // namespace sw

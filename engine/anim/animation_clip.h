@@ -51,11 +51,40 @@ class AnimationClip {
   JointPose Sample(int index, float time) const;
 
  private:
-  Vec3 SampleKeys(const std::vector<Key>& keys, float time) const;
+  // The stretch of a curve between two neighbouring keys, with the tangents at both ends worked
+  // out when the clip is read.
+  struct Segment {
+    float start = 0.0f;  // the time of the key it leaves
+    float end = 0.0f;    // the time of the key it reaches
+    float span = 0.0f;   // end - start
+    Vec3 from{0.0f};
+    Vec3 to{0.0f};
+    Vec3 leave{0.0f};  // the tangent at `from`, scaled to the segment
+    Vec3 reach{0.0f};  // the tangent at `to`, scaled to the segment
+  };
+  // One channel of a track, ready to sample: the held ends and the segments between the keys.
+  struct Curve {
+    float firstTime = 0.0f;
+    float lastTime = 0.0f;
+    Vec3 first{0.0f};
+    Vec3 last{0.0f};
+    Quat firstTurn{1.0f, 0.0f, 0.0f, 0.0f};  // the rotations of the held ends, for a rot channel
+    Quat lastTurn{1.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<Segment> segments;
+    bool used = false;
+  };
+  struct Channels {
+    Curve rotation;
+    Curve position;
+  };
+
+  Curve MakeCurve(const std::vector<Key>& keys, bool turns) const;
+  static Vec3 Evaluate(const Curve& curve, float time);
 
   float _length = 1.0f;
   bool _loop = false;
   std::vector<Track> _tracks;
+  std::vector<Channels> _channels;  // by track
 };
 
 }  // namespace sw

@@ -93,7 +93,6 @@ void Animator::Rebind() {
   _pose.assign(_bound.size(), JointPose{});
   _fadeFrom.assign(_bound.size(), JointPose{});
   _blendScratch.assign(_bound.size(), JointPose{});
-  _maskScratch.assign(_bound.size(), JointPose{});
 }
 
 void Animator::WarnMissing(int id) const {
@@ -128,16 +127,8 @@ void Animator::SetFloat(int id, float value) {
   _values[static_cast<size_t>(p)] = value;
 }
 
-void Animator::SetBool(int id, bool value) {
-  SetFloat(id, value ? 1.0f : 0.0f);
-}
-
 void Animator::SetTrigger(int id) {
   SetFloat(id, 1.0f);
-}
-
-void Animator::ResetTrigger(int id) {
-  SetFloat(id, 0.0f);
 }
 
 float Animator::GetFloat(int id) const {
@@ -237,20 +228,12 @@ void Animator::Step(float dt) {
 
   // At most one transition a step: "Any" transitions first, then the current state's.
   const AnimatorController::Transition* fired = nullptr;
-  for (int pass = 0; pass < 2 && fired == nullptr; ++pass) {
-    for (const auto& t : _asset->transitions()) {
-      const bool fromAny = t.from < 0;
-      if (fromAny != (pass == 0) || (!fromAny && t.from != _state)) {
-        continue;
-      }
-      if (fromAny && ((t.to == _state && !t.toSelf) ||
-                      std::find(t.notFrom.begin(), t.notFrom.end(), _state) != t.notFrom.end())) {
-        continue;
-      }
-      if (Passes(t)) {
-        fired = &t;
-        break;
-      }
+  const auto& transitions = _asset->transitions();
+  for (int index : _asset->TransitionsFrom(_state)) {
+    const auto& t = transitions[static_cast<size_t>(index)];
+    if (Passes(t)) {
+      fired = &t;
+      break;
     }
   }
   if (fired != nullptr) {
@@ -275,8 +258,8 @@ void Animator::Step(float dt) {
   for (size_t i = 0; i < _bound.size(); ++i) {
     const Bound& b = _bound[i];
     if (b.joint != nullptr) {
-      b.joint->SetLocalPosition(b.restPosition + _pose[i].offset);
-      b.joint->SetLocalRotation(b.restRotation * _pose[i].rotation);
+      b.joint->SetLocalPositionAndRotation(b.restPosition + _pose[i].offset,
+                                           b.restRotation * _pose[i].rotation);
     }
   }
 }
@@ -287,15 +270,26 @@ void Animator::SamplePose(std::vector<JointPose>& out) {
     SampleState(_state, _stateTime, out);
     return;
   }
-  SampleState(state.under, _underTime, out);
-  SampleState(_state, _stateTime, _maskScratch);
-  for (int joint : state.mask) {
-    out[static_cast<size_t>(joint)] = _maskScratch[static_cast<size_t>(joint)];
-  }
+  // The masked joints follow the state, the others the state under it.
+  const std::vector<uint8_t>& mask = _asset->maskFlags(_state);
+  SampleState(state.under, _underTime, out, &mask, false);
+  SampleState(_state, _stateTime, out, &mask, true);
 }
 
-void Animator::SampleState(int state, float stateTime, std::vector<JointPose>& out) const {
-  std::fill(out.begin(), out.end(), JointPose{});
+void Animator::SampleState(int state, float stateTime, std::vector<JointPose>& out,
+                           const std::vector<uint8_t>* mask, bool inMask) const {
+  const auto wanted = [&](int joint) {
+    return mask == nullptr || ((*mask)[static_cast<size_t>(joint)] != 0) == inMask;
+  };
+  if (mask == nullptr) {
+    std::fill(out.begin(), out.end(), JointPose{});
+  } else {
+    for (size_t j = 0; j < out.size(); ++j) {
+      if (wanted(static_cast<int>(j))) {
+        out[j] = JointPose{};
+      }
+    }
+  }
   int clips[2] = {0, 0};
   float weights[2] = {0.0f, 0.0f};
   const int n = _asset->BlendWeights(state, _values, clips, weights);
@@ -307,6 +301,9 @@ void Animator::SampleState(int state, float stateTime, std::vector<JointPose>& o
     const float time = clip.ClipTime(n > 1 ? phase * clip.length() : stateTime);
     const std::vector<int>& joints = _asset->clipJoints(clips[c]);
     for (size_t k = 0; k < joints.size(); ++k) {
+      if (!wanted(joints[k])) {
+        continue;
+      }
       JointPose& slot = out[static_cast<size_t>(joints[k])];
       const JointPose sampled = clip.Sample(static_cast<int>(k), time);
       // NOTE: the first clip lands as sampled; the second mixes in by its weight, a joint it
@@ -314,9 +311,8 @@ void Animator::SampleState(int state, float stateTime, std::vector<JointPose>& o
       slot = c == 0 ? sampled : Mix(slot, sampled, weights[1]);
     }
     if (c == 1) {
-      const std::vector<int>& first = _asset->clipJoints(clips[0]);
-      for (int j : first) {
-        if (std::find(joints.begin(), joints.end(), j) == joints.end()) {
+      for (int j : _asset->clipJoints(clips[0])) {
+        if (wanted(j) && !_asset->ClipDrives(clips[1], j)) {
           JointPose& slot = out[static_cast<size_t>(j)];
           slot = Mix(slot, JointPose{}, weights[1]);
         }

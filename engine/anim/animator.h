@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,11 +35,8 @@ class Animator : public Component {
   void Play(std::string_view stateName) { Play(StringToHash(stateName)); }
   void SetFloat(int id, float value);
   void SetFloat(std::string_view name, float value) { SetFloat(StringToHash(name), value); }
-  void SetBool(int id, bool value);
   void SetTrigger(int id);
   void SetTrigger(std::string_view name) { SetTrigger(StringToHash(name)); }
-  void ResetTrigger(int id);
-  void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
   float GetFloat(int id) const;
   bool GetBool(int id) const;  // also reads whether a trigger is still set
 
@@ -49,7 +47,6 @@ class Animator : public Component {
   // Seconds into the current state, and the fraction of its length (above 1 after a loop).
   float stateTime() const { return _stateTime; }
   float normalizedTime() const;
-  bool inTransition() const { return _fadeDuration > 0.0f; }
 
   // Uses a controller made in code (tests, tools) in place of the `controller` file.
   void SetController(std::shared_ptr<const AnimatorController> asset);
@@ -74,8 +71,10 @@ class Animator : public Component {
   void Enter(int state, float fade);
   bool Passes(const AnimatorController::Transition& t) const;
   void SamplePose(std::vector<JointPose>& out);
-  // The pose of one state's clips at `time` seconds into it, for every joint.
-  void SampleState(int state, float time, std::vector<JointPose>& out) const;
+  // The pose of one state's clips at `time` seconds into it, for every joint; with `mask`, only
+  // for the joints whose flag there is `inMask` (the others in `out` are left as they are).
+  void SampleState(int state, float time, std::vector<JointPose>& out,
+                   const std::vector<uint8_t>* mask = nullptr, bool inMask = false) const;
   void WarnMissing(int id) const;
 
   std::shared_ptr<const AnimatorController> _asset;
@@ -84,7 +83,6 @@ class Animator : public Component {
   std::vector<JointPose> _pose;          // scratch: the pose written this step
   std::vector<JointPose> _fadeFrom;      // the pose a cross-fade starts from
   std::vector<JointPose> _blendScratch;  // the state's own pose during a cross-fade
-  std::vector<JointPose> _maskScratch;   // a masked state's own pose
   int _state = -1;
   float _stateTime = 0.0f;
   float _underTime = 0.0f;  // the clock of the state under a masked one

@@ -321,7 +321,41 @@ bool AnimatorController::Read(const nlohmann::json& j, const std::string& folder
     }
     _transitions.push_back(std::move(transition));
   }
+  Index();
   return true;
+}
+
+void AnimatorController::Index() {
+  const size_t joints = _joints.size();
+  _clipDrives.assign(_clips.size(), std::vector<uint8_t>(joints, 0));
+  for (size_t c = 0; c < _clips.size(); ++c) {
+    for (int joint : _clipJoints[c]) {
+      _clipDrives[c][static_cast<size_t>(joint)] = 1;
+    }
+  }
+  _maskFlags.assign(_states.size(), {});
+  _leaving.assign(_states.size(), {});
+  for (size_t s = 0; s < _states.size(); ++s) {
+    const int state = static_cast<int>(s);
+    if (_states[s].under >= 0) {
+      _maskFlags[s].assign(joints, 0);
+      for (int joint : _states[s].mask) {
+        _maskFlags[s][static_cast<size_t>(joint)] = 1;
+      }
+    }
+    for (size_t i = 0; i < _transitions.size(); ++i) {
+      const Transition& t = _transitions[i];
+      if (t.from < 0 && !(t.to == state && !t.toSelf) &&
+          std::find(t.notFrom.begin(), t.notFrom.end(), state) == t.notFrom.end()) {
+        _leaving[s].push_back(static_cast<int>(i));
+      }
+    }
+    for (size_t i = 0; i < _transitions.size(); ++i) {
+      if (_transitions[i].from == state) {
+        _leaving[s].push_back(static_cast<int>(i));
+      }
+    }
+  }
 }
 
 int AnimatorController::AddClip(const std::string& folder, const nlohmann::json& file,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,6 +101,19 @@ class AnimatorController {
   const std::vector<int>& clipJoints(int clip) const {
     return _clipJoints[static_cast<size_t>(clip)];
   }
+  // Whether clip `clip` drives joint `joint` (a controller joint index).
+  bool ClipDrives(int clip, int joint) const {
+    return _clipDrives[static_cast<size_t>(clip)][static_cast<size_t>(joint)] != 0;
+  }
+  // For a masked state, one flag per controller joint: 1 where the mask names the joint.
+  const std::vector<uint8_t>& maskFlags(int state) const {
+    return _maskFlags[static_cast<size_t>(state)];
+  }
+  // The transitions that may leave state `index`, in the order they are looked at: the "Any"
+  // transitions that apply to it, then its own.
+  const std::vector<int>& TransitionsFrom(int index) const {
+    return _leaving[static_cast<size_t>(index)];
+  }
 
   int FindParameter(int id) const;
   int FindState(int id) const;
@@ -114,6 +128,8 @@ class AnimatorController {
   // The index of the clip file `file` (relative to `folder`), read on first use; -1 after a
   // failure recorded in `reader`.
   int AddClip(const std::string& folder, const nlohmann::json& file, DocumentReader& reader);
+  // The lookups a step uses, made once the whole file is read.
+  void Index();
 
   std::vector<Parameter> _parameters;
   std::vector<State> _states;
@@ -122,6 +138,9 @@ class AnimatorController {
   std::vector<std::string> _clipFiles;
   std::vector<std::string> _joints;
   std::vector<std::vector<int>> _clipJoints;
+  std::vector<std::vector<uint8_t>> _clipDrives;  // by clip, then joint
+  std::vector<std::vector<uint8_t>> _maskFlags;   // by state; empty without a mask
+  std::vector<std::vector<int>> _leaving;         // by state: transition indices
   int _defaultState = 0;
 };
 

@@ -11,12 +11,12 @@ void Transform::MarkChanged() {
   // fresh only through its parent's), so the walk stops there: a carried stack under an animated
   // joint is walked once per frame, not once per joint write. The matrix and the rotation are
   // made fresh apart, so the walk stops only where both are stale.
-  if (_worldDirty && _rotationDirty && hasChanged) {
+  if (_worldDirty && _rotationDirty) {
     return;
   }
-  hasChanged = true;
   _worldDirty = true;
   _rotationDirty = true;
+  _inverseDirty = true;
   if (_observer != nullptr) {
     _observer->OnTransformChanged(*this);
   }
@@ -40,6 +40,12 @@ void Transform::SetLocalScale(const Vec3& s) {
   MarkChanged();
 }
 
+void Transform::SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
+  _localPosition = p;
+  _localRotation = glm::normalize(q);
+  MarkChanged();
+}
+
 void Transform::SetLocalPose(const Vec3& p, const Quat& q, const Vec3& s) {
   _localPosition = p;
   _localRotation = glm::normalize(q);
@@ -54,6 +60,15 @@ const Mat4& Transform::localToWorld() const {
     _worldDirty = false;
   }
   return _localToWorld;
+}
+
+const Mat4& Transform::worldToLocal() const {
+  const Mat4& world = localToWorld();
+  if (_inverseDirty) {
+    _worldToLocal = glm::inverse(world);
+    _inverseDirty = false;
+  }
+  return _worldToLocal;
 }
 
 Quat Transform::rotation() const {
@@ -101,14 +116,6 @@ Transform* Transform::GetChild(int index) const {
     return nullptr;
   }
   return _children[static_cast<size_t>(index)];
-}
-
-int Transform::GetSiblingIndex() const {
-  if (_parent == nullptr) {
-    return 0;
-  }
-  const auto& siblings = _parent->_children;
-  return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
 }
 
 Transform* Transform::Find(std::string_view path) const {

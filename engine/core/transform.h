@@ -42,6 +42,7 @@ class Transform {
   void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(math::Euler(degrees)); }
   void SetLocalScale(const Vec3& s);
   void SetLocalPose(const Vec3& p, const Quat& q, const Vec3& s);
+  void SetLocalPositionAndRotation(const Vec3& p, const Quat& q);
 
   // World pose.
   Vec3 position() const { return Vec3(localToWorld()[3]); }
@@ -60,24 +61,19 @@ class Transform {
   Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
 
   const Mat4& localToWorld() const;
-  Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+  // The inverse of localToWorld, kept until the pose next changes (a parent placing its
+  // children by world positions inverts its matrix once, not once per child).
+  const Mat4& worldToLocal() const;
   Vec3 TransformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
   Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1.0f)); }
-  Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
 
   // Hierarchy.
   Transform* parent() const { return _parent; }
   int childCount() const { return static_cast<int>(_children.size()); }
   Transform* GetChild(int index) const;
-  int GetSiblingIndex() const;
   // The descendant at a path of child names separated by '/', or nullptr.
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform& ancestor) const;
-
-  // Changed since a system last cleared the flag (moved by code, by a tween or by a reparent).
-  // A system that clears it clears it on a whole subtree: a change below a transform still
-  // flagged is not flagged again.
-  bool hasChanged = true;
 
   // At most one observer (a resting physics body waits for a move); nullptr clears it.
   void SetObserver(TransformObserver* observer) { _observer = observer; }
@@ -98,8 +94,10 @@ class Transform {
   Vec3 _localScale{1.0f};
   mutable Mat4 _localToWorld{1.0f};
   mutable Quat _rotation{1.0f, 0.0f, 0.0f, 0.0f};  // the world rotation, as last worked out
+  mutable Mat4 _worldToLocal{1.0f};
   mutable bool _worldDirty = true;
   mutable bool _rotationDirty = true;
+  mutable bool _inverseDirty = true;  // set with _worldDirty, cleared by worldToLocal
 };
 
 }  // namespace sw

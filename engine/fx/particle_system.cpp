@@ -206,6 +206,9 @@ void ParticleSystem::Step(float dt) {
   if (!_effect || dt <= 0.0f) {
     return;  // time stands still: so do the particles
   }
+  if (!_emitting && _particles.empty()) {
+    return;  // nothing to throw and nothing flying; the next Play starts its own clock
+  }
   _time += dt;
   if (_emitting) {
     bool still = false;
@@ -252,7 +255,11 @@ void ParticleSystem::Step(float dt) {
     }
     p.position += p.velocity * dt;
     if (p.spinSpeed != 0.0f) {
-      p.rotation = glm::angleAxis(p.spinSpeed * math::kDeg2Rad * dt, p.spinAxis) * p.rotation;
+      if (p.spinStepTime != dt) {
+        p.spinStep = glm::angleAxis(p.spinSpeed * math::kDeg2Rad * dt, p.spinAxis);
+        p.spinStepTime = dt;
+      }
+      p.rotation = p.spinStep * p.rotation;
     }
     ++i;
   }

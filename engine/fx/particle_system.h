@@ -26,6 +26,9 @@ class ParticleSystem : public Component {
     Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 spinAxis{0.0f, 1.0f, 0.0f};
     float spinSpeed = 0.0f;  // degrees a second
+    // The turn of one step, kept while the steps last as long as `spinStepTime`.
+    Quat spinStep{1.0f, 0.0f, 0.0f, 0.0f};
+    float spinStepTime = -1.0f;
     float age = 0.0f;
     float life = 1.0f;
     float size = 1.0f;

@@ -219,11 +219,6 @@ bool UISystem::IsHeldDown(const Button& button) const {
   return _pressedOver && _pressed.Get() == &button;
 }
 
-InputField* UISystem::focusedField() const {
-  InputField* field = _focused.Get();
-  return field != nullptr && field->isFocused() ? field : nullptr;
-}
-
 void UISystem::BuildMesh() {
   UpdateLayout();
   // Text may fill the glyph cache, which then starts over: build again, once.

@@ -44,7 +44,6 @@ class UISystem : public SceneSystem {
   Graphic* Raycast(const Vec2& screen);
 
   bool IsHeldDown(const Button& button) const;
-  InputField* focusedField() const;
 
   // Lays out and fills the frame's mesh (RenderUI does it; tests call it to see what is drawn).
   void BuildMesh();

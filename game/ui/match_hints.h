@@ -43,8 +43,6 @@ class MatchHints : public sw::Component {
   void Start() override;
   void LateUpdate() override;
 
-  // The hint on screen, Count when none.
-  Hint Showing() const { return _showing; }
   static bool Seen(Hint hint);
 
   // Editor-set.

@@ -132,6 +132,42 @@ TEST_F(AnimatorTest, CutPlaysAtOnceSwingsTheAxeOverheadAndReturns) {
   EXPECT_EQ(animator->currentStateName(), "Run");
 }
 
+TEST_F(AnimatorTest, UnderAChopTheUnmaskedJointsMoveExactlyAsARunnersDo) {
+  // A second character runs beside the first at the same blended pace; the first chops on the
+  // run. Once the short fade into the chop is over, the joints the chop leaves alone carry the
+  // runner's very pose, and the ones it drives do not.
+  testing_rig::FixtureCharacter other(scene, {0.2f, 0.2f, 0.9f, 1}, Vec3(3, 0, 0));
+  Animator* runner = other.root->AddComponent<Animator>();
+  runner->SetController(scene.System<AssetCache>().Load<AnimatorController>(
+      "anim/character.controller.json", nullptr));
+  for (Animator* a : {animator, runner}) {
+    a->SetFloat(speed, 0.7f);  // between jog and run: two clips mixed
+  }
+  Seconds(0.4f);
+  animator->Play("Cut");
+  Seconds(0.1f);
+  const char* followers[] = {"Hips", "Hips/LegL", "Hips/LegL/KneeL", "Hips/LegR",
+                             "Hips/LegR/KneeR"};
+  const char* chopping[] = {"Hips/Spine/ArmR", "Hips/Spine/ArmR/ElbowR", "Hips/Spine/ArmL"};
+  float armsApart = 0.0f;
+  for (int frame = 0; frame < 20; ++frame) {
+    Seconds(kFrame);
+    ASSERT_EQ(animator->currentStateName(), "Cut");
+    for (const char* path : followers) {
+      const Transform& mine = Joint(path);
+      const Transform& theirs = *other.root->transform().Find(path);
+      EXPECT_EQ(mine.localPosition(), theirs.localPosition()) << path << " frame " << frame;
+      EXPECT_EQ(mine.localRotation(), theirs.localRotation()) << path << " frame " << frame;
+    }
+    for (const char* path : chopping) {
+      armsApart =
+          std::max(armsApart, AngleBetween(Joint(path).localRotation(),
+                                           other.root->transform().Find(path)->localRotation()));
+    }
+  }
+  EXPECT_GT(armsApart, 30.0f);
+}
+
 TEST_F(AnimatorTest, FallTriggerKnocksDownOnceAndGetsBackUp) {
   const float standing = Joint("Hips").position().y;
   animator->SetTrigger(fall);
@@ -163,8 +199,6 @@ TEST_F(AnimatorTest, DeathHoldsAndIgnoresAKnockDown) {
   Seconds(0.5f);
   EXPECT_EQ(animator->currentStateName(), "Death");
   EXPECT_TRUE(animator->GetBool(fall));  // still pending, as nothing took it
-  animator->ResetTrigger(fall);
-  EXPECT_FALSE(animator->GetBool(fall));
 }
 
 TEST_F(AnimatorTest, ShootRaisesTheBowArmAndFallsBackToIdle) {
@@ -292,6 +326,34 @@ TEST(AnimationClipTest, KeysAreHitExactlyLoopsWrapAndOneShotsHold) {
   EXPECT_EQ(once.ClipTime(3.0f), 0.5f);
   EXPECT_LT(AngleBetween(once.Sample(0, once.ClipTime(3.0f)).rotation, math::Euler(90, 0, 0)),
             0.1f);  // degrees; acos near 1 is coarse in float
+
+  // Between the keys the curve runs smoothly, through the seam of the loop too: a sine through
+  // five keys, sampled over two turns, stays near the sine and never jumps.
+  float previous = clip.Sample(0, clip.ClipTime(0.0f)).offset.x;
+  for (int i = 1; i <= 128; ++i) {
+    const float t = static_cast<float>(i) / 64.0f;
+    const float x = clip.Sample(0, clip.ClipTime(t)).offset.x;
+    EXPECT_NEAR(x, std::sin(2.0f * math::kPi * t), 0.1f) << "t " << t;
+    EXPECT_LT(std::abs(x - previous), 0.11f) << "t " << t;
+    previous = x;
+  }
+
+  // A track whose keys start late and end early holds its end keys' rotations exactly, and
+  // moves only between them.
+  AnimationClip late;
+  ASSERT_TRUE(late.Read(nlohmann::json::parse(R"({"length": 1, "tracks": {
+      "A": {"rot": [[0.2, 10, 20, 30], [0.5, 40, 0, 0], [0.8, -15, 5, 0]]}}})"),
+                        "clip", &error));
+  for (float t : {0.0f, 0.1f, 0.2f}) {
+    EXPECT_EQ(late.Sample(0, t).rotation, math::Euler(10, 20, 30)) << t;
+  }
+  for (float t : {0.8f, 0.9f, 1.0f}) {
+    EXPECT_EQ(late.Sample(0, t).rotation, math::Euler(-15, 5, 0)) << t;
+  }
+  EXPECT_LT(AngleBetween(late.Sample(0, 0.5f).rotation, math::Euler(40, 0, 0)), 0.1f);
+  EXPECT_GT(AngleBetween(late.Sample(0, 0.35f).rotation, math::Euler(10, 20, 30)), 5.0f);
+  EXPECT_GT(AngleBetween(late.Sample(0, 0.35f).rotation, math::Euler(40, 0, 0)), 5.0f);
+  EXPECT_EQ(late.Sample(0, 0.5f).offset, Vec3(0.0f));  // no position keys: no offset
 
   // Keys out of order are a data fault, not a silent jump.
   AnimationClip bad;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -425,6 +426,49 @@ TEST_F(SceneLifecycleTest, WorldRotationsFollowEveryTurnOfAnAncestor) {
   (void)piece->transform().rotation();
   anchor->SetParent(holder, false);
   expectFacing({0, 0, 1}, {0, 0, 1});
+}
+
+TEST_F(SceneLifecycleTest, PlacingByWorldPositionFollowsEveryMoveOfTheParents) {
+  // Children placed by world position under a parent whose inverse is kept between moves: each
+  // placement lands where it was asked after the parent, or one of its own parents, moved,
+  // turned or was put under another object.
+  GameObject* base = scene->CreateGameObject("base");
+  GameObject* carrier = scene->CreateGameObject("carrier", base);
+  GameObject* a = scene->CreateGameObject("a", carrier);
+  GameObject* b = scene->CreateGameObject("b", carrier);
+  GameObject* other = scene->CreateGameObject("other");
+  other->transform().SetPosition({0, 0, 7});
+  const Vec3 target(1, 2, 3);
+  const auto expectAt = [&](GameObject* o, const char* after) {
+    const Vec3 p = o->transform().position();
+    EXPECT_NEAR(p.x, target.x, 1e-4) << after;
+    EXPECT_NEAR(p.y, target.y, 1e-4) << after;
+    EXPECT_NEAR(p.z, target.z, 1e-4) << after;
+  };
+  const std::function<void()> moves[] = {
+      [&] {
+        carrier->transform().SetLocalPosition({4, 0, 0});
+      },
+      [&] {
+        carrier->transform().SetLocalEulerAngles({0, 90, 0});
+      },
+      [&] {
+        base->transform().SetLocalPosition({0, -3, 0});
+      },
+      [&] { base->transform().SetLocalScale(Vec3(2.0f)); },
+      [&] { carrier->SetParent(other, false); },
+  };
+  const char* names[] = {"carrier moved", "carrier turned", "base moved", "base scaled",
+                         "carrier reparented"};
+  for (size_t i = 0; i < std::size(moves); ++i) {
+    a->transform().SetPosition(target);
+    b->transform().SetPositionAndRotation(target, Quat(1, 0, 0, 0));
+    moves[i]();
+    a->transform().SetPosition(target);
+    b->transform().SetPositionAndRotation(target, Quat(1, 0, 0, 0));
+    expectAt(a, names[i]);
+    expectAt(b, names[i]);
+  }
 }
 
 TEST_F(SceneLifecycleTest, AMovedObjectRunsInItsNewPlaceInTheHierarchy) {

@@ -118,6 +118,23 @@ TEST_F(ParticleSystemTest, TimeScaleZeroHoldsParticlesStill) {
   EXPECT_FALSE(system->isPlaying());
 }
 
+TEST_F(ParticleSystemTest, ASpinningParticleTurnsByItsSpeedWhateverTheStep) {
+  ParticleSystem* system =
+      Make(Effect(R"({"emitters": [{"count": 1, "lifetime": 10, "speed": 0, "spin": 90}]})"));
+  system->Play();
+  scene.RunFrame(kFrame);
+  ASSERT_EQ(system->particleCount(), 1);
+  // Frames of changing length, and back: each turns the piece by 90 degrees a second.
+  for (float dt : {kFrame, kFrame, 3 * kFrame, kFrame / 2, kFrame}) {
+    const Quat before = system->particles()[0].rotation;
+    scene.RunFrame(dt);
+    const Quat after = system->particles()[0].rotation;
+    const float turned =
+        2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(before, after)))) * math::kRad2Deg;
+    EXPECT_NEAR(turned, 90.0f * dt, 0.05f) << "dt " << dt;
+  }
+}
+
 TEST_F(ParticleSystemTest, ReplaysReuseTheReservedSlots) {
   // The wood chips are replayed at every cut, faster than they die out.
   std::string error;

@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +14,7 @@
 #include "engine/app/command_line.h"
 #include "engine/app/run_record.h"
 #include "game/game_app.h"
+#include "support/data_folder_fixture.h"
 #include "support/run_game.h"
 
 namespace {
@@ -107,16 +106,9 @@ TEST(GameOptionsTest, BadGameOptionsGetTheirOneLineMessages) {
   }
 }
 
-class GameRecordTest : public ::testing::Test {
+class GameRecordTest : public sw::DataFolderTest {
  protected:
-  void SetUp() override {
-    folder = fs::temp_directory_path() /
-             ("stackwood-gamerecord-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  void TearDown() override { fs::remove_all(folder); }
+  GameRecordTest() : DataFolderTest("stackwood-gamerecord-") {}
 
   // A run of the engine's loop with only the game's options, no scene; the game's options of
   // its last frame in `seen`.
@@ -139,7 +131,6 @@ class GameRecordTest : public ::testing::Test {
     return code;
   }
 
-  fs::path folder;
   std::string err;
 };
 

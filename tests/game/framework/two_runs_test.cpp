@@ -3,8 +3,6 @@
 // left behind.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,21 +11,15 @@
 
 #include "engine/app/app.h"
 #include "game/game_app.h"
+#include "support/data_folder_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TwoRunsTest : public ::testing::Test {
+class TwoRunsTest : public sw::DataFolderTest {
  protected:
-  void SetUp() override {
-    folder = fs::temp_directory_path() /
-             ("stackwood-tworuns-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  void TearDown() override { fs::remove_all(folder); }
+  TwoRunsTest() : DataFolderTest("stackwood-tworuns-") {}
 
   // A headless run with the same hooks each time, on a fresh data folder of its own; returns
   // its trace.
@@ -47,7 +39,6 @@ class TwoRunsTest : public ::testing::Test {
     return text.str();
   }
 
-  fs::path folder;
   const sw::GameHooks hooks = GameAppHooks();
 };
 

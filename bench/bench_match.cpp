@@ -37,7 +37,7 @@ struct Frame {
   double ms = 0.0;
   long long allocs = 0;
   bool counted = false;  // after the first 10 s, and building no level
-  const char* state = "";
+  char state[32] = "";   // a copy: the states are gone once the game has ended
 };
 
 }  // namespace
@@ -106,7 +106,9 @@ int main(int argc, char** argv) {
     } else {
       bench::DropPendingSites();
     }
-    frame.state = state != nullptr ? state->Name().c_str() : "";
+    if (state != nullptr) {
+      std::snprintf(frame.state, sizeof(frame.state), "%s", state->Name().c_str());
+    }
     frames.push_back(frame);
     game.afterFrame(scene, options);
   };

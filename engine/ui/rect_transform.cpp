@@ -26,8 +26,19 @@ RectTransform* RectTransform::FindParentRect() const {
 }
 
 Vec2 RectTransform::size() const {
-  const RectTransform* parent = parentRect();
-  return SizeIn(parent != nullptr ? parent->size() : Vec2(0.0f));
+  // The chain up to the root, then each size from its parent's, from the top down.
+  constexpr int kDeepest = 32;
+  std::array<const RectTransform*, kDeepest> chain;  // the first n are set
+  int n = 0;
+  const RectTransform* above = this;
+  for (; above != nullptr && n < kDeepest; above = above->parentRect()) {
+    chain[static_cast<size_t>(n++)] = above;
+  }
+  Vec2 s = above != nullptr ? above->size() : Vec2(0.0f);  // deeper than the chain holds
+  for (int i = n - 1; i >= 0; --i) {
+    s = chain[static_cast<size_t>(i)]->SizeIn(s);
+  }
+  return s;
 }
 
 Rect RectTransform::rect() const {
@@ -48,7 +59,7 @@ void RectTransform::ApplyLayout() {
 }
 
 void RectTransform::ApplyLayoutIn(const RectTransform* parent, const Vec2& parentSize) {
-  Transform& t = transform();
+  Transform& t = gameObject().transform();
   const Vec3 local = t.localPosition();
   if (parent == nullptr) {
     anchoredPosition = Vec2(local);
@@ -74,10 +85,11 @@ void RectTransform::UpdateLayout() {
   constexpr int kDeepest = 32;
   std::array<RectTransform*, kDeepest> chain;  // the first n are set
   int n = 0;
-  for (RectTransform* r = this; r != nullptr && n < kDeepest; r = r->parentRect()) {
-    chain[static_cast<size_t>(n++)] = r;
+  RectTransform* above = this;
+  for (; above != nullptr && n < kDeepest; above = above->parentRect()) {
+    chain[static_cast<size_t>(n++)] = above;
   }
-  const RectTransform* parent = chain[static_cast<size_t>(n - 1)]->parentRect();
+  const RectTransform* parent = above;
   if (parent != nullptr) {
     const_cast<RectTransform*>(parent)->UpdateLayout();  // deeper than the chain holds
   }
@@ -97,8 +109,7 @@ void RectTransform::SetAnchoredPosition(const Vec2& position) {
 
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float newSize) {
   const RectTransform* parent = parentRect();
-  const Vec2 parentSize = parent != nullptr ? parent->size() : Vec2(0.0f);
-  sizeDelta[axis] = newSize - (anchorMax[axis] - anchorMin[axis]) * parentSize[axis];
+  SetSizeWithCurrentAnchors(axis, newSize, parent != nullptr ? parent->size() : Vec2(0.0f));
 }
 
 Vec3 RectTransform::position() {

@@ -49,10 +49,14 @@ class RectTransform final : public Component {
   Rect rect() const;
   // The nearest rectangle above (the parent object's first), or null for a root.
   RectTransform* parentRect() const {
+    const GameObject* parentObject = gameObject().parent();
+    if (parentObject == nullptr) {
+      return nullptr;
+    }
     // The one found last, while it is still on the parent object: components are only ever
     // added after it, so it is still the first.
     RectTransform* known = _parentRect.Get();
-    if (known != nullptr && &known->gameObject() == gameObject().parent()) {
+    if (known != nullptr && &known->gameObject() == parentObject) {
       return known;
     }
     return FindParentRect();
@@ -61,6 +65,10 @@ class RectTransform final : public Component {
   void SetAnchoredPosition(const Vec2& position);
   // Changes sizeDelta so that the size along x (axis 0) or y (axis 1) becomes `size`.
   void SetSizeWithCurrentAnchors(int axis, float size);
+  // The same, for a parent of the given size (its size(); zero without a parent).
+  void SetSizeWithCurrentAnchors(int axis, float size, const Vec2& parentSize) {
+    sizeDelta[axis] = size - (anchorMax[axis] - anchorMin[axis]) * parentSize[axis];
+  }
   // The world position of the pivot.
   Vec3 position();
   // The world corners: bottom-left, top-left, top-right, bottom-right.

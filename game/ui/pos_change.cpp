@@ -68,12 +68,15 @@ sw::Vec2 PosChange::WorldToUguiInRect(const sw::Vec3& position) {
 }
 
 sw::Vec2 PosChange::ScreenToUguiInRect(const sw::Vec3& screenpos) {
+  return ScreenToUguiInRect(screenpos, UISize());
+}
+
+sw::Vec2 PosChange::ScreenToUguiInRect(const sw::Vec3& screenpos, const sw::Vec2& ui) {
   const int w = sw::Screen::width();
   const int h = sw::Screen::height();
   // Halved in whole pixels: an odd width puts the centre half a pixel to the left.
   const float hw = static_cast<float>(w / 2);
   const float hh = static_cast<float>(h / 2);
-  const sw::Vec2 ui = UISize();
   return {(screenpos.x - hw) / static_cast<float>(w) * ui.x,
           (screenpos.y - hh) / static_cast<float>(h) * ui.y};
 }

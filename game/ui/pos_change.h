@@ -18,6 +18,10 @@ class PosChange {
   static sw::Vec2 WorldToUguiInRect(const sw::Vec3& position);
   // A screen point (its third component ignored) as UI units from the UI root's centre.
   static sw::Vec2 ScreenToUguiInRect(const sw::Vec3& screenpos);
+  // The same for a UI root of the given size (UISize()), for callers that convert many points.
+  static sw::Vec2 ScreenToUguiInRect(const sw::Vec3& screenpos, const sw::Vec2& uiSize);
+  // The size of the UI root in UI units (zero when there is none).
+  static sw::Vec2 UISize();
   // The world position of a UI element to pixels and depth, through the UI camera.
   static sw::Vec3 UguiToScreen(const sw::Vec3& position);
   static sw::Vec2 WorldToScreenPoint(const sw::Vec3& worldPoint);
@@ -41,9 +45,6 @@ class PosChange {
 
   // Forgets the running scene's cached UI size and cameras.
   static void ResetCache();
-
- private:
-  static sw::Vec2 UISize();
 };
 
 // What PosChange keeps of a scene: its UI size and its two cameras.

@@ -42,8 +42,7 @@ bool InState(sw::Scene& scene, const char* name) {
   return state != nullptr && state->Name() == name;
 }
 
-sw::Color OwnerColour(sw::Scene& scene, int owner) {
-  GameManager* game = GameManager::instance(scene);
+sw::Color OwnerColour(const GameManager* game, int owner) {
   if (owner <= 0 || game == nullptr || owner >= static_cast<int>(game->materials.size()) ||
       !game->materials[static_cast<size_t>(owner)]) {
     return kUnowned;
@@ -190,6 +189,8 @@ RaceHud::BadgeParts& RaceHud::PartsOf(size_t index, sw::GameObject& badge) {
 void RaceHud::PlaceBadges() {
   sw::Camera* camera = PosChange::ScenceCamera();
   const int playerId = _player ? _player->id : 1;
+  const GameManager* game = GameManager::instance(scene());
+  const sw::Vec2 uiSize = PosChange::UISize();
   const size_t count = std::min(towerBadges.size(), static_cast<size_t>(kMaxTowers));
   for (size_t i = 0; i < count; ++i) {
     LabelBox& box = _boxes[i];
@@ -213,11 +214,11 @@ void RaceHud::PlaceBadges() {
       screen = camera->WorldToScreenPoint(tower->transform().position());
       screen.y = 1e6f;
     }
-    box.centre = PosChange::ScreenToUguiInRect(screen) + sw::Vec2(0.0f, 0.5f * box.size.y);
+    box.centre = PosChange::ScreenToUguiInRect(screen, uiSize) + sw::Vec2(0.0f, 0.5f * box.size.y);
 
     const int owner = tower->LastPlayerId();
     const int filled = tower->OwnerFill();
-    const sw::Color colour = OwnerColour(scene(), owner);
+    const sw::Color colour = OwnerColour(game, owner);
     BadgeParts& parts = PartsOf(i, badge->gameObject());
     if (sw::Text* text = parts.count.Get()) {
       if (filled != parts.filled || tower->BlockCount() != parts.blocks) {
@@ -234,11 +235,17 @@ void RaceHud::PlaceBadges() {
     if (parts.fill) {
       if (sw::RectTransform* fillRect = parts.fillRect.Get()) {
         const sw::RectTransform* bar = parts.bar.Get();
-        const float full = bar != nullptr ? bar->size().x : badge->size().x;
+        const sw::Vec2 barSize = bar != nullptr ? bar->size() : sw::Vec2(0.0f);
+        const float full = bar != nullptr ? barSize.x : box.size.x;
         const float share = tower->BlockCount() > 0 ? static_cast<float>(filled) /
                                                           static_cast<float>(tower->BlockCount())
                                                     : 0.0f;
-        fillRect->SetSizeWithCurrentAnchors(0, full * share);
+        // The bar is the fill's parent: its size is the one just worked out.
+        if (bar != nullptr && fillRect->parentRect() == bar) {
+          fillRect->SetSizeWithCurrentAnchors(0, full * share, barSize);
+        } else {
+          fillRect->SetSizeWithCurrentAnchors(0, full * share);
+        }
       }
       if (sw::Image* image = parts.fillImage.Get()) {
         image->color = colour;

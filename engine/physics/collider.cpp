@@ -16,11 +16,15 @@ void Collider::BodyDeleter::operator()(PhysicsBody* body) const {
   delete body;
 }
 
+// The world the body is in (or parked in) keeps its memory.
 Collider::~Collider() {
-  if (_body != nullptr && _body->world != nullptr) {
-    _body->world->Discard(*this);
-  } else if (_body != nullptr && _body->parkedIn != nullptr) {
-    _body->parkedIn->Discard(*this);
+  if (_body == nullptr) {
+    return;
+  }
+  PhysicsWorld* world = _body->world != nullptr ? _body->world : _body->parkedIn;
+  if (world != nullptr) {
+    world->Discard(*this);
+    world->Recycle(_body);
   }
 }
 

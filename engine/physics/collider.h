@@ -48,9 +48,13 @@ class Collider : public Component {
 
  private:
   friend class PhysicsWorld;
+
+ public:
   struct BodyDeleter {
     void operator()(PhysicsBody* body) const;
   };
+
+ private:
   std::unique_ptr<PhysicsBody, BodyDeleter> _body;  // kept while the collider lives
 };
 

@@ -15,6 +15,8 @@ namespace {
 // Bullet rounds box and cylinder edges by a margin inside the shape; thin pieces need a thinner
 // one.
 constexpr float kDefaultMargin = 0.04f;
+// How many bodies a dynamic body has room to note touching as it comes to rest.
+constexpr size_t kRestingRoom = 8;
 // A scale of zero would collapse the shape; Bullet divides by it.
 constexpr float kMinimumScale = 1e-3f;
 
@@ -56,17 +58,16 @@ Vec3 ShapeScaling(const ColliderShape& shape, const Vec3& scale) {
   return s;
 }
 
-// Makes a T in `object`: a new one, or, in place, a fresh one where the T made before is. Only for
-// objects out of the world, which nothing else points to.
+// Makes a T in `storage` where `object` was (ended first, if there was one). Only for objects out
+// of the world, which nothing else points to.
 template <class T, class Base, class... Args>
-void Make(std::unique_ptr<Base>& object, bool inPlace, const Args&... args) {
-  if (inPlace) {
-    T* old = static_cast<T*>(object.get());
-    std::destroy_at(old);
-    std::construct_at(old, args...);
-  } else {
-    object = std::make_unique<T>(args...);
+void Make(Base*& object, std::byte* storage, const Args&... args) {
+  static_assert(alignof(T) <= 16);
+  if (object != nullptr) {
+    std::destroy_at(object);
+    object = nullptr;
   }
+  object = std::construct_at(reinterpret_cast<T*>(storage), args...);
 }
 
 }  // namespace
@@ -76,6 +77,12 @@ PhysicsBody::PhysicsBody(Collider& collider) : _collider(&collider) {}
 PhysicsBody::~PhysicsBody() {
   if (parkedIn != nullptr) {
     parkedIn->DropParked(*this);
+  }
+  if (_body != nullptr) {
+    std::destroy_at(_body);
+  }
+  if (_shape != nullptr) {
+    std::destroy_at(_shape);
   }
 }
 
@@ -98,10 +105,6 @@ bool PhysicsBody::CanRebuildInPlace() const {
 
 bool PhysicsBody::SettingsChanged() const {
   return _owner != nullptr && !(ReadSettings() == _settings);
-}
-
-int PhysicsBody::layer() const {
-  return _collider->gameObject().layer;
 }
 
 PhysicsBody::Kind PhysicsBody::WantedKind(Rigidbody*& owner) const {
@@ -136,26 +139,26 @@ PhysicsBody::Settings PhysicsBody::ReadSettings() const {
   return s;
 }
 
-void PhysicsBody::MakeShape(bool inPlace) {
+void PhysicsBody::MakeShape() {
   const ColliderShape& d = _shapeDesc;
   const int axis = std::clamp(d.direction, 0, 2);
   const float radius = std::max(d.size.x, 1e-4f);
   switch (d.kind) {
     case ColliderShape::Kind::Box:
-      Make<btBoxShape>(_shape, inPlace, ToBt(glm::max(d.size * 0.5f, Vec3(1e-4f))));
+      Make<btBoxShape>(_shape, _shapeStorage, ToBt(glm::max(d.size * 0.5f, Vec3(1e-4f))));
       break;
     case ColliderShape::Kind::Sphere:
-      Make<btSphereShape>(_shape, inPlace, radius);
+      Make<btSphereShape>(_shape, _shapeStorage, radius);
       break;
     case ColliderShape::Kind::Capsule: {
       // Bullet's height runs between the centres of the end spheres.
       const float between = std::max(d.size.y - 2.0f * radius, 0.0f);
       if (axis == 0) {
-        Make<btCapsuleShapeX>(_shape, inPlace, radius, between);
+        Make<btCapsuleShapeX>(_shape, _shapeStorage, radius, between);
       } else if (axis == 2) {
-        Make<btCapsuleShapeZ>(_shape, inPlace, radius, between);
+        Make<btCapsuleShapeZ>(_shape, _shapeStorage, radius, between);
       } else {
-        Make<btCapsuleShape>(_shape, inPlace, radius, between);
+        Make<btCapsuleShape>(_shape, _shapeStorage, radius, between);
       }
       break;
     }
@@ -163,11 +166,11 @@ void PhysicsBody::MakeShape(bool inPlace) {
       Vec3 half(radius);
       half[axis] = std::max(d.size.y * 0.5f, 1e-4f);
       if (axis == 0) {
-        Make<btCylinderShapeX>(_shape, inPlace, ToBt(half));
+        Make<btCylinderShapeX>(_shape, _shapeStorage, ToBt(half));
       } else if (axis == 2) {
-        Make<btCylinderShapeZ>(_shape, inPlace, ToBt(half));
+        Make<btCylinderShapeZ>(_shape, _shapeStorage, ToBt(half));
       } else {
-        Make<btCylinderShape>(_shape, inPlace, ToBt(half));
+        Make<btCylinderShape>(_shape, _shapeStorage, ToBt(half));
       }
       break;
     }
@@ -203,31 +206,35 @@ void PhysicsBody::Build(const Vec3& gravity) {
   _transform = &_collider->transform();
   _center = _collider->center;
   _stepLayer = layer();
-  // A body that comes back with the same shape (a piece switched off and on as it is picked up
-  // and dropped) is made afresh in the memory it had: as new, without an allocation.
-  const ColliderShape shape = _collider->shape();
-  const bool inPlace = _body != nullptr && shape == _shapeDesc;
-  if (!inPlace) {
-    _body.reset();
-    _shapeDesc = shape;
+  // Shape and body are made afresh in this object's own memory: a piece switched off and on as
+  // it is picked up and dropped is as new, without an allocation.
+  if (_body != nullptr) {
+    std::destroy_at(_body);
+    _body = nullptr;
   }
-  MakeShape(inPlace);
+  _shapeDesc = _collider->shape();
+  MakeShape();
 
   const Mat4& m = _transform->localToWorld();
   ApplyScale(ScaleOf(m));
   _synced = m;
 
-  btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, _shape.get());
+  btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, _shape);
   info.m_startWorldTransform = BodyPose(m);
   info.m_friction = 0.6f;
   info.m_restitution = 0.0f;
-  Make<btRigidBody>(_body, inPlace, info);
+  Make<btRigidBody>(_body, _bodyStorage, info);
   _body->setUserPointer(this);
 
   _settings = ReadSettings();
   _trigger = !_collider->isTrigger;  // forces the first apply
   ApplyTrigger();
   ApplySettings(_settings, gravity);
+  // A dynamic body notes whom it touches each time it comes to rest; the room for that is made
+  // with the body, not at its first rest in play.
+  if (_kind == Kind::Dynamic && restingWith.capacity() < kRestingRoom) {
+    restingWith.reserve(kRestingRoom);
+  }
   if (owner != nullptr) {
     owner->_link.body = this;
     if (_kind == Kind::Dynamic) {
@@ -368,7 +375,7 @@ bool PhysicsBody::Sync(btDiscreteDynamicsWorld& world, const Vec3& gravity) {
   }
   if (moved && !_body->isActive()) {
     // Bullet refreshes the bounds of awake bodies only.
-    world.updateSingleAabb(_body.get());
+    world.updateSingleAabb(_body);
   }
   return false;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
 #include "engine/math/math.h"
@@ -43,13 +46,13 @@ class PhysicsBody final : public TransformObserver {
   bool isTrigger() const { return _trigger; }
   btRigidBody& bullet() const { return *_body; }
   btConvexShape& bulletShape() const { return *_shape; }
-  int layer() const;
+  int layer() const { return _collider->gameObject().layer; }
   // The layer as the last step's start saw it, for the contacts of the step.
   int stepLayer() const { return _stepLayer; }
   void ReadLayer() { _stepLayer = layer(); }
 
-  // Builds shape and body from the collider, its Rigidbody and its transform's pose; while the
-  // shape stays the same, in the memory of the ones built before.
+  // Builds shape and body from the collider, its Rigidbody and its transform's pose, in the
+  // memory of the ones built before.
   void Build(const Vec3& gravity);
   // The kind the collider would get now, with the Rigidbody it would carry.
   Kind WantedKind(Rigidbody*& owner) const;
@@ -64,7 +67,7 @@ class PhysicsBody final : public TransformObserver {
   bool SettingsChanged() const;
   // Wakes the body (out of rest first); what a push, a new velocity or WakeUp does.
   void Activate();
-  // Can go back into a world in the memory it has: the same shape as when it was built.
+  // Can go back into the world that parked it as it is: the same shape as when it was built.
   bool CanRebuildInPlace() const;
   Transform& transform() const { return *_transform; }
 
@@ -97,7 +100,7 @@ class PhysicsBody final : public TransformObserver {
   };
 
   Settings ReadSettings() const;
-  void MakeShape(bool inPlace);
+  void MakeShape();
   void ApplyScale(const Vec3& lossyScale);
   void ApplySettings(const Settings& settings, const Vec3& gravity);
   void ApplyTrigger();
@@ -117,8 +120,16 @@ class PhysicsBody final : public TransformObserver {
   Vec3 _scale{1.0f};
   Settings _settings;
   Mat4 _synced{0.0f};  // the transform's matrix when the body last matched it
-  std::unique_ptr<btConvexInternalShape> _shape;
-  std::unique_ptr<btRigidBody> _body;
+  // The shape and the Bullet body live inside this object, made and remade in place: a body costs
+  // one allocation, and none when it is made in the memory of one that went.
+  static constexpr size_t kShapeBytes =
+      std::max({sizeof(btBoxShape), sizeof(btSphereShape), sizeof(btCapsuleShape),
+                sizeof(btCapsuleShapeX), sizeof(btCapsuleShapeZ), sizeof(btCylinderShape),
+                sizeof(btCylinderShapeX), sizeof(btCylinderShapeZ)});
+  alignas(16) std::byte _shapeStorage[kShapeBytes];
+  alignas(btRigidBody) std::byte _bodyStorage[sizeof(btRigidBody)];
+  btConvexInternalShape* _shape = nullptr;
+  btRigidBody* _body = nullptr;
 };
 
 }  // namespace sw

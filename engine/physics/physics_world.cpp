@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <new>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
@@ -27,6 +29,12 @@ constexpr float kTimeToSleep = 0.5f;
 constexpr float kParkingDepth = -5000.0f;
 // The share of an overlap undone in one step.
 constexpr float kPushOutRate = 0.8f;
+// Room kept for the contacts that begin in one step, and for the broadphase's walks along rays
+// (the depth of its tree).
+constexpr size_t kBeginRoom = 32;
+constexpr int kRayStackRoom = 128;
+// Room a query's result list gets at its first use.
+constexpr size_t kQueryRoom = 32;
 // The solver's passes over the contacts of a step.
 constexpr int kSolverIterations = 5;
 
@@ -275,6 +283,13 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
   _world->getSolverInfo().m_numIterations = kSolverIterations;
   // Sleeping bodies keep their bounds; moved ones are refreshed one by one.
   _world->setForceUpdateAllAabbs(false);
+  // The first ray test makes the broadphase's stack for rays; it is made here instead.
+  _dbvt->m_rayTestStacks[0].reserve(kRayStackRoom);
+  _begins.reserve(kBeginRoom);
+  _collision.contacts.reserve(4);
+  _queryHits.reserve(kQueryRoom);
+  _pathA.reserve(kQueryRoom);
+  _pathB.reserve(kQueryRoom);
   gDeactivationTime = kTimeToSleep;
   gContactStartedCallback = &PhysicsWorld::OnContactStarted;
 }
@@ -288,6 +303,9 @@ PhysicsWorld::~PhysicsWorld() {
   }
   while (!_parked.empty()) {
     DropParked(*_parked.back());
+  }
+  for (void* spare : _spareBodies) {
+    ::operator delete(spare);
   }
   _world.reset();
   _solver.reset();
@@ -325,7 +343,13 @@ void PhysicsWorld::Unlink(std::vector<PhysicsBody*>& list, PhysicsBody& body) {
 
 void PhysicsWorld::Add(Collider& collider) {
   if (collider._body == nullptr) {
-    collider._body.reset(new PhysicsBody(collider));
+    KeepRoom();
+    if (_spareBodies.empty()) {
+      collider._body.reset(new PhysicsBody(collider));
+    } else {
+      collider._body.reset(new (_spareBodies.back()) PhysicsBody(collider));
+      _spareBodies.pop_back();
+    }
   }
   PhysicsBody& body = *collider._body;
   if (body.world != nullptr) {
@@ -338,6 +362,29 @@ void PhysicsWorld::Add(Collider& collider) {
     _world->addRigidBody(&body.bullet());
   }
   _fresh.push_back(&body);
+}
+
+// Every list of bodies has room for all the bodies the world has, so that bodies going from one
+// state to another in play never grow one; the room grows with the world as bodies are made.
+void PhysicsWorld::KeepRoom() {
+  const size_t count = _live.size() + _resting.size() + _parked.size() + 1;
+  for (std::vector<PhysicsBody*>* list :
+       {&_live, &_resting, &_parked, &_fresh, &_moved, &_wakes, &_thawed, &_sleepers}) {
+    if (list->capacity() < count) {
+      list->reserve(std::max<size_t>(2 * count, 64));
+    }
+  }
+  if (_spareBodies.capacity() < count) {
+    _spareBodies.reserve(std::max<size_t>(2 * count, 64));
+  }
+}
+
+// The memory of a collider's body outlives it here, for the next body the world makes: a level
+// built where the last one was, or a collider first switched on in play, takes it.
+void PhysicsWorld::Recycle(std::unique_ptr<PhysicsBody, Collider::BodyDeleter>& body) {
+  PhysicsBody* old = body.release();
+  std::destroy_at(old);
+  _spareBodies.push_back(old);
 }
 
 bool PhysicsWorld::Unpark(PhysicsBody& body) {
@@ -866,74 +913,105 @@ void PhysicsWorld::Deliver(Collider& self, Collider& other, const Begin& begin, 
 int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, int layerMask,
                                 std::vector<Collider*>& results) {
   results.clear();
+  // A caller's first query makes room for the usual handful of hits, so that later ones do not
+  // grow the list one by one.
+  results.reserve(kQueryRoom);
   SyncFresh();
   if (radius < 0.0f) {
     return 0;
   }
-  // The broadphase finds the candidates whose bounds meet the sphere's; GJK decides.
-  struct Candidates : btBroadphaseAabbCallback {
-    const btSphereShape* sphere = nullptr;
-    btTransform sphereTransform;
-    int mask = 0;
-    btScalar radius2 = 0;
-    std::vector<Collider*>* out = nullptr;
-
-    bool process(const btBroadphaseProxy* proxy) override {
-      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      PhysicsBody* body = BodyOf(object);
-      if (body == nullptr || body->world == nullptr || !InMask(mask, body->layer())) {
-        return true;
-      }
-      // Bounds that miss the sphere itself (only its box) rule the candidate out cheaply.
-      const btVector3& c = sphereTransform.getOrigin();
-      btVector3 nearest = c;
-      nearest.setMax(proxy->m_aabbMin);
-      nearest.setMin(proxy->m_aabbMax);
-      if ((nearest - c).length2() > radius2) {
-        return true;
-      }
-      // The shapes colliders make are measured in closed form; the margins round them off, and
-      // the sphere's margin is its radius.
-      const btConvexShape& shape = body->bulletShape();
-      const btScalar reach = shape.getMargin() + sphere->getMargin();
-      const btScalar distance = CoreDistance(shape, object->getWorldTransform().invXform(c));
-      if (distance >= 0) {
-        if (distance <= reach) {
-          out->push_back(&body->collider());
-        }
-        return true;
-      }
-      btGjkEpaSolver2::sResults r;
-      const bool apart = btGjkEpaSolver2::Distance(&shape, object->getWorldTransform(), sphere,
-                                                   sphereTransform, btVector3(1, 0, 0), r);
-      if (!apart || r.distance <= reach) {
-        out->push_back(&body->collider());
-      }
-      return true;
-    }
-  };
   const btSphereShape sphere(std::max(radius, 1e-4f));
-  Candidates candidates;
-  candidates.sphere = &sphere;
-  candidates.sphereTransform = btTransform(btQuaternion::getIdentity(), ToBt(center));
-  candidates.mask = layerMask;
-  candidates.radius2 = radius * radius;
-  candidates.out = &results;
-  // The broadphase's trees are walked with a stack kept for it, which never allocates once grown.
-  struct Leaves : btDbvt::ICollide {
-    Candidates* candidates = nullptr;
-    void Process(const btDbvtNode* leaf) override {
-      candidates->process(static_cast<const btBroadphaseProxy*>(leaf->data));
-    }
-  };
-  Leaves leaves;
-  leaves.candidates = &candidates;
+  const btVector3 c = ToBt(center);
+  const btTransform sphereTransform(btQuaternion::getIdentity(), c);
+  const btScalar radius2 = radius * radius;
   const btVector3 extent(radius, radius, radius);
-  const btDbvtVolume bounds = btDbvtVolume::FromMM(ToBt(center) - extent, ToBt(center) + extent);
-  for (const btDbvt& tree : _dbvt->m_sets) {
-    tree.collideTVNoStackAlloc(tree.m_root, bounds, _nodeStack, leaves);
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(c - extent, c + extent);
+
+  // Whether a body on a wanted layer overlaps the sphere.
+  const auto touches = [&](const PhysicsBody& body, const btDbvtProxy& proxy) {
+    // Bounds that miss the sphere itself (only its box) rule the candidate out cheaply.
+    btVector3 nearest = c;
+    nearest.setMax(proxy.m_aabbMin);
+    nearest.setMin(proxy.m_aabbMax);
+    if ((nearest - c).length2() > radius2) {
+      return false;
+    }
+    // The shapes colliders make are measured in closed form; the margins round them off, and
+    // the sphere's margin is its radius.
+    const btCollisionObject& object = body.bullet();
+    const btConvexShape& shape = body.bulletShape();
+    const btScalar reach = shape.getMargin() + sphere.getMargin();
+    const btScalar distance = CoreDistance(shape, object.getWorldTransform().invXform(c));
+    if (distance >= 0) {
+      return distance <= reach;
+    }
+    btGjkEpaSolver2::sResults r;
+    const bool apart = btGjkEpaSolver2::Distance(&shape, object.getWorldTransform(), &sphere,
+                                                 sphereTransform, btVector3(1, 0, 0), r);
+    return !apart || r.distance <= reach;
+  };
+
+  // The members of the world are the candidates (parked entries meet no query); a candidate
+  // whose broadphase leaf misses the sphere's box is one a walk of the tree would not reach.
+  _queryHits.clear();
+  for (const std::vector<PhysicsBody*>* list : {&_live, &_resting}) {
+    for (const PhysicsBody* body : *list) {
+      if (!InMask(layerMask, body->layer())) {
+        continue;
+      }
+      const auto* proxy = static_cast<const btDbvtProxy*>(body->bullet().getBroadphaseHandle());
+      if (proxy == nullptr || proxy->leaf == nullptr || !Intersect(proxy->leaf->volume, bounds) ||
+          !touches(*body, *proxy)) {
+        continue;
+      }
+      _queryHits.push_back(proxy->leaf);
+    }
+  }
+  // The hits come in the order in which a walk of the broadphase's trees meets them, as the
+  // callers always saw them (which piece a carrier picks up first follows it).
+  for (size_t i = 1; i < _queryHits.size(); ++i) {
+    for (size_t k = i; k > 0 && WalkedBefore(_queryHits[k], _queryHits[k - 1]); --k) {
+      std::swap(_queryHits[k], _queryHits[k - 1]);
+    }
+  }
+  for (const btDbvtNode* leaf : _queryHits) {
+    const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+    results.push_back(
+        &BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject))->collider());
   }
   return static_cast<int>(results.size());
+}
+
+// A walk of the broadphase goes through the tree of moving entries, then the tree of fixed
+// ones; in each it goes depth first, the second child's side before the first's.
+bool PhysicsWorld::WalkedBefore(const btDbvtNode* a, const btDbvtNode* b) {
+  const auto treeOf = [](const btDbvtNode* leaf) {
+    const auto* proxy = static_cast<const btDbvtProxy*>(leaf->data);
+    return proxy->stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0;
+  };
+  if (treeOf(a) != treeOf(b)) {
+    return treeOf(a) < treeOf(b);
+  }
+  _pathA.clear();
+  _pathB.clear();
+  for (const btDbvtNode* n = a; n != nullptr; n = n->parent) {
+    _pathA.push_back(n);
+  }
+  for (const btDbvtNode* n = b; n != nullptr; n = n->parent) {
+    _pathB.push_back(n);
+  }
+  // From the root down, the first place where the paths part.
+  size_t ia = _pathA.size() - 1;
+  size_t ib = _pathB.size() - 1;
+  while (ia > 0 && ib > 0 && _pathA[ia - 1] == _pathB[ib - 1]) {
+    --ia;
+    --ib;
+  }
+  if (ia == 0 || ib == 0) {
+    return false;  // the same leaf
+  }
+  const btDbvtNode* fork = _pathA[ia];
+  return _pathA[ia - 1] == fork->childs[1];
 }
 
 bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, int layerMask, RaycastHit& hit) {

@@ -10,6 +10,7 @@
 #include "engine/core/scene_system.h"
 #include "engine/math/math.h"
 #include "engine/math/ray.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 
 class btBroadphaseInterface;
@@ -73,6 +74,8 @@ class PhysicsWorld : public SceneSystem {
   void Add(Collider& collider);
   void Remove(Collider& collider);
   void Discard(Collider& collider);
+  // Keeps the memory of a discarded collider's body for the bodies to come.
+  void Recycle(std::unique_ptr<PhysicsBody, Collider::BodyDeleter>& body);
   // Rebuilds a member's body after its Rigidbody came or went.
   void Rebuild(Collider& collider);
   // Passes one member's changes on at once, as the next step would.
@@ -125,7 +128,9 @@ class PhysicsWorld : public SceneSystem {
   void Deliver(Collider& self, Collider& other, const Begin& begin, bool selfIsA);
   void WriteBack();
   void SyncFresh();
+  bool WalkedBefore(const btDbvtNode* a, const btDbvtNode* b);
 
+  void KeepRoom();
   void Link(std::vector<PhysicsBody*>& list, PhysicsBody& body, int state);
   void Unlink(std::vector<PhysicsBody*>& list, PhysicsBody& body);
   std::vector<PhysicsBody*>& ListOf(PhysicsBody& body);
@@ -156,7 +161,10 @@ class PhysicsWorld : public SceneSystem {
   btDbvtBroadphase* _dbvt = nullptr;                       // the broadphase, as what it is
   btAlignedObjectArray<const btDbvtNode*> _nodeStack;      // reused by every walk of its trees
   btAlignedObjectArray<btPersistentManifold*> _manifolds;  // reused when pairs are dropped
-  Dynamics* _dynamics = nullptr;                           // the world, as what it is
+  std::vector<const btDbvtNode*> _queryHits;               // reused by every query
+  std::vector<const btDbvtNode*> _pathA;                   // reused to order the hits
+  std::vector<const btDbvtNode*> _pathB;
+  Dynamics* _dynamics = nullptr;  // the world, as what it is
 
   // Each body knows its index in the list of its state.
   std::vector<PhysicsBody*> _live;
@@ -167,6 +175,7 @@ class PhysicsWorld : public SceneSystem {
   std::vector<PhysicsBody*> _wakes;     // resting bodies an awake body came near
   std::vector<PhysicsBody*> _thawed;    // woken since the last step's contacts
   std::vector<PhysicsBody*> _sleepers;  // put to sleep by the last step
+  std::vector<void*> _spareBodies;      // memory of bodies that went, for bodies to come
   std::vector<Begin> _begins;
   int _beginCount = 0;
   Collision _collision;  // reused for every delivery

@@ -1,5 +1,12 @@
+#include <random>
+#include <set>
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include "engine/physics/physics_body.h"
+#include "engine/physics/physics_world.h"
 #include "physics_fixture.h"
 
 namespace sw::test {
@@ -168,6 +175,72 @@ TEST_F(QueryTest, ColliderMadeAndSizedByCodeIsFoundInTheSameFrame) {
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({{-4.5f, 1.0f, -9.0f}, {0.0f, 0.0f, 1.0f}}, 10.0f, 1, hit));
   EXPECT_NEAR(hit.distance, 2.75f, 1e-3f);
+}
+
+// Callers act on the hits in the order they come (a carrier picks pieces up one by one), so the
+// order is that of a walk of the broadphase's trees, whatever the tree looks like: a heap of
+// pieces falling, coming to rest, switched off and on.
+TEST_F(QueryTest, OverlapSphereGivesItsHitsInTheOrderOfTheBroadphaseWalk) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> spread(-3.0f, 3.0f);
+  std::uniform_real_distribution<float> turn(0.0f, 180.0f);
+  std::vector<GameObject*> pieces;
+  for (int i = 0; i < 60; ++i) {
+    const Vec3 at{spread(random), 0.2f + 0.25f * static_cast<float>(i % 4), spread(random)};
+    pieces.push_back(
+        OnLayer(Piece("Heap" + std::to_string(i), at, {0.0f, turn(random), turn(random)}),
+                i % 3 == 0 ? "Tree" : "Wood"));
+  }
+  const btDbvtBroadphase& broadphase = static_cast<const btDbvtBroadphase&>(
+      *scene.System<PhysicsWorld>().bulletWorld().getBroadphase());
+  struct Walk : btDbvt::ICollide {
+    std::vector<Collider*> met;
+    void Process(const btDbvtNode* leaf) override {
+      const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      met.push_back(&static_cast<PhysicsBody*>(object->getUserPointer())->collider());
+    }
+  };
+  int compared = 0;
+  const auto check = [&](const char* when) {
+    for (const float radius : {0.4f, 0.9f, 2.5f}) {
+      for (const Vec3 centre :
+           {Vec3{0.0f, 0.2f, 0.0f}, Vec3{1.0f, 0.5f, -0.5f}, Vec3{-1.2f, 0.1f, 1.0f}}) {
+        const int mask = scene.layers().GetMask("Wood", "Tree");
+        Physics::OverlapSphere(centre, radius, mask, _buffer);
+        Walk walk;
+        const btVector3 c(centre.x, centre.y, centre.z);
+        const btVector3 e(radius, radius, radius);
+        for (const btDbvt& tree : broadphase.m_sets) {
+          tree.collideTV(tree.m_root, btDbvtVolume::FromMM(c - e, c + e), walk);
+        }
+        const std::set<Collider*> found(_buffer.begin(), _buffer.end());
+        std::vector<Collider*> inWalkOrder;
+        for (Collider* met : walk.met) {
+          if (found.count(met) != 0) {
+            inWalkOrder.push_back(met);
+          }
+        }
+        EXPECT_EQ(Names(inWalkOrder), Names(_buffer)) << when << ": a hit the walk never meets";
+        EXPECT_EQ(inWalkOrder, _buffer) << when << ", radius " << radius;
+        compared += static_cast<int>(_buffer.size());
+      }
+    }
+  };
+  Run(0.1f);
+  check("falling");
+  for (size_t i = 0; i < pieces.size(); i += 4) {
+    pieces[i]->GetComponent<BoxCollider>()->SetEnabled(false);
+  }
+  Run(0.5f);
+  check("some switched off");
+  for (size_t i = 0; i < pieces.size(); i += 8) {
+    pieces[i]->GetComponent<BoxCollider>()->SetEnabled(true);
+  }
+  Run(3.0f);
+  ASSERT_GT(scene.System<PhysicsWorld>().restingCount(), 10);
+  check("at rest");
+  EXPECT_GT(compared, 200);  // the spheres find many pieces each
 }
 
 TEST_F(QueryTest, QueriesWithoutAPhysicsWorldFindNothing) {

@@ -208,5 +208,80 @@ TEST_F(RestTest, ASwitchedOffColliderIsParkedAndMeetsItsNeighboursAgainWhereItWa
   EXPECT_EQ(world().bodyCount(), 1);
 }
 
+// A collider that goes leaves the memory of its body to the next body the world makes (a level
+// built where the last one was). The new body is as new, whatever shape and state the old one had:
+// it falls, rests at its own height and is found as its own shape.
+TEST_F(RestTest, ABodyMadeInTheMemoryOfOneThatWentIsAsNew) {
+  Ground();
+  const auto make = [&](const std::string& name, int shape, float x) {
+    GameObject* o = scene.CreateGameObject(name);
+    o->transform().SetPosition({x, 1.0f, 0.0f});
+    switch (shape) {
+      case 0:
+        o->AddComponent<BoxCollider>()->size = {0.5f, 0.16f, 0.16f};
+        break;
+      case 1:
+        o->AddComponent<SphereCollider>()->radius = 0.2f;
+        break;
+      case 2: {
+        auto* capsule = o->AddComponent<CapsuleCollider>();
+        capsule->radius = 0.2f;
+        capsule->height = 1.0f;
+        break;
+      }
+      default: {
+        auto* cylinder = o->AddComponent<CylinderCollider>();
+        cylinder->radius = 0.2f;
+        cylinder->height = 0.4f;
+        break;
+      }
+    }
+    o->AddComponent<Rigidbody>()->freezeRotation = true;
+    return o;
+  };
+  // The heights at which each shape rests on the ground.
+  const float restHeight[] = {0.08f, 0.2f, 0.5f, 0.2f};
+
+  std::vector<GameObject*> old;
+  for (int shape = 0; shape < 4; ++shape) {
+    old.push_back(make("Old" + std::to_string(shape), shape, 2.0f * static_cast<float>(shape)));
+  }
+  ASSERT_TRUE(RunToRest(4));
+  // One goes at rest, one awake, one parked, one parked after it was awake.
+  old[1]->GetComponent<Rigidbody>()->WakeUp();
+  old[2]->GetComponent<Collider>()->SetEnabled(false);
+  old[3]->GetComponent<Rigidbody>()->WakeUp();
+  old[3]->SetActive(false);
+  std::vector<const PhysicsBody*> went;
+  for (GameObject* o : old) {
+    went.push_back(o->GetComponent<Collider>()->body());
+    scene.Destroy(o);
+  }
+  Run(0.05f);
+  ASSERT_EQ(world().bodyCount(), 1);
+  ASSERT_EQ(world().parkedCount(), 0);
+
+  // Each shape now where another one was, in its memory.
+  std::vector<GameObject*> fresh;
+  for (int shape = 0; shape < 4; ++shape) {
+    const int where = (shape + 1) % 4;
+    fresh.push_back(make("New" + std::to_string(shape), shape, 2.0f * static_cast<float>(where)));
+    EXPECT_NE(std::find(went.begin(), went.end(), fresh.back()->GetComponent<Collider>()->body()),
+              went.end())
+        << "shape " << shape;
+  }
+  ASSERT_TRUE(RunToRest(4));
+  std::vector<Collider*> found;
+  for (int shape = 0; shape < 4; ++shape) {
+    const Vec3 at = fresh[static_cast<size_t>(shape)]->transform().position();
+    EXPECT_NEAR(at.y, restHeight[shape], 0.01f) << "shape " << shape;
+    const float top = 2.0f * restHeight[shape];
+    EXPECT_EQ(Physics::OverlapSphere({at.x, top + 0.05f, 0.0f}, 0.07f, LayerMask::kAll, found), 1)
+        << "shape " << shape;
+    EXPECT_EQ(Physics::OverlapSphere({at.x, top + 0.1f, 0.0f}, 0.07f, LayerMask::kAll, found), 0)
+        << "shape " << shape;
+  }
+}
+
 }  // namespace
 }  // namespace sw::test

@@ -119,6 +119,9 @@ std::unique_ptr<GameObject> Scene::CopyTree(const GameObject& original,
 
 void Scene::AttachAll(std::vector<std::unique_ptr<GameObject>>& trees) {
   std::vector<Component*> starting;
+  // Room for the objects that come to the root in play (a shot arrow, a gate), so that they
+  // allocate nothing.
+  _roots.reserve(_roots.size() + trees.size() + kSpareRoots);
   for (auto& tree : trees) {
     assert(tree != nullptr && tree->parent() == nullptr && !tree->_inScene);
     GameObject* raw = tree.get();

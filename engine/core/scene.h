@@ -233,6 +233,7 @@ class Scene {
   // type's name, too slow for the rebuilds of the run order.
   const ComponentType& TypeOf(const Component& component);
 
+  static constexpr size_t kSpareRoots = 32;
   std::vector<std::unique_ptr<GameObject>> _roots;
   std::vector<std::unique_ptr<GameObject>> _templates;
   std::vector<SystemEntry> _systems;

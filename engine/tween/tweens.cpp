@@ -79,14 +79,14 @@ float EaseValue(Ease ease, float t) {
   return t;
 }
 
-Tween& Tween::OnComplete(std::function<void()> callback) {
+Tween& Tween::OnComplete(Callback callback) {
   _onComplete = std::move(callback);
   _callbackOwner = nullptr;
   _hasCallbackOwner = false;
   return *this;
 }
 
-Tween& Tween::OnComplete(const Object& owner, std::function<void()> callback) {
+Tween& Tween::OnComplete(const Object& owner, Callback callback) {
   _onComplete = std::move(callback);
   _callbackOwner = const_cast<Object*>(&owner);
   _hasCallbackOwner = true;
@@ -205,14 +205,27 @@ TweenSystem::TweenSystem(Scene& scene) : SceneSystem(scene) {}
 
 TweenSystem::~TweenSystem() = default;
 
+void TweenSystem::AddChunk() {
+  _chunks.push_back(std::make_unique<Tween[]>(kChunkSize));
+  Tween* chunk = _chunks.back().get();
+  const size_t room = _chunks.size() * kChunkSize;
+  // Room for every tween of the pool in both lists: a release or a start never grows them.
+  _free.reserve(room);
+  _running.reserve(room);
+  for (int i = kChunkSize - 1; i >= 0; --i) {
+    _free.push_back(&chunk[i]);
+  }
+}
+
+void TweenSystem::Reserve(int count) {
+  while (static_cast<int>(_chunks.size()) * kChunkSize < count) {
+    AddChunk();
+  }
+}
+
 Tween& TweenSystem::Start(Tween::Kind kind, Object& target, float duration) {
   if (_free.empty()) {
-    _chunks.push_back(std::make_unique<Tween[]>(kChunkSize));
-    Tween* chunk = _chunks.back().get();
-    for (int i = kChunkSize - 1; i >= 0; --i) {
-      _free.push_back(&chunk[i]);
-    }
-    _running.reserve(_chunks.size() * kChunkSize);
+    AddChunk();
   }
   Tween* tween = _free.back();
   _free.pop_back();
@@ -316,7 +329,7 @@ void TweenSystem::UpdateTweens(float dt) {
     if (!done) {
       continue;
     }
-    std::function<void()> call = std::move(tween._onComplete);
+    Tween::Callback call = std::move(tween._onComplete);
     const bool ownerGone = tween._hasCallbackOwner && !tween._callbackOwner;
     tween._kind = Tween::Kind::None;
     tween._onComplete = nullptr;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/inline_function.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_system.h"
 #include "engine/math/math.h"
@@ -43,11 +44,14 @@ float EaseValue(Ease ease, float t);
 class Tween {
  public:
   enum class Kind { None, Move, Rotate, Scale, LookAt, PunchScale, Color };
+  // Kept inside the tween when it fits (a lambda of a few captures): a callback allocates
+  // nothing.
+  using Callback = InlineFunction<void(), 48>;
 
   // Called once when the tween reaches its end; never when it is killed or its target is gone.
-  Tween& OnComplete(std::function<void()> callback);
+  Tween& OnComplete(Callback callback);
   // Same, but the call is dropped when `owner` (a component, usually) is destroyed first.
-  Tween& OnComplete(const Object& owner, std::function<void()> callback);
+  Tween& OnComplete(const Object& owner, Callback callback);
   Tween& SetEase(Ease ease);
   // Stops the tween where it stands, without the completion call.
   void Kill();
@@ -67,7 +71,7 @@ class Tween {
   Ref<Object> _target;   // the game object whose transform is driven, or the renderer
   Ref<Object> _callbackOwner;
   bool _hasCallbackOwner = false;
-  std::function<void()> _onComplete;
+  Callback _onComplete;
   Ease _ease = Ease::OutQuad;
   float _duration = 0.0f;
   float _elapsed = 0.0f;
@@ -140,12 +144,15 @@ class TweenSystem : public SceneSystem {
 
   Tween& Start(Tween::Kind kind, Object& target, float duration);
   int KillAll(const Object& target);
+  // Makes room for `count` tweens running at once, so that starting them allocates nothing.
+  void Reserve(int count);
   // Tweens running now (killed and finished ones no longer count).
   int activeCount() const;
 
  private:
   void Apply(Tween& tween, float fraction);
   void Release(Tween& tween);
+  void AddChunk();
 
   static constexpr int kChunkSize = 64;
   // Chunks never move, so a Tween& stays valid while the pool grows.

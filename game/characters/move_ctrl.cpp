@@ -78,6 +78,17 @@ const std::vector<TreeCtrl*>& MoveCtrl::OwnTreesWithin(float radius) {
   return _ownTrees;
 }
 
+bool MoveCtrl::NearerTree(const TreeCtrl& a, const TreeCtrl& b, const sw::Vec3& from) {
+  const sw::Vec3 p = a.transform().position();
+  const sw::Vec3 q = b.transform().position();
+  const float dp = (p.x - from.x) * (p.x - from.x) + (p.z - from.z) * (p.z - from.z);
+  const float dq = (q.x - from.x) * (q.x - from.x) + (q.z - from.z) * (q.z - from.z);
+  if (dp != dq) {
+    return dp < dq;
+  }
+  return p.x != q.x ? p.x < q.x : p.z < q.z;
+}
+
 sw::Quat MoveCtrl::TurnedTowards(const sw::Quat& facing, const sw::Vec3& direction, float seconds) {
   const sw::Vec3 flat(direction.x, 0.0f, direction.z);
   if (glm::dot(flat, flat) <= 1e-8f) {
@@ -143,13 +154,16 @@ void MoveCtrl::ClimbTower(const std::vector<sw::Ref<sw::GameObject>>& trans) {
   // before completes. 0.5 + 1.0 + 0.1 s in all.
   sw::Transform& self = transform();
   sw::Tweens::Move(self, trans[0]->transform().position(), 0.5f);
-  sw::Tweens::Rotate(self, sw::Vec3(0.0f), 0.5f).OnComplete(*this, [this, trans] {
+  // The later waypoints are carried as handles: a copy of the list would allocate.
+  const sw::Ref<sw::GameObject> top = trans[1];
+  const sw::Ref<sw::GameObject> stand = trans[2];
+  sw::Tweens::Rotate(self, sw::Vec3(0.0f), 0.5f).OnComplete(*this, [this, top, stand] {
     _animatorCtrl->Climb();
-    sw::Tweens::Move(transform(), trans[1]->transform().position(), 1.0f)
-        .OnComplete(*this, [this, trans] {
+    sw::Tweens::Move(transform(), top->transform().position(), 1.0f)
+        .OnComplete(*this, [this, stand] {
           _animatorCtrl->Run(0.5f);
           sw::Tweens::Rotate(transform(), sw::Vec3(0.0f, 180.0f, 0.0f), 0.1f);
-          sw::Tweens::Move(transform(), trans[2]->transform().position(), 0.1f)
+          sw::Tweens::Move(transform(), stand->transform().position(), 0.1f)
               .OnComplete(*this, [this] {
                 _animatorCtrl->Run(0.0f);
                 if (bow) {

@@ -41,7 +41,17 @@ void CameraPos::Awake() {
                    "' needs a bow, three arrows, the finale rig and two camera mounts; the finale "
                    "stays off");
     _broken = true;
+    return;
   }
+  // Room for what the finale moves under these (the view, the arrows), so that it allocates
+  // nothing in play.
+  _cameraParent->ReserveChildren(static_cast<size_t>(_cameraParent->childCount()) + 1);
+  for (const sw::Ref<sw::GameObject>& mount : _trans) {
+    if (mount) {
+      mount->ReserveChildren(static_cast<size_t>(mount->childCount()) + 1);
+    }
+  }
+  bow->ReserveChildren(static_cast<size_t>(bow->childCount()) + kArrowCount);
 }
 
 void CameraPos::Start() {
@@ -85,6 +95,15 @@ void CameraPos::RecoverPos() {
   sw::Transform& rig = _cameraParent->transform();
   rig.SetEulerAngles(sw::Vec3(0.0f));
 
+  // The first time, the bow and its arrows are switched on before they are put away, so that
+  // the arrows' bodies are built with the level and the finale only switches them on again.
+  if (!_arrowsBuilt) {
+    _arrowsBuilt = true;
+    bow->SetActive(true);
+    for (int i = 0; i < kArrowCount; ++i) {
+      allRow[static_cast<size_t>(i)]->SetActive(true);
+    }
+  }
   for (int i = 0; i < kArrowCount; ++i) {
     sw::GameObject& arrow = *allRow[static_cast<size_t>(i)];
     // An arrow still in the air lands on the bow, not where it was aimed.

@@ -94,4 +94,5 @@ class CameraPos final : public sw::Component {
   bool _pressed = false;
   // The scene data lacks a part of the finale: it never starts.
   bool _broken = false;
+  bool _arrowsBuilt = false;
 };

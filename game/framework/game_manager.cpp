@@ -77,6 +77,7 @@ void GameManager::MakeGates() {
   showMultCtrls.reserve(kMaxGates);
   multCtrls.reserve(kMaxGates);
   _unshown.reserve(kMaxGates);
+  scene().System<MatchBoard>().gates.Reserve(kMaxGates);
   while (_gatesMade < kMaxGates) {
     // Gates belong to the scene, not to a level: they survive level builds.
     sw::GameObject* copy = scene().InstantiateInactive(*original, original->transform().position(),
@@ -88,6 +89,12 @@ void GameManager::MakeGates() {
       return;
     }
     gate->id = _gatesMade++;
+    // Woken and switched off again at once: its collider's body is built now, not in the race,
+    // where showing the gate only switches it on.
+    if (original->activeSelf()) {
+      copy->SetActive(true);
+      copy->SetActive(false);
+    }
     _unshown.push_back(gate);
   }
 }

@@ -4,6 +4,7 @@
 #include "engine/core/trace.h"
 #include "engine/data/component_fields.h"
 #include "engine/prefs/prefs.h"
+#include "engine/tween/tweens.h"
 #include "game/economy/camera_pos.h"
 #include "game/economy/wood_pool.h"
 #include "game/framework/delay_to_invoke.h"
@@ -50,6 +51,9 @@ void LevelManager::InstantiateNewLevel() {
   if (WoodPool* pool = WoodPool::Existing(scene())) {
     pool->Fill(pool->prefill);
   }
+  // The tweens too: a match runs up to a couple of hundred at once (the reward's coins each
+  // fly, scale and fade; wood flies onto the stacks).
+  scene().System<sw::TweenSystem>().Reserve(kTweenRoom);
   // So are the effects of the result, which wait switched off until the match ends.
   for (sw::ParticleSystem* effect : {confetti.Get(), emojiCry.Get()}) {
     if (effect != nullptr) {

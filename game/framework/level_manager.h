@@ -8,6 +8,8 @@
 class LevelManager : public LevelManagerBase {
  public:
   static constexpr float kResultScreenDelay = 3.0f;
+  // Tweens the tween pool has room for from each level's build on.
+  static constexpr int kTweenRoom = 256;
   // Builds the first level when first enabled: after the screens and the towers' states exist.
   static constexpr int kExecutionOrder = 100;
 

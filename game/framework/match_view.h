@@ -20,6 +20,7 @@ class GameManager;
 class LevelManager;
 class MultCtrl;
 class PlayerMove;
+class PlayerWoodCtrl;
 class TowerCtrl;
 class TreeCtrl;
 
@@ -132,6 +133,8 @@ class MatchBoard : public sw::SceneSystem {
   class List {
    public:
     void Add(T& component) { _items.emplace_back(&component); }
+    // Room for this many, so that those that wake in play allocate nothing.
+    void Reserve(size_t count) { _items.reserve(count); }
     // Calls `visit` on each live one.
     template <class F>
     void Each(F&& visit) {
@@ -160,4 +163,11 @@ class MatchBoard : public sw::SceneSystem {
   // The colliders of the finale's targets group, found once when the group is first looked at.
   sw::Ref<sw::GameObject> targetGroup;
   std::vector<sw::Ref<sw::Collider>> targetColliders;
+  // Each character's stack controller, found once: searching a character's objects (its carried
+  // pieces among them) every frame would cost more than the rest of a look at the match.
+  struct Carrier {
+    sw::Ref<sw::GameObject> character;
+    sw::Ref<PlayerWoodCtrl> stack;
+  };
+  std::vector<Carrier> carriers;
 };

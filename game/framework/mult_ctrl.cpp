@@ -32,7 +32,6 @@ bool IsPlayerCharacter(const sw::GameObject& object) {
 }
 
 void MultCtrl::Awake() {
-  scene().System<MatchBoard>().gates.Add(*this);
   _text = gameObject().GetComponentInChildren<sw::Text>(true);
 }
 
@@ -44,6 +43,12 @@ void MultCtrl::OnTriggerEnter(sw::Collider& other) {
 
 void MultCtrl::Set() {
   gameObject().SetActive(true);
+  // The match's list of gates has a gate from its first showing on: one made and woken ahead
+  // of play is not in the race yet.
+  if (!_listed) {
+    _listed = true;
+    scene().System<MatchBoard>().gates.Add(*this);
+  }
   multiple = sw::Random::Range(2, 4);
   if (_text) {
     _text->text = "X " + std::to_string(multiple);

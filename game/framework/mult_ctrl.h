@@ -19,6 +19,7 @@ class MultCtrl : public sw::Component {
 
  private:
   sw::Ref<sw::Text> _text;
+  bool _listed = false;
 };
 
 // Whether `object` is the player's character: a character (tag "Player") steered by the player.

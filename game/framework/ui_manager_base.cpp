@@ -26,6 +26,22 @@ void UIManagerBase::Awake() {
   PosChange::SetUGUICamera(canvas != nullptr ? canvas->worldCamera.Get() : nullptr);
 }
 
+void UIManagerBase::Start() {
+  for (const auto& [name, ref] : panelMap(scene())) {
+    PanelBase* panel = ref.Get();
+    if (panel == nullptr) {
+      continue;
+    }
+    sw::GameObject& object = panel->gameObject();
+    const sw::GameObject* parent = object.parent();
+    if (object.activeSelf() || (parent != nullptr && !parent->activeInHierarchy())) {
+      continue;
+    }
+    object.SetActive(true);
+    object.SetActive(false);
+  }
+}
+
 const std::map<std::string, sw::Ref<PanelBase>>& UIManagerBase::panelMap() {
   const sw::Scene* scene = sw::Scene::Running();
   return scene != nullptr ? panelMap(*scene) : NoPanels();

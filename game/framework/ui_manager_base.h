@@ -30,6 +30,9 @@ class UIManagerBase : public ManagerBase<UIManager> {
   static constexpr int kExecutionOrder = -500;
 
   void Awake() override;
+  // Wakes each hidden panel once, before play, and hides it again: a panel's first showing then
+  // makes nothing (its listeners, its layout records).
+  void Start() override;
 
   template <class T>
   static T* GetPanel() {

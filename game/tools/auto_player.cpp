@@ -48,6 +48,8 @@ const T* Named(const std::vector<T>& items, MatchView::Key key) {
 AutoPlayer::AutoPlayer(uint64_t seed, Skill skill)
     : _rng(seed ^ 0x5eed0fa070b1a7e5ull), _profile(ProfileOf(skill)) {
   _knownGates.reserve(8);
+  // A frame gives a few pointer events at most (a lift and a press, a move).
+  _events.reserve(8);
 }
 
 AutoPlayer::Skill AutoPlayer::SkillNamed(const std::string& name) {

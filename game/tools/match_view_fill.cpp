@@ -131,11 +131,6 @@ const WoodPool* PoolOf(const sw::Scene& scene) {
                              : nullptr;
 }
 
-int Carried(const sw::GameObject& character) {
-  const auto* wood = character.GetComponentInChildren<PlayerWoodCtrl>(true);
-  return wood != nullptr ? wood->WoodNum() : 0;
-}
-
 // Whether `object` is `root` or lies below it.
 bool Within(const sw::GameObject& object, const sw::GameObject* root) {
   for (const sw::GameObject* o = &object; o != nullptr; o = o->parent()) {
@@ -146,12 +141,36 @@ bool Within(const sw::GameObject& object, const sw::GameObject* root) {
   return false;
 }
 
+// The pieces `character` carries: its stack controller's count, the controller looked up once
+// and kept while it lives under the character.
+int Carried(MatchBoard& board, const sw::GameObject& character) {
+  for (const MatchBoard::Carrier& known : board.carriers) {
+    if (known.character.Get() == &character) {
+      if (const PlayerWoodCtrl* stack = known.stack.Get();
+          stack != nullptr && Within(stack->gameObject(), &character)) {
+        return stack->WoodNum();
+      }
+      break;
+    }
+  }
+  auto* stack = character.GetComponentInChildren<PlayerWoodCtrl>(true);
+  if (stack != nullptr) {
+    std::erase_if(board.carriers, [&](const MatchBoard::Carrier& c) {
+      return !c.character || c.character.Get() == &character;
+    });
+    board.carriers.push_back({sw::Ref<sw::GameObject>(const_cast<sw::GameObject*>(&character)),
+                              sw::Ref<PlayerWoodCtrl>(stack)});
+  }
+  return stack != nullptr ? stack->WoodNum() : 0;
+}
+
 // Lying free on the ground where a stack's pull takes it, in the colour of player `id` or grey.
 bool Pickable(const WoodCtrl& wood, int32_t id) {
   const sw::GameObject& object = wood.gameObject();
-  return object.activeInHierarchy() && object.layer == wood.pickLayer() &&
-         (wood.id == 0 || wood.id == id) && wood.collider() != nullptr &&
-         wood.collider()->enabled() && object.GetComponentInParent<PlayerWoodCtrl>() == nullptr;
+  // The cheap tests first: most pieces idle in the pool, on no layer one picks from.
+  return object.layer == wood.pickLayer() && (wood.id == 0 || wood.id == id) &&
+         wood.collider() != nullptr && wood.collider()->enabled() && object.activeInHierarchy() &&
+         object.GetComponentInParent<PlayerWoodCtrl>() == nullptr;
 }
 
 void FillFinale(MatchBoard& board, MatchView::Finale& finale) {
@@ -189,9 +208,12 @@ void FillFinale(MatchBoard& board, MatchView::Finale& finale) {
   if (board.targetGroup.Get() != group) {
     board.targetGroup = group;
     board.targetColliders.clear();
-    for (sw::Collider* collider : group->GetComponentsInChildren<sw::Collider>(true)) {
-      board.targetColliders.emplace_back(collider);
-    }
+    group->VisitComponents(true, [&board](sw::Component& component) {
+      if (sw::Collider* collider = sw::ComponentAs<sw::Collider>(component)) {
+        board.targetColliders.emplace_back(collider);
+      }
+      return true;
+    });
   }
   for (const sw::Ref<sw::Collider>& ref : board.targetColliders) {
     const sw::Collider* collider = ref.Get();
@@ -237,12 +259,19 @@ void FillMatchView(sw::Scene& scene, MatchView& view) {
   view.wood.clear();
   view.gates.clear();
   view.towers.clear();
+  // Room for the gates and the finale's targets from the first look on: they come in play, and
+  // a later look then allocates nothing.
+  constexpr size_t kRoom = 16;
+  view.gates.reserve(kRoom);
+  view.finale.targets.reserve(kRoom);
+  board.targetColliders.reserve(kRoom);
+  board.carriers.reserve(kRoom);
   if (level != nullptr) {
     board.players.Each([&](PlayerMove& me) {
       if (Within(me.gameObject(), level)) {
         MatchView::Player p;
         p.position = me.transform().position();
-        p.carried = Carried(me.gameObject());
+        p.carried = Carried(board, me.gameObject());
         p.id = me.id;
         p.playing = me.playing();
         view.player = p;
@@ -250,7 +279,7 @@ void FillMatchView(sw::Scene& scene, MatchView& view) {
     });
     board.rivals.Each([&](EnemyMove& rival) {
       if (Within(rival.gameObject(), level)) {
-        view.rivals.push_back({rival.transform().position(), Carried(rival.gameObject())});
+        view.rivals.push_back({rival.transform().position(), Carried(board, rival.gameObject())});
       }
     });
     const int32_t me = view.player ? view.player->id : 0;
@@ -269,7 +298,7 @@ void FillMatchView(sw::Scene& scene, MatchView& view) {
       }
       MatchView::Tower t{MatchView::KeyOf(tower), tower.transform().position(), tower.IsEnd(),
                          tower.LastPlayerId(),    tower.BlockCount(),           0};
-      for (int i = 0; i < tower.BlockCount(); ++i) {
+      for (int i = 0, n = tower.BlockCount(); i < n; ++i) {
         t.playerBlocks += tower.BlockState(i) == me ? 1 : 0;
       }
       view.towers.push_back(t);

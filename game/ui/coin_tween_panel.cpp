@@ -65,6 +65,7 @@ void CoinTweenPanel::Awake() {
     canvasRenderMode = canvas->renderMode;
   }
   _taken.reserve(kBatchSize);
+  _batches.reserve(kBatchSlots);
   // A batch's coins are made with the screen, idle, so that a reward's flight makes nothing.
   while (coinTweenTemplate && tweenParentTrans &&
          static_cast<int>(coinTweens.size()) < kBatchSize) {
@@ -94,13 +95,14 @@ void CoinTweenPanel::ShowCoins(const sw::Vec3& startPos, sw::Ref<sw::GameObject>
   }
   const int timeCoin = coinAmount / n;
   const int finalCoin = timeCoin + coinAmount % n;
-  auto batch = std::make_shared<Batch>(Batch{n, std::move(onComplete)});
+  const size_t batch = FreeBatch();
+  _batches[batch] = Batch{n, std::move(onComplete)};
   for (int i = 0; i < n; ++i) {
     // Coin 0 runs slowest, lands last and carries the remainder.
     coins[static_cast<size_t>(i)]->Move(
         i, startPos, GetBezierPosByType(type), targetTrans, CoinTween::kBatchRate,
         sw::Action(this, [this, i, finalCoin, timeCoin,
-                          batch] { OnTweenCompleted(i, finalCoin, timeCoin, *batch); }),
+                          batch] { OnTweenCompleted(i, finalCoin, timeCoin, batch); }),
         duration);
   }
 }
@@ -178,13 +180,27 @@ const std::vector<CoinTween*>& CoinTweenPanel::GetTweenList(int count) {
   return _taken;
 }
 
-void CoinTweenPanel::OnTweenCompleted(int index, int finalCoin, int timeCoin, Batch& batch) {
+size_t CoinTweenPanel::FreeBatch() {
+  for (size_t i = 0; i < _batches.size(); ++i) {
+    if (_batches[i].flying == 0) {
+      return i;
+    }
+  }
+  _batches.emplace_back();
+  return _batches.size() - 1;
+}
+
+void CoinTweenPanel::OnTweenCompleted(int index, int finalCoin, int timeCoin, size_t batch) {
   IncreaseCoin(index != 0 ? timeCoin : finalCoin);
   // NOTE: coin 0 normally lands last, but coins that land in the same frame are stepped in
   // hierarchy order, where coin 0 comes first; counting the landings keeps the callback after
   // the last credit.
-  if (--batch.flying == 0 && batch.returnAction) {
-    batch.returnAction();
+  Batch& landing = _batches[batch];
+  if (--landing.flying == 0 && landing.returnAction) {
+    // Moved out first: the call may start the next batch in this slot.
+    sw::Action done = std::move(landing.returnAction);
+    landing.returnAction = sw::Action();
+    done();
   }
 }
 

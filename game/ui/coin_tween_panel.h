@@ -28,6 +28,8 @@ class CoinTweenPanel : public sw::Component {
  public:
   // Coins of one batch.
   static constexpr int kBatchSize = 20;
+  // Batches that can be in the air at once before the panel makes room for more.
+  static constexpr size_t kBatchSlots = 4;
 
   void Awake() override;
 
@@ -65,9 +67,13 @@ class CoinTweenPanel : public sw::Component {
     int flying = 0;
     sw::Action returnAction;
   };
-  void OnTweenCompleted(int index, int finalCoin, int timeCoin, Batch& batch);
+  void OnTweenCompleted(int index, int finalCoin, int timeCoin, size_t batch);
+  // A slot for a new batch: one whose coins have all landed, else a new one.
+  size_t FreeBatch();
   sw::Vec3 GetBezierPosByType(int typeIndex) const;
   sw::Vec3 AnchorToWorld(const sw::Vec2& anchorPos);
 
   std::vector<CoinTween*> _taken;
+  // Batches in the air and finished ones kept for reuse; a coin's callback names its slot.
+  std::vector<Batch> _batches;
 };

@@ -18,7 +18,11 @@ namespace {
 
 class TestManager : public ManagerBase<TestManager> {};
 class StartPanel : public PanelBase {};
-class GamePanel : public PanelBase {};
+class GamePanel : public PanelBase {
+ public:
+  void Awake() override { ++awakes; }
+  int awakes = 0;
+};
 
 // Asks, from inside its scene's frame, for what the game looks up by class.
 class Asker : public sw::Component {
@@ -101,9 +105,14 @@ TEST_F(SingletonsAndPanelsTest, PanelsUnderTheCanvasAreRegisteredHiddenOrNot) {
 
   ASSERT_NE(UIManagerBase::GetPanel<GamePanel>(), nullptr);
   EXPECT_FALSE(game->activeSelf());
+  // Before play, a hidden panel is woken once and hidden again: its first showing makes nothing.
+  RunFrames(1);
+  EXPECT_EQ(game->GetComponent<GamePanel>()->awakes, 1);
+  EXPECT_FALSE(game->activeSelf());
   UIManagerBase::OpenPanel<GamePanel>();
   UIManagerBase::OpenPanel<GamePanel>();
   EXPECT_TRUE(game->activeInHierarchy());
+  EXPECT_EQ(game->GetComponent<GamePanel>()->awakes, 1);
   UIManagerBase::ClosePanel<GamePanel>();
   UIManagerBase::ClosePanel<GamePanel>();
   EXPECT_FALSE(game->activeSelf());

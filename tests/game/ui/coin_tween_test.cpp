@@ -137,6 +137,39 @@ TEST_F(CoinTweenTest, ThePoolGrowsOnlyByTheCoinsStillFading) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(CoinTweenTest, BatchesInTheAirTogetherEachCallBackOnceAfterTheirOwnCoins) {
+  // More batches at once than the panel keeps room for, a fifth started from the first one's
+  // callback (in the slot the first one frees), each over 1 s, started 0.2 s apart.
+  std::vector<int> called;
+  std::vector<size_t> creditsAt;
+  const auto fly = [&](int index) {
+    panel->ShowCoins(kStart, counter, 20 * (index + 1), 1, sw::Action([&, index] {
+                       called.push_back(index);
+                       creditsAt.push_back(credits.size());
+                     }),
+                     1.0f);
+  };
+  panel->ShowCoins(kStart, counter, 20, 1, sw::Action([&] {
+                     called.push_back(0);
+                     creditsAt.push_back(credits.size());
+                     fly(5);
+                   }),
+                   1.0f);
+  for (int i = 1; i < 5; ++i) {
+    RunFor(0.2f);
+    fly(i);
+  }
+  RunFor(4.0f);
+  EXPECT_EQ(called, (std::vector<int>{0, 1, 2, 3, 4, 5})) << "each once, as each lands";
+  // Every batch credits 20 parts; each callback comes once its own 20 have come in.
+  ASSERT_EQ(creditsAt.size(), 6u);
+  for (size_t k = 0; k < creditsAt.size(); ++k) {
+    EXPECT_GE(creditsAt[k], 20 * (k + 1)) << "batch " << called[k];
+  }
+  EXPECT_EQ(credits.size(), 120u);
+  EXPECT_EQ(std::accumulate(credits.begin(), credits.end(), 0), 20 * (1 + 2 + 3 + 4 + 5 + 6));
+}
+
 TEST_F(CoinTweenTest, ControlPointsScatterByPathTypeInPixelsOnAnOverlayAndUnitsOnACamera) {
   struct Case {
     int type;

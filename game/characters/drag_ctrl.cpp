@@ -4,7 +4,7 @@
 #include "engine/data/component_fields.h"
 #include "engine/input/input.h"
 
-#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -12,6 +12,9 @@ const bool kRegistered = [] {
   sw::Fields<DragCtrl>("DragCtrl").Field("FollowSpeed", &DragCtrl::FollowSpeed, {.min = 0});
   return true;
 }();
+
+// Frame times are sums of frame lengths, which are not exact in binary.
+constexpr double kTimeEpsilon = 1e-6;
 
 bool AnyKey(std::string_view a, std::string_view b) {
   return sw::Input::GetKey(a) || sw::Input::GetKey(b);
@@ -30,7 +33,7 @@ void DragCtrl::Update() {
   // 2. A release starts the run of zero reports, this frame's being the first.
   if (sw::Input::GetMouseButtonUp(0)) {
     isDown = false;
-    _temp = _smooth;
+    _glideUntil = sw::Time::timeAsDouble() + kGlideTime;
   } else if (isDown) {
     // 3. The finger is down: report its offset.
     DragStep();
@@ -40,19 +43,18 @@ void DragCtrl::Update() {
     const sw::Vec2 deflection = DeviceDeflection();
     if (deflection != sw::Vec2(0.0f)) {
       _steering = true;
-      _temp = 0;
+      _glideUntil = -1.0;
       Report(deflection);
       return;
     }
     if (_steering) {
       _steering = false;
-      _temp = _smooth;
+      _glideUntil = sw::Time::timeAsDouble() + kGlideTime;
     }
   }
-  // 4. The glide to a stop; the count runs down also while nobody listens.
-  if (_temp >= 1) {
+  // 4. The glide to a stop; its time runs out also while nobody listens.
+  if (sw::Time::timeAsDouble() + kTimeEpsilon < _glideUntil) {
     Report(sw::Vec2(0.0f));
-    --_temp;
   }
 }
 
@@ -64,7 +66,7 @@ void DragCtrl::DragStep() {
   if (length > Radius) {
     d *= Radius / length;
     startFingerPos +=
-        (p - startFingerPos) * std::clamp(sw::Time::deltaTime() * FollowSpeed, 0.0f, 1.0f);
+        (p - startFingerPos) * (1.0f - std::exp(-FollowSpeed * sw::Time::deltaTime()));
   }
   Report(d);
 }

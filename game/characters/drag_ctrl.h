@@ -6,12 +6,14 @@
 
 // The drag joystick. While the primary pointer is held, it reports every frame the finger's
 // offset from a drag anchor, at most `Radius` pixels long; when the finger goes farther the anchor
-// trails it at `FollowSpeed`. After the release it reports a zero offset for 120 frames, so that
-// the character glides to a stop. On the desktop the arrow keys, WASD and a gamepad's left stick
-// feed the same receiver (keys at full deflection, the stick at its own).
+// trails it, closing the gap as exp(-FollowSpeed * seconds). After the release it reports a zero
+// offset every frame for kGlideTime seconds of game time, so that the character glides to a stop.
+// On the desktop the arrow keys, WASD and a gamepad's left stick feed the same receiver (keys at
+// full deflection, the stick at its own).
 class DragCtrl : public sw::Component {
  public:
   static constexpr float Radius = 30.0f;
+  static constexpr double kGlideTime = 2.0;
 
   void Update() override;
 
@@ -40,7 +42,6 @@ class DragCtrl : public sw::Component {
   sw::Vec2 nowFingerPos{0.0f};
   sw::Vec2 _report{0.0f};
   bool isDown = false;
-  int _smooth = 120;
-  int _temp = 0;
-  bool _steering = false;  // keys or stick deflected in the last frame
+  double _glideUntil = -1.0;  // zero reports go on until this game time
+  bool _steering = false;     // keys or stick deflected in the last frame
 };

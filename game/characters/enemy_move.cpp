@@ -184,6 +184,7 @@ void EnemyMove::NextStump() {
 }
 
 void EnemyMove::RayForCircle(float radius) {
+  const auto fresh = static_cast<std::ptrdiff_t>(_treeList.size());
   for (TreeCtrl* tree : OwnTreesWithin(radius)) {
     const bool known = std::any_of(_treeList.begin(), _treeList.end(),
                                    [tree](const sw::Ref<TreeCtrl>& t) { return t.Get() == tree; });
@@ -191,6 +192,14 @@ void EnemyMove::RayForCircle(float radius) {
       _treeList.emplace_back(tree);
     }
   }
+  // The physics query returns what it finds in the order of its own bookkeeping, which changes
+  // with the number of physics steps run so far: at another frame rate the rival would set out
+  // for another tree. The newly found are listed farthest first, so the nearest is taken first.
+  const sw::Vec3 at = transform().position();
+  std::sort(_treeList.begin() + fresh, _treeList.end(),
+            [&at](const sw::Ref<TreeCtrl>& a, const sw::Ref<TreeCtrl>& b) {
+              return MoveCtrl::NearerTree(*b, *a, at);
+            });
 }
 
 void EnemyMove::FixedUpdate() {

@@ -14,9 +14,10 @@ class TreeCtrl;
 
 // A rival: a character that races the player by a few fixed rules instead of a planner.
 //
-// - It knows only its own trees, found within 20 units; it walks to the last one found, cuts it
-//   once it touches it or comes within 1.3 units of it, and cuts it again every second until the
-//   tree vanishes; then it takes the next one.
+// - It knows only its own trees, found within 20 units; it walks to the last one found (each
+//   search lists what it finds farthest first, so the nearest comes last), cuts it once it
+//   touches it or comes within 1.3 units of it, and cuts it again every second until the tree
+//   vanishes; then it takes the next one.
 // - Once its stack holds ten pieces it claims a tower of its own, once for the whole match (the
 //   free one nearest to it that is not the player's, see TowerManager), and walks there at its
 //   next choice of target; it presses against the tower for 4 s while the tower takes its wood,
@@ -66,8 +67,8 @@ class EnemyMove : public MoveCtrl {
   // Its own tower, claimed once, when its stack first holds ten pieces.
   TowerCtrl* HomeTower() const;
 
-  // Appends every own tree that stands within `radius` and is not known yet, in the order the
-  // physics query returns them.
+  // Appends every own tree that stands within `radius` and is not known yet, the farthest
+  // first.
   void RayForCircle(float radius);
 
   // The stack's listener: every frame in which it holds ten pieces or more. The first call of a

@@ -78,6 +78,17 @@ const std::vector<TreeCtrl*>& MoveCtrl::OwnTreesWithin(float radius) {
   return _ownTrees;
 }
 
+bool MoveCtrl::NearerTree(const TreeCtrl& a, const TreeCtrl& b, const sw::Vec3& from) {
+  const sw::Vec3 p = a.transform().position();
+  const sw::Vec3 q = b.transform().position();
+  const float dp = (p.x - from.x) * (p.x - from.x) + (p.z - from.z) * (p.z - from.z);
+  const float dq = (q.x - from.x) * (q.x - from.x) + (q.z - from.z) * (q.z - from.z);
+  if (dp != dq) {
+    return dp < dq;
+  }
+  return p.x != q.x ? p.x < q.x : p.z < q.z;
+}
+
 sw::Quat MoveCtrl::TurnedTowards(const sw::Quat& facing, const sw::Vec3& direction, float seconds) {
   const sw::Vec3 flat(direction.x, 0.0f, direction.z);
   if (glm::dot(flat, flat) <= 1e-8f) {

@@ -108,6 +108,10 @@ class MoveCtrl : public TowerCarrier {
   // the character, in the order the physics query returns them. The list is reused by the next
   // search.
   const std::vector<TreeCtrl*>& OwnTreesWithin(float radius);
+  // The order in which trees are taken: `a` before `b` when it stands nearer to `from` on the
+  // ground, and for trees equally near, by position (x, then z). A total order, so that the
+  // choice never depends on the order a physics query happens to list them in.
+  static bool NearerTree(const TreeCtrl& a, const TreeCtrl& b, const sw::Vec3& from);
   // Turns the character by `seconds` of the turning rule.
   void TurnTowards(const sw::Vec3& direction, float seconds);
 

@@ -15,6 +15,7 @@
 #include "game/framework/mult_ctrl.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -42,6 +43,7 @@ void PlayerMove::OnTriggerEnter(sw::Collider& other) {
 
 void PlayerMove::OnStartGame() {
   MoveCtrl::OnStartGame();
+  _steered = true;
   if (_dragCtrl) {
     _dragCtrl->onJoyStickInput = sw::Action(this, &PlayerMove::OnJoyStick);
   }
@@ -55,6 +57,9 @@ void PlayerMove::OnJoyStick() {
 
 void PlayerMove::FixedUpdate() {
   const float step = sw::Time::fixedDeltaTime();
+  if (_steered) {
+    Steer(step);
+  }
   if (_animSpeed > kStandSpeed) {
     // MoveSpeed is the speed at full deflection; a smaller offset walks slower.
     transform().Translate(_moveDir * step * (MoveSpeed / kFullDeflection));
@@ -68,20 +73,26 @@ void PlayerMove::FixedUpdate() {
 }
 
 void PlayerMove::OnJoyStickInput(const sw::Vec2& inputDir) {
-  const float t = std::clamp(sw::Time::deltaTime() * 10.0f, 0.0f, 1.0f);
   // The drag turns with the camera's heading: up on the screen is where the camera looks.
   float yaw = 0.0f;
   if (const sw::Camera* camera = sw::Camera::main(scene())) {
     yaw = camera->transform().localEulerAngles().y;
   }
-  const sw::Vec3 d = sw::math::Euler(0.0f, yaw, 0.0f) * sw::Vec3(inputDir.x, 0.0f, inputDir.y);
-  _moveDir += (d - _moveDir) * t;
+  _stickDir = sw::math::Euler(0.0f, yaw, 0.0f) * sw::Vec3(inputDir.x, 0.0f, inputDir.y);
+  _stickDir.y = 0.0f;
+}
+
+void PlayerMove::Steer(float seconds) {
+  // Followed step by step, the walk takes the same path whether a frame holds one physics step
+  // or four.
+  const float t = 1.0f - std::exp(-kSteerRate * seconds);
+  _moveDir += (_stickDir - _moveDir) * t;
   _moveDir.y = 0.0f;
   const float length = glm::length(_moveDir);
   _animSpeed = length / kFullDeflection;
   _animatorCtrl->Run(_animSpeed);
   if (length > 0.01f) {
-    TurnTowards(_moveDir, sw::Time::deltaTime());
+    TurnTowards(_moveDir, seconds);
   }
 }
 
@@ -90,8 +101,13 @@ bool PlayerMove::RayForCircle(float radius) {
   if (trees.empty()) {
     return false;
   }
+  // The nearest, whatever order the query listed them in.
+  const sw::Vec3 at = transform().position();
+  TreeCtrl* nearest = *std::min_element(
+      trees.begin(), trees.end(),
+      [&at](const TreeCtrl* a, const TreeCtrl* b) { return NearerTree(*a, *b, at); });
   _cuts.Cut(sw::Time::fixedTime());
-  StartCutTree(*trees.front());
+  StartCutTree(*nearest);
   return true;
 }
 
@@ -101,6 +117,7 @@ void PlayerMove::OnEnd() {
     _dragCtrl->onJoyStickInput = sw::Action();
   }
   isStart = false;
+  _steered = false;
   _animSpeed = 0.0f;
 }
 

@@ -6,8 +6,9 @@
 
 class DragCtrl;
 
-// The player's character. It smooths the joystick's offset into a movement direction relative
-// to the camera's heading, turns towards it and walks in every physics step; it cuts its own trees
+// The player's character. It takes the joystick's offset as a movement direction relative to the
+// camera's heading; in every physics step it smooths its walk towards that direction, turns
+// towards it and walks, so that the walk is the same at any frame rate; it cuts its own trees
 // by itself within 1.5 units, once every 0.7 s; a multiplier gate multiplies its stack; its name
 // label follows its head; once it has climbed a tower the archery finale starts.
 class PlayerMove : public MoveCtrl {
@@ -18,14 +19,17 @@ class PlayerMove : public MoveCtrl {
   static constexpr float kStandSpeed = 0.05f;
   // Seconds between two automatic cuts.
   static constexpr float kCutInterval = 0.7f;
+  // How fast the walk follows the joystick: the gap closes as exp(-kSteerRate * seconds).
+  static constexpr float kSteerRate = 11.0f;
 
   void Awake() override;
   void OnTriggerEnter(sw::Collider& other) override;
   void OnStartGame() override;
   void FixedUpdate() override;
-  // The joystick's report: `inputDir` in pixels, at most 30 long.
+  // The joystick's report: `inputDir` in pixels, at most 30 long. The walk follows it from the
+  // next physics step on.
   void OnJoyStickInput(const sw::Vec2& inputDir);
-  // Cuts the first own tree within `radius`; true when a cut was started.
+  // Cuts the nearest own tree within `radius`; true when a cut was started.
   bool RayForCircle(float radius);
   void OnEnd() override;
   void ClimbEnd() override;
@@ -36,9 +40,14 @@ class PlayerMove : public MoveCtrl {
  private:
   // The joystick's receiver: reads its report.
   void OnJoyStick();
+  // One physics step of following the joystick: the walk's direction and speed, the run
+  // animation and the facing.
+  void Steer(float seconds);
 
   sw::Ref<DragCtrl> _dragCtrl;
   sw::Vec3 _moveDir{0.0f};
+  sw::Vec3 _stickDir{0.0f};  // the latest report, turned by the camera's heading
+  bool _steered = false;     // the joystick reports to this character (from the start to the end)
   float _animSpeed = 0.0f;
   float _cutDis = 1.5f;
   CutCadence _cuts{kCutInterval};

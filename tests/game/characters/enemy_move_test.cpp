@@ -229,7 +229,7 @@ class EnemyMoveTest : public sw::test::GameSceneTest {
 TEST_F(EnemyMoveTest, TakesTheLastTreeFoundAndCutsItEverySecondUntilItVanishes) {
   EnemyMove* rival = MakeRival(2, {0, 0, 0});
   TreeCtrl* a = MakeTree(2, {-3, 0, 8});
-  TreeCtrl* b = MakeTree(2, {3, 0, 8});
+  TreeCtrl* b = MakeTree(2, {3, 0, 9});
   MakeTree(3, {0, 0, 5});   // another rival's
   MakeTree(2, {0, 0, 25});  // beyond the search
   Start();
@@ -237,8 +237,9 @@ TEST_F(EnemyMoveTest, TakesTheLastTreeFoundAndCutsItEverySecondUntilItVanishes) 
   ASSERT_EQ(rival->TreeList().size(), 2u) << "only own trees within 20";
   TreeCtrl* first = rival->TreeList().back().Get();
   TreeCtrl* second = rival->TreeList().front().Get();
-  EXPECT_TRUE((first == a && second == b) || (first == b && second == a));
-  EXPECT_EQ(rival->TargetTree(), first) << "the last one found, not the nearest";
+  EXPECT_EQ(first, a) << "found last: the nearer";
+  EXPECT_EQ(second, b);
+  EXPECT_EQ(rival->TargetTree(), first);
   EXPECT_EQ(rival->TargetTrans(), &first->gameObject());
   const sw::Vec3 aim = first->transform().position();
   EXPECT_EQ(rival->TargetPoint(), sw::Vec3(aim.x, rival->transform().position().y, aim.z));
@@ -263,6 +264,43 @@ TEST_F(EnemyMoveTest, TakesTheLastTreeFoundAndCutsItEverySecondUntilItVanishes) 
       targets[0].dump(),
       nlohmann::json({{"t", targets[0]["t"]}, {"event", "target"}, {"id", 2}, {"kind", "tree"}})
           .dump());
+}
+
+// The physics query lists what it finds in the order of its own bookkeeping (here: the order the
+// trees were made in); the rival's list, and so its walk, must not follow it.
+TEST_F(EnemyMoveTest, ASearchListsTheTreesFarthestFirstWhateverOrderTheyWereMadeIn) {
+  struct Placed {
+    const char* name;
+    sw::Vec3 at;
+  };
+  // Distances from the rival 9, 7.07, 7.07 (equally near: the one at smaller x counts nearer)
+  // and 5.
+  const std::vector<Placed> trees = {
+      {"far", {0, 0, 9}}, {"east", {5, 0, 5}}, {"west", {-5, 0, 5}}, {"near", {3, 0, 4}}};
+  const std::vector<std::string> expected = {"far", "east", "west", "near"};
+  std::vector<size_t> order = {0, 1, 2, 3};
+  do {
+    const sw::Vec3 from(0.0f);
+    EnemyMove* rival = MakeRival(2, from);
+    std::vector<TreeCtrl*> made(trees.size());
+    for (size_t i : order) {
+      made[i] = MakeTree(2, from + trees[i].at);
+      made[i]->gameObject().name = trees[i].name;
+    }
+    RunFrames(1);
+    rival->RayForCircle(EnemyMove::kSearchRadius);
+    std::vector<std::string> listed;
+    for (const sw::Ref<TreeCtrl>& t : rival->TreeList()) {
+      listed.push_back(t->gameObject().name);
+    }
+    EXPECT_EQ(listed, expected) << "made in the order " << order[0] << order[1] << order[2]
+                                << order[3];
+    for (TreeCtrl* t : made) {
+      scene->Destroy(&t->gameObject());
+    }
+    scene->Destroy(&rival->gameObject());
+    RunFrames(1);
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 // A rival walking straight at its tree, with the physics step of the case.
@@ -577,7 +615,9 @@ TEST_F(EnemyMoveLevelTest, EachRivalWearsItsDrawnNameOverItsHead) {
     const sw::Vec2 half =
         0.5f * scene->Find("UI/GamePanel")->GetComponent<sw::RectTransform>()->size();
     const sw::Rect glyphs = name->GetComponent<sw::Text>()->textBounds();
-    if (std::abs(over.x) + glyphs.width < half.x && std::abs(over.y) < half.y - 300.0f) {
+    // A label is at most as wide as its rectangle, and the panel keeps 12 units free at the edge.
+    if (std::abs(over.x) + 0.5f * rect.size().x + 12.0f < half.x &&
+        std::abs(over.y) < half.y - 300.0f) {
       // Labels of characters standing close are pushed apart up and down, never sideways.
       EXPECT_LT(std::abs(at.x - over.x), 1.0f) << "the label follows rival " << rival->id;
       EXPECT_LT(std::abs(at.y - over.y), 100.0f) << "the label stays by rival " << rival->id;

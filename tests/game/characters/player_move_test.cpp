@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -48,7 +49,8 @@ TEST_F(PlayerMoveTest, TheJoystickReportsTheClampedOffsetAndTrailsTheFinger) {
   ASSERT_FLOAT_EQ(drag->FollowSpeed, 5.0f);
   std::vector<sw::Vec2> reports;
   drag->onJoyStickInput = sw::Action([&] { reports.push_back(drag->report()); });
-  const float trail = 40.0f * (5.0f / 60.0f);  // min(1, frame time x FollowSpeed) of 40 pixels
+  // 1 - exp(-FollowSpeed x frame time) of 40 pixels
+  const float trail = 40.0f * (1.0f - std::exp(-5.0f / 60.0f));
   const std::vector<DragStep> steps = {
       {DragStep::Down, {100, 100}, std::nullopt, 100},
       {DragStep::MoveTo, {110, 100}, sw::Vec2(10, 0), 100},
@@ -182,26 +184,68 @@ TEST_F(PlayerMoveTest, AtFullDeflectionItWalksMoveSpeedUnitsASecond) {
   EXPECT_FLOAT_EQ(move->MoveSpeed, 5.1f) << "the shipped character's";
 }
 
-TEST_F(PlayerMoveTest, ReleasedItGlidesToAStopInSeventeenFrames) {
+// A drag at 60 frames a second and the same drag at 15, each move held for a whole number of
+// the slower frames: the character must come out where it did, at the same speed.
+TEST_F(PlayerMoveTest, TheSameDragWalksTheSamePathAtAnyFrameRate) {
+  struct Leg {
+    sw::Vec2 offset;  // from the press point, pixels
+    float seconds;
+  };
+  const std::vector<Leg> legs = {{{0, 30}, 0.8f}, {{30, 0}, 0.4f},  {{-20, -20}, 0.6f},
+                                 {{0, 12}, 0.4f}, {{25, 15}, 0.2f}, {{-30, 0}, 0.4f},
+                                 {{0, 0}, 0.2f},  {{0, -30}, 0.6f}};
   sw::GameObject* player = SpawnPlayer({0, 0, -10});
   auto* move = player->GetComponent<PlayerMove>();
   GameStateManager::GotoState<StartGameState>();
-  Press({270, 300});
-  for (int i = 0; i < 150; ++i) {
-    Move({270, 330});
-  }
-  ASSERT_NEAR(move->animSpeed(), 1.0f, 1e-4f);
-  Release({270, 330});
-  int frames = 1;
-  while (move->animSpeed() > PlayerMove::kStandSpeed && frames < 100) {
-    RunFrames(1);
-    ++frames;
-  }
-  EXPECT_EQ(frames, 17);
-  RunFrames(1);
-  const sw::Vec3 stopped = player->transform().position();
-  RunFrames(30);
-  EXPECT_EQ(player->transform().position(), stopped);
+  struct Run {
+    sw::Vec3 atLastLeg;
+    float speedAtLastLeg;
+    sw::Vec3 stopped;
+    double stopSeconds;
+  };
+  const auto drive = [&](float frame) {
+    player->transform().SetPosition({0, 0, -10});
+    player->transform().SetRotation(sw::Quat(1, 0, 0, 0));
+    const sw::Vec2 press(270, 300);
+    sw::Input::BeginFrame();
+    sw::Input::PointerDown(press);
+    scene->RunFrame(frame);
+    Run run{};
+    for (const Leg& leg : legs) {
+      for (int i = 0; i < static_cast<int>(std::lround(leg.seconds / frame)); ++i) {
+        sw::Input::BeginFrame();
+        sw::Input::PointerMove(press + leg.offset);
+        scene->RunFrame(frame);
+      }
+    }
+    run.atLastLeg = player->transform().position();
+    run.speedAtLastLeg = move->animSpeed();
+    sw::Input::BeginFrame();
+    sw::Input::PointerUp(press + legs.back().offset);
+    scene->RunFrame(frame);
+    const double released = sw::Time::timeAsDouble();
+    while (move->animSpeed() > PlayerMove::kStandSpeed &&
+           sw::Time::timeAsDouble() < released + 2.0) {
+      RunFrames(1, frame);
+    }
+    run.stopSeconds = sw::Time::timeAsDouble() - released;
+    RunFor(1.0f, frame);
+    run.stopped = player->transform().position();
+    return run;
+  };
+  const Run fast = drive(1.0f / 60.0f);
+  const Run slow = drive(1.0f / 15.0f);
+  // A frame late at most: the slower frame sees the finger later, by up to one of its frames.
+  const float frameOfWalk = move->MoveSpeed / 15.0f;
+  EXPECT_LT(glm::distance(fast.atLastLeg, slow.atLastLeg), frameOfWalk);
+  EXPECT_LT(glm::distance(fast.stopped, slow.stopped), 0.05f)
+      << "fast (" << fast.stopped.x << ", " << fast.stopped.z << ") slow (" << slow.stopped.x
+      << ", " << slow.stopped.z << ")";
+  EXPECT_NEAR(fast.speedAtLastLeg, slow.speedAtLastLeg, 0.05f);
+  // Released at full speed, it stands within a third of a second either way.
+  EXPECT_GT(fast.stopSeconds, 0.2);
+  EXPECT_LT(fast.stopSeconds, 0.34);
+  EXPECT_NEAR(slow.stopSeconds, fast.stopSeconds, 1.0 / 15.0 + 1e-6);
   EXPECT_NEAR(
       player->GetComponentInChildren<sw::Animator>()->GetFloat(sw::Animator::StringToHash("Speed")),
       move->animSpeed(), 1e-6f);
@@ -257,6 +301,37 @@ TEST_P(TreeReachTest, OnlyOwnTreesWithinReachAreCutEverySevenTenths) {
 INSTANTIATE_TEST_SUITE_P(Trees, TreeReachTest,
                          ::testing::Values(Reach{1, 1.8f, true}, Reach{1, 2.1f, false},
                                            Reach{2, 1.0f, false}));
+
+// Two own trees within reach, made in either order: the nearer is cut, whatever order the
+// physics query lists them in.
+TEST_F(PlayerMoveTest, OfTwoTreesWithinReachTheNearerIsCut) {
+  for (const bool nearFirst : {true, false}) {
+    std::vector<sw::GameObject*> made;
+    for (const float x :
+         nearFirst ? std::vector<float>{-1.6f, 1.8f} : std::vector<float>{1.8f, -1.6f}) {
+      sw::GameObject* tree = scene->CreateGameObject("Tree", level);
+      tree->tag = "Tree";
+      tree->layer = scene->layers().NameToLayer("Tree");
+      tree->transform().SetPosition({x, 0, 0});
+      auto* trunk = tree->AddComponent<sw::CapsuleCollider>();
+      trunk->radius = 0.45f;
+      trunk->height = 2.4f;
+      trunk->center = {0, 1.2f, 0};
+      tree->AddComponent<TreeCtrl>()->id = 1;
+      made.push_back(tree);
+    }
+    RunFrames(1);
+    sw::GameObject* player = SpawnPlayer({0, 0, 0});
+    RunFor(0.1f);
+    EXPECT_NEAR(player->transform().eulerAngles().y, 270.0f, 0.5f)
+        << "faces the tree at x -1.6; made near one first: " << nearFirst;
+    scene->Destroy(player);
+    for (sw::GameObject* tree : made) {
+      scene->Destroy(tree);
+    }
+    RunFrames(1);
+  }
+}
 
 TEST_F(PlayerMoveTest, TheFollowCameraClosesItsGapAtFivePerSecond) {
   sw::GameObject* player = SpawnPlayer({0, 0, 0});

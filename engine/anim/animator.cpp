@@ -8,6 +8,7 @@
 #include "engine/fields/component_fields.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace sw {
 namespace {
@@ -210,7 +211,48 @@ bool Animator::Passes(const AnimatorController::Transition& t) const {
   return true;
 }
 
-void Animator::Step(float dt) {
+ClipSampleCache::Entry* ClipSampleCache::Find(const AnimationClip& clip, float time) {
+  if (clip.tracks().size() > kTracks) {
+    return nullptr;
+  }
+  // Times are told apart by their bits: a kept sample is used only for the very same time.
+  const auto same = [&](const Entry& e) {
+    return e.clip == &clip && std::bit_cast<uint32_t>(e.time) == std::bit_cast<uint32_t>(time);
+  };
+  if (_last < _used && same(_entries[_last])) {
+    return &_entries[_last];
+  }
+  for (size_t i = 0; i < _used; ++i) {
+    if (same(_entries[i])) {
+      _last = i;
+      return &_entries[i];
+    }
+  }
+  if (_used == _entries.size()) {
+    return nullptr;
+  }
+  Entry& entry = _entries[_used];
+  entry.clip = &clip;
+  entry.time = time;
+  entry.sampled = 0;
+  _last = _used++;
+  return &entry;
+}
+
+JointPose ClipSampleCache::Sample(const AnimationClip& clip, int index, float time) {
+  Entry* entry = Find(clip, time);
+  if (entry == nullptr) {
+    return clip.Sample(index, time);
+  }
+  const uint32_t bit = uint32_t{1} << index;
+  if ((entry->sampled & bit) == 0) {
+    entry->poses[index] = clip.Sample(index, time);
+    entry->sampled |= bit;
+  }
+  return entry->poses[index];
+}
+
+void Animator::Step(float dt, ClipSampleCache* samples) {
   if (!_asset || _state < 0 || dt <= 0.0f) {
     return;  // time stands still: the pose holds
   }
@@ -248,7 +290,7 @@ void Animator::Step(float dt) {
 
   // The pose: the state's clips, faded in from the interrupted pose.
   std::vector<JointPose>& target = _fadeDuration > 0.0f ? _blendScratch : _pose;
-  SamplePose(target);
+  SamplePose(target, samples);
   if (_fadeDuration > 0.0f) {
     const float w = _fadeTime / _fadeDuration;
     for (size_t i = 0; i < _pose.size(); ++i) {
@@ -264,20 +306,21 @@ void Animator::Step(float dt) {
   }
 }
 
-void Animator::SamplePose(std::vector<JointPose>& out) {
+void Animator::SamplePose(std::vector<JointPose>& out, ClipSampleCache* samples) {
   const auto& state = _asset->states()[static_cast<size_t>(_state)];
   if (state.under < 0) {
-    SampleState(_state, _stateTime, out);
+    SampleState(_state, _stateTime, out, samples);
     return;
   }
   // The masked joints follow the state, the others the state under it.
   const std::vector<uint8_t>& mask = _asset->maskFlags(_state);
-  SampleState(state.under, _underTime, out, &mask, false);
-  SampleState(_state, _stateTime, out, &mask, true);
+  SampleState(state.under, _underTime, out, samples, &mask, false);
+  SampleState(_state, _stateTime, out, samples, &mask, true);
 }
 
 void Animator::SampleState(int state, float stateTime, std::vector<JointPose>& out,
-                           const std::vector<uint8_t>* mask, bool inMask) const {
+                           ClipSampleCache* samples, const std::vector<uint8_t>* mask,
+                           bool inMask) const {
   const auto wanted = [&](int joint) {
     return mask == nullptr || ((*mask)[static_cast<size_t>(joint)] != 0) == inMask;
   };
@@ -305,7 +348,9 @@ void Animator::SampleState(int state, float stateTime, std::vector<JointPose>& o
         continue;
       }
       JointPose& slot = out[static_cast<size_t>(joints[k])];
-      const JointPose sampled = clip.Sample(static_cast<int>(k), time);
+      const int track = static_cast<int>(k);
+      const JointPose sampled =
+          samples != nullptr ? samples->Sample(clip, track, time) : clip.Sample(track, time);
       // NOTE: the first clip lands as sampled; the second mixes in by its weight, a joint it
       // does not drive counting as resting.
       slot = c == 0 ? sampled : Mix(slot, sampled, weights[1]);
@@ -334,9 +379,10 @@ void AnimatorSystem::Remove(Animator& animator) {
 }
 
 void AnimatorSystem::Animate(float dt) {
+  _samples.Clear();
   for (const Ref<Animator>& ref : _animators) {
     if (Animator* animator = ref.Get()) {
-      animator->Step(dt);
+      animator->Step(dt, &_samples);
     }
   }
 }

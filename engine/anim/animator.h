@@ -12,6 +12,36 @@
 
 namespace sw {
 
+// The clip samples taken in one animation step, so that characters playing the same clip at the
+// same time (the rivals often do) sample it once. A sample is a pure function of the clip, the
+// track and the clip time, so a kept one is the very pose a new sample would give. Fixed room,
+// made with the system: a step with more distinct samples than it holds samples the rest anew.
+class ClipSampleCache {
+ public:
+  static constexpr size_t kEntries = 32;
+  static constexpr size_t kTracks = 16;  // clips with more tracks are sampled each time
+
+  ClipSampleCache() : _entries(kEntries) {}
+
+  // Forgets every sample (at the start of each step).
+  void Clear() { _used = 0; }
+  // The pose of track `index` of `clip` at clip time `time`, sampled on first asking.
+  JointPose Sample(const AnimationClip& clip, int index, float time);
+
+ private:
+  struct Entry {
+    const AnimationClip* clip = nullptr;
+    float time = 0.0f;
+    uint32_t sampled = 0;  // one bit a track
+    JointPose poses[kTracks];
+  };
+  Entry* Find(const AnimationClip& clip, float time);
+
+  std::vector<Entry> _entries;
+  size_t _used = 0;
+  size_t _last = 0;  // the entry found last: the next ask is most often for the same
+};
+
 // Plays an animation controller on the joints below its object: the joints are the descendants
 // (or the object itself) whose names the controller's clips use, bound once when the animator
 // wakes up. Each joint's pose at that moment is its rest pose; clips add to it. Advanced in the
@@ -54,8 +84,9 @@ class Animator : public Component {
   // Binds the joints again, taking their current poses as the rest poses.
   void Rebind();
 
-  // One animation step: transitions, then the pose written to the joints.
-  void Step(float dt);
+  // One animation step: transitions, then the pose written to the joints. With `samples`, clip
+  // samples other animators took in the same step are used again.
+  void Step(float dt, ClipSampleCache* samples = nullptr);
 
   void Awake() override;
   void OnEnable() override;
@@ -70,10 +101,10 @@ class Animator : public Component {
 
   void Enter(int state, float fade);
   bool Passes(const AnimatorController::Transition& t) const;
-  void SamplePose(std::vector<JointPose>& out);
+  void SamplePose(std::vector<JointPose>& out, ClipSampleCache* samples);
   // The pose of one state's clips at `time` seconds into it, for every joint; with `mask`, only
   // for the joints whose flag there is `inMask` (the others in `out` are left as they are).
-  void SampleState(int state, float time, std::vector<JointPose>& out,
+  void SampleState(int state, float time, std::vector<JointPose>& out, ClipSampleCache* samples,
                    const std::vector<uint8_t>* mask = nullptr, bool inMask = false) const;
   void WarnMissing(int id) const;
 
@@ -103,6 +134,7 @@ class AnimatorSystem : public SceneSystem {
 
  private:
   std::vector<Ref<Animator>> _animators;
+  ClipSampleCache _samples;
 };
 
 }  // namespace sw

@@ -10,12 +10,10 @@ namespace sw {
 // lifecycle: it is a new component that has not yet woken.
 Component::Component(const Component& other) : Object(other), _enabled(other._enabled) {}
 
-Transform& Component::transform() const {
-  return _gameObject->transform();
-}
-
-Scene& Component::scene() const {
-  return _gameObject->scene();
+void Component::BindTo(GameObject& owner) {
+  _gameObject = &owner;
+  _transform = &owner.transform();
+  _scene = &owner.scene();
 }
 
 bool Component::isActiveAndEnabled() const {

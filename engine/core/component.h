@@ -44,8 +44,8 @@ class Component : public Object {
   ~Component() override = default;
 
   GameObject& gameObject() const { return *_gameObject; }
-  Transform& transform() const;
-  Scene& scene() const;
+  Transform& transform() const { return *_transform; }
+  Scene& scene() const { return *_scene; }
 
   // A disabled component gets no calls but OnDisable and OnDestroy.
   bool enabled() const { return _enabled; }
@@ -74,7 +74,12 @@ class Component : public Object {
   friend class GameObject;
   friend class Scene;
 
+  // Puts the component on `owner` (once, before it joins the scene).
+  void BindTo(GameObject& owner);
+
   GameObject* _gameObject = nullptr;
+  Transform* _transform = nullptr;  // the owner's, kept for the calls every frame makes
+  Scene* _scene = nullptr;
   bool _enabled = true;
   bool _awoken = false;
   bool _started = false;

@@ -17,15 +17,16 @@ GameObject::~GameObject() {
   _components.clear();
 }
 
-bool GameObject::activeInHierarchy() const {
-  const GameObject* top = this;
-  for (const GameObject* o = this; o != nullptr; o = o->parent()) {
-    if (!o->_activeSelf) {
-      return false;
-    }
-    top = o;
+void GameObject::UpdateActiveInHierarchy() {
+  const GameObject* up = parent();
+  const bool now = _activeSelf && (up != nullptr ? up->_activeInHierarchy : _inScene);
+  if (now == _activeInHierarchy) {
+    return;  // the flags below follow this one: they are right already
   }
-  return top->_inScene;
+  _activeInHierarchy = now;
+  for (const auto& child : _children) {
+    child->UpdateActiveInHierarchy();
+  }
 }
 
 GameObject* GameObject::Find(std::string_view path) const {
@@ -39,6 +40,7 @@ void GameObject::SetActive(bool active) {
   }
   const bool wasActive = activeInHierarchy();
   _activeSelf = active;
+  UpdateActiveInHierarchy();
   ++_scene->_structureVersion;
   const bool nowActive = activeInHierarchy();
   if (wasActive != nowActive) {
@@ -49,7 +51,7 @@ void GameObject::SetActive(bool active) {
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   assert(component != nullptr && component->_gameObject == nullptr);
   Component* raw = component.get();
-  raw->_gameObject = this;
+  raw->BindTo(*this);
   _components.push_back(std::move(component));
   _scene->MarkOrderDirty();
   if (activeInHierarchy()) {
@@ -67,6 +69,7 @@ GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
   raw->_transform._parent = &_transform;
   _transform._children.push_back(&raw->_transform);
   _children.push_back(std::move(child));
+  raw->UpdateActiveInHierarchy();
   raw->_transform.MarkChanged();
   _scene->MarkOrderDirty();
   if (raw->activeInHierarchy()) {
@@ -100,6 +103,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     _inScene = true;
     _scene->_roots.push_back(std::move(self));
   }
+  UpdateActiveInHierarchy();
 
   if (worldPositionStays) {
     const Mat4 local = newParent != nullptr ? newParent->_transform.worldToLocal() * world : world;

@@ -32,9 +32,10 @@ class GameObject : public Object {
   Transform& transform() { return _transform; }
   const Transform& transform() const { return _transform; }
 
-  // Own flag, and the flag of the whole chain up to the root.
+  // Own flag, and the flag of the whole chain up to the root (kept up to date by every change of
+  // a flag, a parent or a root, so that reading it walks nothing).
   bool activeSelf() const { return _activeSelf; }
-  bool activeInHierarchy() const;
+  bool activeInHierarchy() const { return _activeInHierarchy; }
   // Activation runs Awake (first time) and OnEnable, deactivation OnDisable, for every component
   // of the subtree whose state changes.
   void SetActive(bool active);
@@ -146,12 +147,16 @@ class GameObject : public Object {
   // Lifecycle propagation, used by activation, creation and destruction.
   void PropagateActivation(bool nowActive);
   void CollectActive(std::vector<Component*>& out);
+  // Works the hierarchy flag out again from the own flag and the parent's (or, for a root, from
+  // being one of the scene's), and below, as far as it changes.
+  void UpdateActiveInHierarchy();
 
   Scene* _scene = nullptr;
   Transform _transform{*this};
   bool _activeSelf = true;
   bool _markedForDestroy = false;
   bool _inScene = false;  // set on roots of the scene; a tree counts as live only under one
+  bool _activeInHierarchy = false;  // _activeSelf of the whole chain, up to a root in the scene
   std::vector<std::unique_ptr<Component>> _components;
   std::vector<std::unique_ptr<GameObject>> _children;
 };

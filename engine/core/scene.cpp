@@ -81,6 +81,7 @@ GameObject* Scene::Attach(std::unique_ptr<GameObject> tree, GameObject* parent) 
   GameObject* raw = tree.get();
   raw->_inScene = true;
   _roots.push_back(std::move(tree));
+  raw->UpdateActiveInHierarchy();
   raw->_transform.MarkChanged();
   MarkOrderDirty();
   if (raw->activeInHierarchy()) {
@@ -103,7 +104,7 @@ std::unique_ptr<GameObject> Scene::CopyTree(const GameObject& original,
     const ComponentType& type = ComponentRegistry::Of(*component);
     assert(type.clone && "Instantiate needs a copyable component type");
     std::unique_ptr<Component> c = type.clone(*component);
-    c->_gameObject = copy.get();
+    c->BindTo(*copy);
     copies.emplace_back(component.get(), c.get());
     copy->_components.push_back(std::move(c));
   }
@@ -126,6 +127,7 @@ void Scene::AttachAll(std::vector<std::unique_ptr<GameObject>>& trees) {
     GameObject* raw = tree.get();
     raw->_inScene = true;
     _roots.push_back(std::move(tree));
+    raw->UpdateActiveInHierarchy();
     raw->_transform.MarkChanged();
     raw->CollectActive(starting);
   }
@@ -276,6 +278,7 @@ std::unique_ptr<GameObject> Scene::Detach(GameObject& object) {
   }
   object._transform._parent = nullptr;
   object._inScene = false;
+  object.UpdateActiveInHierarchy();
   MarkOrderDirty();
   return owned;
 }

@@ -63,16 +63,21 @@ void RectTransform::ApplyLayoutIn(const RectTransform* parent, const Vec2& paren
   const Vec3 local = t.localPosition();
   if (parent == nullptr) {
     anchoredPosition = Vec2(local);
+    _settled = true;
   } else {
     const Vec2 reference = AnchorReference(parent->pivot, parentSize);
     const bool fieldWritten = !_applied || anchoredPosition != _appliedAnchored;
     if (!fieldWritten && Vec2(local) != _appliedLocal) {
       anchoredPosition = Vec2(local) - reference;  // the Transform was moved: follow it
+      // Laid out again, the element goes where its new anchored position says, which may be a
+      // rounding away from where the Transform was put.
+      _settled = reference + anchoredPosition == Vec2(local);
     } else {
       const Vec2 wanted = reference + anchoredPosition;
       if (wanted != Vec2(local)) {
         t.SetLocalPosition(Vec3(wanted, local.z));
       }
+      _settled = wanted == Vec2(t.localPosition());  // not so only for a NaN
     }
   }
   _applied = true;
@@ -81,6 +86,11 @@ void RectTransform::ApplyLayoutIn(const RectTransform* parent, const Vec2& paren
 }
 
 void RectTransform::UpdateLayout() {
+  Vec2 parentSize;
+  LayOutChain(parentSize);
+}
+
+bool RectTransform::LayOutChain(Vec2& parentSizeOut) {
   // The chain up to the root, then laid out from the top down, each size worked out once.
   constexpr int kDeepest = 32;
   std::array<RectTransform*, kDeepest> chain;  // the first n are set
@@ -90,16 +100,34 @@ void RectTransform::UpdateLayout() {
     chain[static_cast<size_t>(n++)] = above;
   }
   const RectTransform* parent = above;
+  bool settled = true;
   if (parent != nullptr) {
-    const_cast<RectTransform*>(parent)->UpdateLayout();  // deeper than the chain holds
+    Vec2 unused;  // deeper than the chain holds
+    settled = const_cast<RectTransform*>(parent)->LayOutChain(unused) && parent->_settled;
   }
   Vec2 parentSize = parent != nullptr ? parent->size() : Vec2(0.0f);
   for (int i = n - 1; i >= 0; --i) {
     RectTransform& r = *chain[static_cast<size_t>(i)];
+    if (i == 0) {
+      parentSizeOut = parentSize;
+    }
     r.ApplyLayoutIn(parent, parentSize);
+    settled = settled && (i == 0 || r._settled);
     parentSize = r.SizeIn(parentSize);
     parent = &r;
   }
+  return settled;
+}
+
+void RectLayoutBatch::SetAnchoredPosition(RectTransform& rect, const Vec2& position) {
+  rect.anchoredPosition = position;
+  const RectTransform* parent = rect.parentRect();
+  if (parent != nullptr && parent == _parent) {
+    rect.ApplyLayoutIn(parent, _parentSize);
+    return;
+  }
+  const bool settled = rect.LayOutChain(_parentSize);
+  _parent = settled ? parent : nullptr;
 }
 
 void RectTransform::SetAnchoredPosition(const Vec2& position) {

@@ -89,6 +89,10 @@ class RectTransform final : public Component {
   void Awake() override { UpdateLayout(); }
 
  private:
+  friend class RectLayoutBatch;
+  // UpdateLayout, which also gives the parent's size (zero without one) and tells whether every
+  // ancestor is settled (see _settled).
+  bool LayOutChain(Vec2& parentSize);
   RectTransform* FindParentRect() const;
   // Where the pivot sits in the parent's frame with a zero anchored position, for a parent of
   // the given pivot and size.
@@ -96,8 +100,24 @@ class RectTransform final : public Component {
 
   mutable Ref<RectTransform> _parentRect;  // as last found (see parentRect)
   bool _applied = false;
+  // Whether laying the element out again, with nothing changed, would leave it as it is: not so
+  // after it followed a moved Transform, whose new anchored position may not give back the
+  // Transform's place exactly.
+  bool _settled = false;
   Vec2 _appliedAnchored{0.0f, 0.0f};
   Vec2 _appliedLocal{0.0f, 0.0f};
+};
+
+// Brings several elements in step one after another, as SetAnchoredPosition on each of them
+// does: their ancestors, once brought in step and settled, are not brought in step again for a
+// sibling after them. Between its calls nothing else may change a rectangle or a Transform.
+class RectLayoutBatch {
+ public:
+  void SetAnchoredPosition(RectTransform& rect, const Vec2& position);
+
+ private:
+  const RectTransform* _parent = nullptr;  // the parent the last call brought in step, settled
+  Vec2 _parentSize{0.0f};
 };
 
 }  // namespace sw

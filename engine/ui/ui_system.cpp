@@ -53,7 +53,40 @@ void UISystem::Unregister(Canvas& canvas) {
   std::erase_if(_canvases, [&](const Ref<Canvas>& c) { return !c || c.Get() == &canvas; });
 }
 
+UISystem::SortedFrom UISystem::SortKey(const Ref<Canvas>& ref) {
+  const Canvas* canvas = ref.Get();
+  if (canvas == nullptr) {
+    return {};
+  }
+  return {canvas, canvas->worldCamera.Get(), canvas->renderMode, canvas->sortingOrder,
+          canvas->enabled()};
+}
+
+bool UISystem::SortedFromTheSame() const {
+  if (!_sorted || _sortedVersion != scene().structureVersion() ||
+      _sortedFrom.size() != _canvases.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < _canvases.size(); ++i) {
+    if (!(SortKey(_canvases[i]) == _sortedFrom[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void UISystem::SortCanvases() {
+  // Whether a canvas is drawn and where also depends on the objects above it (active, nested),
+  // which change only with the scene's structure.
+  if (SortedFromTheSame()) {
+    return;
+  }
+  _sortedFrom.clear();
+  for (const Ref<Canvas>& ref : _canvases) {
+    _sortedFrom.push_back(SortKey(ref));
+  }
+  _sortedVersion = scene().structureVersion();
+  _sorted = true;
   _drawOrder.clear();
   for (const Ref<Canvas>& ref : _canvases) {
     Canvas* canvas = ref.Get();

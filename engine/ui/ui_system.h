@@ -3,6 +3,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene_system.h"
 #include "engine/math/math.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/ui_mesh.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 namespace sw {
 
 class Button;
+class Camera;
 class Canvas;
 class GameObject;
 class RectTransform;
@@ -60,8 +62,20 @@ class UISystem : public SceneSystem {
     size_t firstQuad = 0;
     size_t quadCount = 0;
   };
-  // The live root canvases in drawing order, into _drawOrder.
+  // The live root canvases in drawing order, into _drawOrder: sorted again only when what the
+  // order is made of changed since the last sort (the scene's objects, or a canvas's enabled
+  // flag, mode, sorting order or camera).
   void SortCanvases();
+  bool SortedFromTheSame() const;
+  struct SortedFrom {
+    const Canvas* canvas = nullptr;
+    const Camera* camera = nullptr;
+    RenderMode mode = RenderMode::ScreenSpaceOverlay;
+    int sortingOrder = 0;
+    bool enabled = false;
+    bool operator==(const SortedFrom&) const = default;
+  };
+  static SortedFrom SortKey(const Ref<Canvas>& canvas);
 
   // The layout pass of the canvases in _drawOrder, as a walk of each one's active subtree from
   // the top down makes it: every rectangle, in turn, with the first rectangle of its parent
@@ -90,6 +104,9 @@ class UISystem : public SceneSystem {
 
   std::vector<Ref<Canvas>> _canvases;
   std::vector<Canvas*> _drawOrder;
+  std::vector<SortedFrom> _sortedFrom;
+  uint64_t _sortedVersion = 0;
+  bool _sorted = false;
   std::vector<LayoutStep> _steps;
   std::vector<LayoutSlot> _slots;
   std::vector<CanvasSteps> _stepsOf;

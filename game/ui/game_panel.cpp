@@ -98,9 +98,10 @@ void GamePanel::LateUpdate() {
     boxes[i].shown = boxes[i].shown && !(i == 0 && over) && !finale;
   }
   LayOutLabels(boxes, areaMin, areaMax, 1, kLabelGap);
+  sw::RectLayoutBatch batch;
   for (size_t i = 0; i < _nameRect.size(); ++i) {
-    if (boxes[i].shown && _nameRect[i]) {
-      _nameRect[i]->SetAnchoredPosition(boxes[i].centre);
+    if (sw::RectTransform* rect = _nameRect[i].Get(); rect != nullptr && boxes[i].shown) {
+      batch.SetAnchoredPosition(*rect, boxes[i].centre);
     }
   }
 }
@@ -156,10 +157,13 @@ void GamePanel::SetNamePos(int id, const sw::Vec3& pos) {
 
 void GamePanel::PlaceName(size_t id, const sw::Vec3& pos) {
   LabelBox& box = _nameBoxes[id];
-  const sw::Camera* camera = PosChange::ScenceCamera();
+  PosChangeCache* conversions = PosChange::Cache();
+  const sw::Camera* camera =
+      conversions != nullptr ? PosChange::ScenceCamera(*conversions) : nullptr;
   const sw::Vec3 screen = camera != nullptr ? camera->WorldToScreenPoint(pos) : sw::Vec3(0.0f);
   box.shown = screen.z > 0.0f;
-  box.centre = PosChange::ScreenToUguiInRect(screen);
+  box.centre = PosChange::ScreenToUguiInRect(
+      screen, conversions != nullptr ? PosChange::UISize(*conversions) : sw::Vec2(0.0f));
   box.size = _nameRect[id]->size();
   // Placed at once, inside the screen; the frame's layout moves it apart from the others.
   sw::Vec2 areaMin(-1e6f);

@@ -9,14 +9,17 @@
 
 namespace {
 
+void ClampAlong(LabelBox& box, int a, const sw::Vec2& areaMin, const sw::Vec2& areaMax) {
+  const float half = 0.5f * box.size[a];
+  const float lo = areaMin[a] + half;
+  const float hi = areaMax[a] - half;
+  // A box wider than the area is centred in it.
+  box.centre[a] = lo <= hi ? std::clamp(box.centre[a], lo, hi) : 0.5f * (areaMin[a] + areaMax[a]);
+}
+
 void Clamp(LabelBox& box, const sw::Vec2& areaMin, const sw::Vec2& areaMax) {
-  for (int a = 0; a < 2; ++a) {
-    const float half = 0.5f * box.size[a];
-    const float lo = areaMin[a] + half;
-    const float hi = areaMax[a] - half;
-    // A box wider than the area is centred in it.
-    box.centre[a] = lo <= hi ? std::clamp(box.centre[a], lo, hi) : 0.5f * (areaMin[a] + areaMax[a]);
-  }
+  ClampAlong(box, 0, areaMin, areaMax);
+  ClampAlong(box, 1, areaMin, areaMax);
 }
 
 // Bit for bit: a round that leaves every centre exactly as it was would repeat itself forever.
@@ -64,17 +67,19 @@ void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::
         LabelBox& high = &low == &a ? b : a;
         const float lowBefore = low.centre[axis];
         const float highBefore = high.centre[axis];
+        // Only the centres along `axis` move: across it, every box stays as the clamp above
+        // left it, which another clamp would not change.
         low.centre[axis] -= 0.5f * push;
         high.centre[axis] += 0.5f * push;
-        Clamp(low, areaMin, areaMax);
-        Clamp(high, areaMin, areaMax);
+        ClampAlong(low, axis, areaMin, areaMax);
+        ClampAlong(high, axis, areaMin, areaMax);
         // What the edge held back, the other one takes.
         const float short1 = 0.5f * push - (lowBefore - low.centre[axis]);
         const float short2 = 0.5f * push - (high.centre[axis] - highBefore);
         high.centre[axis] += short1;
         low.centre[axis] -= short2;
-        Clamp(low, areaMin, areaMax);
-        Clamp(high, areaMin, areaMax);
+        ClampAlong(low, axis, areaMin, areaMax);
+        ClampAlong(high, axis, areaMin, areaMax);
         moved = moved || !SameCentre(a.centre, aBefore) || !SameCentre(b.centre, bBefore);
       }
     }
@@ -90,7 +95,10 @@ void FreeArea(const sw::RectTransform& panel, const sw::RectTransform* topBar, f
   areaMin = -0.5f * size + sw::Vec2(margin);
   areaMax = 0.5f * size - sw::Vec2(margin);
   if (topBar != nullptr) {
-    const float bottom = topBar->transform().localPosition().y + topBar->rect().y;
+    // The bar's rect().y, from the panel's size when the panel is its parent.
+    const sw::Vec2 barSize = topBar->parentRect() == &panel ? topBar->SizeIn(size) : topBar->size();
+    const float bottom =
+        topBar->gameObject().transform().localPosition().y + -topBar->pivot.y * barSize.y;
     areaMax.y = std::min(areaMax.y, bottom - margin);
   }
 }

@@ -50,6 +50,10 @@ int Bit(MatchHints::Hint hint) {
   return 1 << static_cast<int>(hint);
 }
 
+bool SeenIn(int seen, MatchHints::Hint hint) {
+  return (seen & Bit(hint)) != 0;
+}
+
 float Flat(const sw::Vec3& a, const sw::Vec3& b) {
   const sw::Vec3 d = a - b;
   return std::sqrt(d.x * d.x + d.z * d.z);
@@ -108,7 +112,7 @@ const char* MatchHints::Words(Hint hint) {
 }
 
 bool MatchHints::Seen(Hint hint) {
-  return (sw::Prefs::GetInt(TagIDs::hintsSeen, 0) & Bit(hint)) != 0;
+  return SeenIn(sw::Prefs::GetInt(TagIDs::hintsSeen, 0), hint);
 }
 
 void MatchHints::Start() {
@@ -151,6 +155,10 @@ void MatchHints::FindLevel() {
 }
 
 bool MatchHints::Due(Hint hint) const {
+  return Due(hint, sw::Prefs::GetInt(TagIDs::hintsSeen, 0));
+}
+
+bool MatchHints::Due(Hint hint, int seen) const {
   const PlayerWoodCtrl* wood = _playerWood.Get();
   const MoveCtrl* player = _player.Get();
   if (hint == Hint::Aim) {
@@ -168,12 +176,12 @@ bool MatchHints::Due(Hint hint) const {
     case Hint::Move:
       return true;
     case Hint::Trees:
-      return Seen(Hint::Move) && carried == 0;
+      return SeenIn(seen, Hint::Move) && carried == 0;
     case Hint::Tower:
-      return Seen(Hint::Trees) && carried >= 3;
+      return SeenIn(seen, Hint::Trees) && carried >= 3;
     case Hint::Gate:
       // The moments of the race wait for the first steps to be taught.
-      if (carried == 0 || !Seen(Hint::Trees)) {
+      if (carried == 0 || !SeenIn(seen, Hint::Trees)) {
         return false;
       }
       if (const GameManager* game = GameManager::instance(scene())) {
@@ -186,7 +194,7 @@ bool MatchHints::Due(Hint hint) const {
       }
       return false;
     case Hint::Knock:
-      if (carried < kKnockStack || !Seen(Hint::Trees)) {
+      if (carried < kKnockStack || !SeenIn(seen, Hint::Trees)) {
         return false;
       }
       for (const sw::Ref<PlayerWoodCtrl>& theirs : _rivalWood) {
@@ -274,13 +282,13 @@ void MatchHints::LateUpdate() {
       return;
     }
   }
-  // Every hint seen: nothing to look for.
-  if ((sw::Prefs::GetInt(TagIDs::hintsSeen, 0) & ((1 << kHintCount) - 1)) ==
-      (1 << kHintCount) - 1) {
+  // Every hint seen: nothing to look for. Nothing below changes the settings before a hint shows.
+  const int seen = sw::Prefs::GetInt(TagIDs::hintsSeen, 0);
+  if ((seen & ((1 << kHintCount) - 1)) == (1 << kHintCount) - 1) {
     return;
   }
   for (const Hint hint : kOrder) {
-    if (!Seen(hint) && Due(hint)) {
+    if (!SeenIn(seen, hint) && Due(hint, seen)) {
       Show(hint);
       return;
     }

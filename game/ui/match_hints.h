@@ -53,6 +53,8 @@ class MatchHints : public sw::Component {
  private:
   void FindLevel();
   bool Due(Hint hint) const;
+  // The same, with the bits of the hints seen (as kept in the settings) at hand.
+  bool Due(Hint hint, int seen) const;
   bool Done(Hint hint) const;
   void Show(Hint hint);
   void Hide();

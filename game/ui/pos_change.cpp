@@ -14,31 +14,37 @@ PosChangeCache* RunningCache() {
 
 }  // namespace
 
+PosChangeCache* PosChange::Cache() {
+  return RunningCache();
+}
+
 sw::Vec2 PosChange::UISize() {
   PosChangeCache* cache = RunningCache();
-  if (cache == nullptr) {
-    return sw::Vec2(0.0f);
-  }
-  if (cache->uisize.x == 0.0f) {
-    sw::GameObject* ui = cache->scene().Find("UI");
+  return cache != nullptr ? UISize(*cache) : sw::Vec2(0.0f);
+}
+
+sw::Vec2 PosChange::UISize(PosChangeCache& cache) {
+  if (cache.uisize.x == 0.0f) {
+    sw::GameObject* ui = cache.scene().Find("UI");
     sw::RectTransform* rect = ui != nullptr ? ui->GetComponent<sw::RectTransform>() : nullptr;
     if (rect != nullptr) {
-      cache->uisize = rect->size();
+      cache.uisize = rect->size();
     }
   }
-  return cache->uisize;
+  return cache.uisize;
 }
 
 sw::Camera* PosChange::ScenceCamera() {
   PosChangeCache* cache = RunningCache();
-  if (cache == nullptr) {
-    return nullptr;
+  return cache != nullptr ? ScenceCamera(*cache) : nullptr;
+}
+
+sw::Camera* PosChange::ScenceCamera(PosChangeCache& cache) {
+  if (!cache.scenceCamera) {
+    GameManager* manager = GameManager::instance(cache.scene());
+    cache.scenceCamera = manager != nullptr ? manager->mainCamera.Get() : nullptr;
   }
-  if (!cache->scenceCamera) {
-    GameManager* manager = GameManager::instance(cache->scene());
-    cache->scenceCamera = manager != nullptr ? manager->mainCamera.Get() : nullptr;
-  }
-  return cache->scenceCamera.Get();
+  return cache.scenceCamera.Get();
 }
 
 sw::Camera* PosChange::UGUICamera() {

@@ -10,6 +10,8 @@
 // (UI units from the centre of the "UI" root), so that screen elements can sit over scene
 // objects. The UI size and the scene camera are looked up once per scene and kept by it; the
 // conversions work in the running scene (sw::Scene::Running).
+class PosChangeCache;
+
 class PosChange {
  public:
   PosChange() = delete;
@@ -39,6 +41,11 @@ class PosChange {
 
   // The camera that renders the 3D scene: the match controller's main camera.
   static sw::Camera* ScenceCamera();
+  // What the running scene keeps for the conversions (null without a running scene), and the
+  // camera and UI size from it, for callers that use both.
+  static PosChangeCache* Cache();
+  static sw::Camera* ScenceCamera(PosChangeCache& cache);
+  static sw::Vec2 UISize(PosChangeCache& cache);
   // The camera of the UI canvas, handed over by the panel registry (empty for an overlay).
   static sw::Camera* UGUICamera();
   static void SetUGUICamera(sw::Camera* camera);

@@ -259,9 +259,10 @@ void RaceHud::PlaceBadges() {
   sw::Vec2 areaMax;
   FreeArea(areaMin, areaMax);
   LayOutLabels(std::span<LabelBox>(_boxes.data(), count), areaMin, areaMax, 0, kBadgeGap);
+  sw::RectLayoutBatch batch;
   for (size_t i = 0; i < count; ++i) {
-    if (_boxes[i].shown && towerBadges[i]) {
-      towerBadges[i]->SetAnchoredPosition(_boxes[i].centre);
+    if (sw::RectTransform* badge = towerBadges[i].Get(); badge != nullptr && _boxes[i].shown) {
+      batch.SetAnchoredPosition(*badge, _boxes[i].centre);
     }
   }
 }

@@ -244,6 +244,79 @@ TEST_F(AnimatorTest, ACopiedCharacterAnimatesItsOwnJoints) {
   Seconds(0.1f);  // the destroyed copy leaves the animation step without a trace
 }
 
+// Characters often play the same clip at the same moment, and the step samples it once for all of
+// them: each joint must still take the very pose its character would have alone.
+TEST(AnimatorSharingTest, CharactersSharingAStepMoveExactlyAsEachWouldAlone) {
+  struct Plan {
+    float speed;
+    float speedAt;  // seconds
+    const char* play;
+    float playAt;
+  };
+  const Plan plans[] = {
+      {0.0f, 0.0f, nullptr, 0.0f},  // idle
+      {0.0f, 0.0f, nullptr, 0.0f},  // idle at the same time: every sample shared
+      {1.0f, 0.0f, nullptr, 0.0f},  // running
+      {1.0f, 0.0f, "Cut", 0.3f},    // running, then chopping over the same run
+      {0.7f, 0.0f, nullptr, 0.0f},  // between jog and run: two clips mixed
+      {0.7f, 0.1f, nullptr, 0.0f},  // the same a little later
+      {0.7f, 0.1f, "Fall", 0.5f},   // and knocked down
+  };
+  Time::Reset();
+  SetDataFolder(SW_DATA_DIR);
+  struct World {
+    Scene scene;
+    std::vector<std::unique_ptr<testing_rig::FixtureCharacter>> characters;
+    std::vector<Animator*> animators;
+  };
+  const auto add = [](World& world) {
+    world.characters.push_back(std::make_unique<testing_rig::FixtureCharacter>(
+        world.scene, Color{0.5f, 0.5f, 0.5f, 1}, Vec3(3.0f * world.characters.size(), 0, 0)));
+    auto* animator = world.characters.back()->root->AddComponent<Animator>();
+    animator->SetController(world.scene.System<AssetCache>().Load<AnimatorController>(
+        "anim/character.controller.json", nullptr));
+    world.animators.push_back(animator);
+  };
+  World shared;
+  shared.scene.SetRenderEnabled(false);
+  std::vector<std::unique_ptr<World>> alone;
+  for (size_t i = 0; i < std::size(plans); ++i) {
+    add(shared);
+    alone.push_back(std::make_unique<World>());
+    alone.back()->scene.SetRenderEnabled(false);
+    add(*alone.back());
+  }
+  const char* joints[] = {
+      "Hips",      "Hips/Spine",     "Hips/Spine/Head", "Hips/Spine/ArmL", "Hips/Spine/ArmR/ElbowR",
+      "Hips/LegL", "Hips/LegR/KneeR"};
+  for (int frame = 0; frame < 90; ++frame) {
+    const float t = static_cast<float>(frame) * kFrame;
+    for (size_t i = 0; i < std::size(plans); ++i) {
+      for (Animator* a : {shared.animators[i], alone[i]->animators[0]}) {
+        if (t >= plans[i].speedAt) {
+          a->SetFloat(Animator::StringToHash("Speed"), plans[i].speed);
+        }
+        if (plans[i].play != nullptr && frame == static_cast<int>(plans[i].playAt / kFrame)) {
+          a->Play(plans[i].play);
+        }
+      }
+      alone[i]->scene.RunFrame(kFrame);
+    }
+    shared.scene.RunFrame(kFrame);
+    for (size_t i = 0; i < std::size(plans); ++i) {
+      for (const char* path : joints) {
+        const Transform& mine = *shared.characters[i]->root->transform().Find(path);
+        const Transform& solo = *alone[i]->characters[0]->root->transform().Find(path);
+        ASSERT_EQ(mine.localPosition(), solo.localPosition())
+            << "character " << i << " " << path << " frame " << frame;
+        ASSERT_EQ(mine.localRotation(), solo.localRotation())
+            << "character " << i << " " << path << " frame " << frame;
+      }
+    }
+  }
+  Time::Reset();
+}
+
 // The rig as scene data (a template the character files can start from), loaded the way a level
 // loads its characters.
 TEST_F(AnimatorTest, ACharacterTemplateFromSceneDataAnimatesItsCopies) {

@@ -223,6 +223,78 @@ TEST_F(SceneLifecycleTest, ActivationRunsEnableAndDisable) {
   EXPECT_EQ(calls, (std::vector<std::string>{"child.OnDisable"}));
 }
 
+// Reads its object's hierarchy flag in its own calls, as game code does.
+class ActivityProbe : public Component {
+ public:
+  void OnEnable() override { seen.push_back(gameObject().activeInHierarchy() ? "on+" : "on-"); }
+  void OnDisable() override { seen.push_back(gameObject().activeInHierarchy() ? "off+" : "off-"); }
+  std::vector<std::string> seen;
+};
+
+TEST_F(SceneLifecycleTest, TheHierarchyFlagFollowsEveryChangeOfFlagsParentsAndRoots) {
+  // The flag as a walk to the root works it out: the chain's own flags, and a root in the scene.
+  const auto walked = [&](const GameObject& o) {
+    const GameObject* top = &o;
+    for (const GameObject* g = &o; g != nullptr; g = g->parent()) {
+      if (!g->activeSelf()) {
+        return false;
+      }
+      top = g;
+    }
+    return std::any_of(scene->roots().begin(), scene->roots().end(),
+                       [&](const auto& r) { return r.get() == top; });
+  };
+  GameObject* a = scene->CreateGameObject("a");
+  GameObject* b = scene->CreateGameObject("b", a);
+  GameObject* c = scene->CreateGameObject("c", b);
+  GameObject* d = scene->CreateGameObject("d", c);
+  GameObject* other = scene->CreateGameObject("other");
+  GameObject* shelf = scene->CreateTemplate("shelf");
+  auto* probe = d->AddComponent<ActivityProbe>();
+  std::vector<GameObject*> all = {a, b, c, d, other, shelf};
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"the root off", [&] { a->SetActive(false); }},
+      {"a middle one off under an inactive root", [&] { c->SetActive(false); }},
+      {"the root on again, the middle one still off", [&] { a->SetActive(true); }},
+      {"the middle one on", [&] { c->SetActive(true); }},
+      {"moved under an inactive object",
+       [&] {
+         other->SetActive(false);
+         c->SetParent(other);
+       }},
+      {"that object on", [&] { other->SetActive(true); }},
+      {"made a root", [&] { c->SetParent(nullptr); }},
+      {"moved under a template", [&] { c->SetParent(shelf); }},
+      {"back under the first tree", [&] { c->SetParent(b); }},
+      {"a child added to an inactive parent",
+       [&] {
+         b->SetActive(false);
+         all.push_back(scene->CreateGameObject("e", c));
+       }},
+      {"a copy of the live tree made under the other one",
+       [&] { all.push_back(scene->Instantiate(*b, other)); }},
+      {"the parent on", [&] { b->SetActive(true); }},
+      {"a switched-off copy made as a root",
+       [&] { all.push_back(scene->InstantiateInactive(*a, Vec3(0.0f), Quat(1, 0, 0, 0))); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    for (const GameObject* o : all) {
+      EXPECT_EQ(o->activeInHierarchy(), walked(*o)) << o->name << " after: " << step.what;
+    }
+  }
+  // Each enable of the probe's object saw it active, each disable inactive.
+  ASSERT_FALSE(probe->seen.empty());
+  for (size_t i = 0; i < probe->seen.size(); ++i) {
+    EXPECT_EQ(probe->seen[i], i % 2 == 0 ? "on+" : "off-") << i;
+  }
+}
+
 TEST_F(SceneLifecycleTest, RoutinesDieWithDeactivationAndDestructionOfTheirComponent) {
   int deactivatedRuns = 0;
   int destroyedRuns = 0;

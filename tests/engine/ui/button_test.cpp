@@ -1,6 +1,7 @@
 #include "engine/ui/button.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
+#include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -9,6 +10,8 @@
 #include "ui_test_scene.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace sw::test {
 namespace {
@@ -112,6 +115,52 @@ TEST_F(ButtonTest, TopmostGraphicTakesThePress) {
   cover->gameObject().SetActive(false);
   Click(kOn);
   EXPECT_EQ(clicks, 2);
+}
+
+// The canvases take the pointer (and are drawn) in an order that follows every change of what
+// makes it: sorting order, render mode and camera, the canvas or its object switched off and on.
+TEST_F(ButtonTest, TheCanvasOrderFollowsEveryChangeOfItsCanvases) {
+  GameObject* coverRoot = scene->CreateGameObject("Cover");
+  coverRoot->AddComponent<RectTransform>();
+  Canvas* cover = coverRoot->AddComponent<Canvas>();
+  Image* sheet = MakeElement(coverRoot, "Sheet", Vec2(0.0f), Vec2(1.0f), Vec2(0.5f), {0, 0}, {0, 0})
+                     ->gameObject()
+                     .AddComponent<Image>();
+  GameObject* eye = scene->CreateGameObject("Eye");
+  Camera* camera = eye->AddComponent<Camera>();
+  UISystem& ui = scene->System<UISystem>();
+  const auto top = [&] {
+    Frame();
+    Frame();  // a destroyed object goes at the end of its frame
+    return ui.Raycast(kOn);
+  };
+  EXPECT_EQ(top(), sheet);  // of equal order, the one enabled later is over the other
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    Graphic* top;
+  };
+  const Change changes[] = {
+      {"the button's canvas sorts higher", [&] { canvas->sortingOrder = 1; }, image},
+      {"the cover sorts higher still", [&] { cover->sortingOrder = 2; }, sheet},
+      {"the cover is drawn through a camera, under the overlays",
+       [&] {
+         cover->renderMode = RenderMode::ScreenSpaceCamera;
+         cover->worldCamera = camera;
+       },
+       image},
+      {"its camera is gone: an overlay again", [&] { scene->Destroy(eye); }, sheet},
+      {"the cover switched off", [&] { cover->SetEnabled(false); }, image},
+      {"and on", [&] { cover->SetEnabled(true); }, sheet},
+      {"its object switched off", [&] { coverRoot->SetActive(false); }, image},
+      {"and on", [&] { coverRoot->SetActive(true); }, sheet},
+      {"the cover sorts lower", [&] { cover->sortingOrder = 0; }, image},
+  };
+  for (const Change& change : changes) {
+    change.make();
+    EXPECT_EQ(top(), change.top) << change.what;
+  }
 }
 
 // A listener bound to an object is dropped, uncalled, once the object is destroyed; a copy of

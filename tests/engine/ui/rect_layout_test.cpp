@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace sw::test {
 namespace {
@@ -249,6 +252,87 @@ TEST_F(RectLayoutTest, TheFramesPassFollowsEveryChangeOfTheHierarchy) {
   Frame();
   ExpectNear(Vec2(later->transform().localPosition()), {45, 45});
   ExpectNear(Vec2(made->transform().localPosition()), {60, 160});
+}
+
+// Laying out siblings in a batch leaves every element, after every call, exactly (bit for bit)
+// where one SetAnchoredPosition after another does, whatever changed since the frame's pass:
+// nothing, a parent's size or anchors, or a parent's or grandparent's Transform moved, after
+// which the parent follows it by a rounding and must be laid out again for the next sibling.
+TEST_F(RectLayoutTest, ABatchLaysOutAsOneCallAfterAnotherDoes) {
+  Canvas* canvas = MakeCanvas();
+  struct Tree {
+    RectTransform* far = nullptr;  // so far out that its children's places round
+    RectTransform* parent = nullptr;
+    RectTransform* other = nullptr;
+    std::vector<RectTransform*> all;
+  };
+  const auto build = [&](const char* name) {
+    Tree t;
+    t.far = MakeCentered(&canvas->gameObject(), name, {0, 0}, {6e7f, 6e7f});
+    t.parent = MakeElement(&t.far->gameObject(), "Parent", Vec2(1.0f), Vec2(1.0f), Vec2(0.5f),
+                           {0, 0}, {300, 200});
+    t.other = MakeCentered(&t.far->gameObject(), "Other", {5, 5}, {100, 100});
+    t.all = {t.far, t.parent, t.other};
+    for (const char* child : {"A", "B", "C"}) {
+      t.all.push_back(MakeElement(&t.parent->gameObject(), child, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0},
+                                  {-10, 30}));
+    }
+    t.all.push_back(MakeCentered(&t.other->gameObject(), "D", {0, 0}, {20, 20}));
+    return t;
+  };
+  const auto same = [](const Tree& a, const Tree& b, const std::string& when) {
+    for (size_t i = 0; i < a.all.size(); ++i) {
+      const Vec3 pa = a.all[i]->transform().localPosition();
+      const Vec3 pb = b.all[i]->transform().localPosition();
+      EXPECT_TRUE(pa.x == pb.x && pa.y == pb.y && pa.z == pb.z)
+          << when << ", element " << i << ": " << pa.x << " " << pa.y << " / " << pb.x << " "
+          << pb.y;
+      EXPECT_EQ(a.all[i]->anchoredPosition, b.all[i]->anchoredPosition) << when << ", " << i;
+    }
+  };
+  struct Change {
+    const char* what;
+    std::function<void(Tree&)> make;
+  };
+  const Change changes[] = {
+      {"nothing", [](Tree&) {}},
+      {"the parent's size",
+       [](Tree& t) {
+         t.parent->sizeDelta = {310, 190};
+       }},
+      {"the parent's anchors",
+       [](Tree& t) {
+         t.parent->anchorMin = {0.9f, 0.9f};
+       }},
+      {"the parent moved",
+       [](Tree& t) {
+         t.parent->transform().SetLocalPosition({1, 3, 0});
+       }},
+      {"the grandparent moved",
+       [](Tree& t) {
+         t.far->transform().SetLocalPosition({0.5f, -0.25f, 0});
+       }},
+  };
+  for (const Change& change : changes) {
+    Tree single = build("Single");
+    Tree batched = build("Batched");
+    Frame();
+    change.make(single);
+    change.make(batched);
+    same(single, batched, std::string(change.what) + ", before");
+    // A, B, D (another parent), C, then A again.
+    const size_t order[] = {3, 4, 6, 5, 3};
+    RectLayoutBatch batch;
+    for (size_t k = 0; k < std::size(order); ++k) {
+      const Vec2 to{static_cast<float>(k) * 7.0f - 3.0f, 11.0f - static_cast<float>(k)};
+      single.all[order[k]]->SetAnchoredPosition(to);
+      batch.SetAnchoredPosition(*batched.all[order[k]], to);
+      same(single, batched, std::string(change.what) + ", call " + std::to_string(k));
+    }
+    scene->Destroy(&single.far->gameObject());
+    scene->Destroy(&batched.far->gameObject());
+    Frame();
+  }
 }
 
 // A stretched child's size comes from whatever rectangle its parent object has now: after a

@@ -38,6 +38,9 @@ class Scene::RunningScope {
 
 Scene::Scene() {
   tLiveScenes.push_back(this);
+  // Room for the delayed calls a match has running at once, so that starting one allocates
+  // nothing.
+  _routines.reserve(kRoutineRoom);
 }
 
 Scene::~Scene() {

@@ -258,6 +258,7 @@ class Scene {
   std::deque<std::vector<Component*>> _scratch;  // a deque: taking one keeps the others in place
   size_t _scratchDepth = 0;
 
+  static constexpr size_t kRoutineRoom = 64;
   std::vector<RoutineEntry> _routines;
   std::vector<TimedCall> _timedCalls;
   std::vector<DelayedDestroy> _delayedDestroys;

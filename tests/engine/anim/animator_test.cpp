@@ -392,6 +392,9 @@ TEST(AnimatorOwedPoseTest, WhatTheJointsShowDoesNotDependOnWhenTheyAreRead) {
         w->animator->SetEnabled(true);
       }
       w->scene.RunFrame(kFrame);
+      if (w == &watched) {
+        watched.Joint("Hips").localPosition();  // one read writes every joint
+      }
       if (frame == 47) {
         w->Joint("Hips/Spine/ArmR")
             .SetLocalPosition(Vec3(0.4f, 0.5f, 0.0f));  // until the next step

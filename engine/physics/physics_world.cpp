@@ -49,6 +49,15 @@ PhysicsBody* BodyOf(const btCollisionObject* object) {
   return object != nullptr ? static_cast<PhysicsBody*>(object->getUserPointer()) : nullptr;
 }
 
+// The low ten bits of `v`, in reverse order.
+unsigned ReverseBits10(unsigned v) {
+  unsigned r = 0;
+  for (int i = 0; i < 10; ++i) {
+    r = (r << 1) | ((v >> i) & 1u);
+  }
+  return r;
+}
+
 bool InMask(int layerMask, int layer) {
   return (static_cast<unsigned>(layerMask) >> (layer & 31) & 1u) != 0;
 }
@@ -503,8 +512,12 @@ void PhysicsWorld::MoveAside(PhysicsBody& body) {
   if (proxy == nullptr || proxy->leaf == nullptr) {
     return;
   }
-  const int id = proxy->m_uniqueId;
-  const btVector3 spot(btScalar(id % 1024) * 2, kParkingDepth, btScalar(id / 1024 % 1024) * 2);
+  // Spots are dealt in bit-reversed order of the ids, so that entries parked one after another
+  // land far apart and the parked part of the tree stays balanced: spots in a row would chain
+  // every new one below the last, and each parking would walk the whole chain.
+  const auto id = static_cast<unsigned>(proxy->m_uniqueId);
+  const btVector3 spot(btScalar(ReverseBits10(id)) * 2, kParkingDepth,
+                       btScalar(ReverseBits10(id >> 10)) * 2);
   const btVector3 half(0.25f, 0.25f, 0.25f);
   proxy->m_aabbMin = spot - half;
   proxy->m_aabbMax = spot + half;

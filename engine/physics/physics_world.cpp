@@ -33,6 +33,8 @@ constexpr float kPushOutRate = 0.8f;
 // (the depth of its tree).
 constexpr size_t kBeginRoom = 32;
 constexpr int kRayStackRoom = 128;
+// Up to this many members, a sphere query checks each of them instead of walking the tree.
+constexpr size_t kScannedWorld = 64;
 // Room a query's result list gets at its first use.
 constexpr size_t kQueryRoom = 32;
 // The solver's passes over the contacts of a step.
@@ -47,6 +49,15 @@ Vec3 ToVec3(const btVector3& v) {
 
 PhysicsBody* BodyOf(const btCollisionObject* object) {
   return object != nullptr ? static_cast<PhysicsBody*>(object->getUserPointer()) : nullptr;
+}
+
+// The low ten bits of `v`, in reverse order.
+unsigned ReverseBits10(unsigned v) {
+  unsigned r = 0;
+  for (int i = 0; i < 10; ++i) {
+    r = (r << 1) | ((v >> i) & 1u);
+  }
+  return r;
 }
 
 bool InMask(int layerMask, int layer) {
@@ -285,6 +296,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
   _world->setForceUpdateAllAabbs(false);
   // The first ray test makes the broadphase's stack for rays; it is made here instead.
   _dbvt->m_rayTestStacks[0].reserve(kRayStackRoom);
+  _nodeStack.reserve(kRayStackRoom);
   _begins.reserve(kBeginRoom);
   _collision.contacts.reserve(4);
   _queryHits.reserve(kQueryRoom);
@@ -503,8 +515,12 @@ void PhysicsWorld::MoveAside(PhysicsBody& body) {
   if (proxy == nullptr || proxy->leaf == nullptr) {
     return;
   }
-  const int id = proxy->m_uniqueId;
-  const btVector3 spot(btScalar(id % 1024) * 2, kParkingDepth, btScalar(id / 1024 % 1024) * 2);
+  // Spots are dealt in bit-reversed order of the ids, so that entries parked one after another
+  // land far apart and the parked part of the tree stays balanced: spots in a row would chain
+  // every new one below the last, and each parking would walk the whole chain.
+  const auto id = static_cast<unsigned>(proxy->m_uniqueId);
+  const btVector3 spot(btScalar(ReverseBits10(id)) * 2, kParkingDepth,
+                       btScalar(ReverseBits10(id >> 10)) * 2);
   const btVector3 half(0.25f, 0.25f, 0.25f);
   proxy->m_aabbMin = spot - half;
   proxy->m_aabbMax = spot + half;
@@ -951,27 +967,51 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, int layerMask,
     return !apart || r.distance <= reach;
   };
 
-  // The members of the world are the candidates (parked entries meet no query); a candidate
-  // whose broadphase leaf misses the sphere's box is one a walk of the tree would not reach.
   _queryHits.clear();
-  for (const std::vector<PhysicsBody*>* list : {&_live, &_resting}) {
-    for (const PhysicsBody* body : *list) {
-      if (!InMask(layerMask, body->layer())) {
-        continue;
+  if (_live.size() + _resting.size() <= kScannedWorld) {
+    // A small world's members are checked one by one (parked entries meet no query), which costs
+    // less than a walk of the tree through every internal node near the sphere. A member whose
+    // leaf misses the sphere's box is one the walk would not reach.
+    for (const std::vector<PhysicsBody*>* list : {&_live, &_resting}) {
+      for (const PhysicsBody* body : *list) {
+        if (!InMask(layerMask, body->layer())) {
+          continue;
+        }
+        const auto* proxy = static_cast<const btDbvtProxy*>(body->bullet().getBroadphaseHandle());
+        if (proxy == nullptr || proxy->leaf == nullptr || !Intersect(proxy->leaf->volume, bounds) ||
+            !touches(*body, *proxy)) {
+          continue;
+        }
+        _queryHits.push_back(proxy->leaf);
       }
-      const auto* proxy = static_cast<const btDbvtProxy*>(body->bullet().getBroadphaseHandle());
-      if (proxy == nullptr || proxy->leaf == nullptr || !Intersect(proxy->leaf->volume, bounds) ||
-          !touches(*body, *proxy)) {
-        continue;
-      }
-      _queryHits.push_back(proxy->leaf);
     }
-  }
-  // The hits come in the order in which a walk of the broadphase's trees meets them, as the
-  // callers always saw them (which piece a carrier picks up first follows it).
-  for (size_t i = 1; i < _queryHits.size(); ++i) {
-    for (size_t k = i; k > 0 && WalkedBefore(_queryHits[k], _queryHits[k - 1]); --k) {
-      std::swap(_queryHits[k], _queryHits[k - 1]);
+    // The hits come in the order in which a walk of the broadphase's trees meets them, as the
+    // callers always saw them (which piece a carrier picks up first follows it).
+    for (size_t i = 1; i < _queryHits.size(); ++i) {
+      for (size_t k = i; k > 0 && WalkedBefore(_queryHits[k], _queryHits[k - 1]); --k) {
+        std::swap(_queryHits[k], _queryHits[k - 1]);
+      }
+    }
+  } else {
+    // A large world is walked, with a stack kept for it (no allocation once grown): its tree
+    // rules most of the world out.
+    const auto visit = [&](const btDbvtNode* leaf) {
+      const auto* proxy = static_cast<const btDbvtProxy*>(leaf->data);
+      const PhysicsBody* body =
+          BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      if (body != nullptr && body->world != nullptr && InMask(layerMask, body->layer()) &&
+          touches(*body, *proxy)) {
+        _queryHits.push_back(leaf);
+      }
+    };
+    struct Leaves : btDbvt::ICollide {
+      const decltype(visit)* each = nullptr;
+      void Process(const btDbvtNode* leaf) override { (*each)(leaf); }
+    };
+    Leaves leaves;
+    leaves.each = &visit;
+    for (const btDbvt& tree : _dbvt->m_sets) {
+      tree.collideTVNoStackAlloc(tree.m_root, bounds, _nodeStack, leaves);
     }
   }
   for (const btDbvtNode* leaf : _queryHits) {

@@ -76,9 +76,9 @@ AutoPlayer::Profile AutoPlayer::ProfileOf(Skill skill) {
     p.usesLanes = false;
     p.rivalBerth = 0.0f;
     p.looseWoodReach = 3.5f;
-    p.aimStep = 0.06f;
+    p.aimRate = 3.7f;
     p.aimErrorPixels = 40.0f;
-    p.letGoChance = 0.06f;
+    p.letGoRate = 3.7f;
     p.aimReactMin = 0.3f;
     p.aimReactMax = 0.5f;
   }
@@ -123,14 +123,16 @@ void AutoPlayer::Lift() {
 
 void AutoPlayer::StartTap(const sw::Vec2& button) {
   Press(button);
-  _tapFrames = static_cast<int>(Uniform(3.0f, 8.0f));
+  _tapping = true;
+  _tapUntil = _view->realTime + Uniform(0.05f, 0.12f);
 }
 
 bool AutoPlayer::TapStep() {
-  if (_tapFrames <= 0) {
+  if (!_tapping) {
     return false;
   }
-  if (--_tapFrames == 0) {
+  if (_view->realTime >= _tapUntil) {
+    _tapping = false;
     Lift();
     Pause(0.2, 0.5);
   }
@@ -610,7 +612,7 @@ void AutoPlayer::PlayFinale() {
     _aimError.y = Uniform(-1.0f, 1.0f);
     _aimError.x = Uniform(-1.0f, 1.0f);
     _aimError *= _profile.aimErrorPixels;
-    _aimFrames = 0;
+    _aimSince = _view->realTime;
   }
 
   // Where the target is seen from the sight, in degrees: right of it and above it.
@@ -626,22 +628,26 @@ void AutoPlayer::PlayFinale() {
     const float x = Uniform(0.35f, 0.65f) * static_cast<float>(_view->screenWidth);
     Press(sw::Vec2(x, y));
     _aimRef = _finger;
-    _aimFrames = 0;
+    _aimSince = _view->realTime;
     return;
   }
-  _aimFrames++;
+  const double aiming = _view->realTime - _aimSince;
+  const float frame = std::max(_view->frameTime, 0.0f);
   const float share = finale.dragShare;
-  // Turn a share of the way each frame (a fifth for the good player): the drag reference closes
-  // `share` of the offset d in a frame and the view turns by that part (right, and up).
-  const sw::Vec2 offset = error * _profile.aimStep / (share * finale.turnPerPixel);
+  // Turn this frame's share of the way (for the good player a fifth of it in a sixtieth of a
+  // second): the drag reference closes `share` of the offset d in a frame and the view turns by
+  // that part (right, and up).
+  const float step = 1.0f - std::exp(-_profile.aimRate * frame);
+  const sw::Vec2 offset = error * step / (share * finale.turnPerPixel);
   MoveFinger(_aimRef + offset);
   _aimRef += share * offset;
 
   const bool onTarget = finale.sightOnTarget && finale.sightOnTarget();
   // Lets go once the sight sits still on something, or out of impatience.
   const float off = glm::length(error) / degreesPerPixel;  // pixels on the screen
-  if ((off < 6.0f && onTarget) || _aimFrames > 240 ||
-      (_aimFrames > 30 && off < 25.0f + _profile.aimErrorPixels && Chance(_profile.letGoChance))) {
+  if ((off < 6.0f && onTarget) || aiming > 4.0 ||
+      (aiming > 0.5 && off < 25.0f + _profile.aimErrorPixels &&
+       Chance(1.0f - std::exp(-_profile.letGoRate * frame)))) {
     Lift();
     _target = 0;
     Pause(0.35, 0.7);

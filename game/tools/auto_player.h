@@ -91,11 +91,12 @@ class AutoPlayer {
     bool usesLanes = true;
     float rivalBerth = 2.2f;
     float looseWoodReach = 6.0f;
-    // The finale: the share of the way to the target the sight turns each frame, how far off the
-    // hand lets go (pixels), and the chance each frame of letting go while near.
-    float aimStep = 0.2f;
+    // The finale: how fast the sight closes on the target (the gap shrinks as exp(-aimRate *
+    // seconds)), how far off the hand lets go (pixels), and how often it lets go while near (a
+    // chance of 1 - exp(-letGoRate * seconds) in a stretch of that many seconds).
+    float aimRate = 13.4f;
     float aimErrorPixels = 12.0f;
-    float letGoChance = 0.04f;
+    float letGoRate = 2.45f;
     // How long it takes to see that the finale wants a new press, the finger still down from
     // the walk into the tower, seconds.
     float aimReactMin = 0.15f;
@@ -108,7 +109,7 @@ class AutoPlayer {
   void Press(const sw::Vec2& at);
   void MoveFinger(const sw::Vec2& to);
   void Lift();
-  // A tap on a button: down now, up a few frames later. Returns true while a tap is under way.
+  // A tap on a button: down now, up 0.05 to 0.12 s later. Returns true while a tap is under way.
   bool TapStep();
   void StartTap(const sw::Vec2& button);
   // Lifts the finger and waits a person's reaction time before the next action.
@@ -160,7 +161,8 @@ class AutoPlayer {
   bool _held = false;
   sw::Vec2 _anchor{0.0f};
   sw::Vec2 _finger{0.0f};
-  int _tapFrames = 0;  // frames until a tap lifts; 0 when no tap is under way
+  bool _tapping = false;
+  double _tapUntil = 0.0;  // when the tap under way lifts
   double _waitUntil = 0.0;
   // Last screen seen: a change of screen resets the plans.
   MatchView::Screen _screen = MatchView::Screen::None;
@@ -191,5 +193,5 @@ class AutoPlayer {
   MatchView::Key _target = 0;
   sw::Vec2 _aimRef{0.0f};  // the sight's drag reference, as the finale keeps it
   sw::Vec2 _aimError{0.0f};
-  int _aimFrames = 0;
+  double _aimSince = 0.0;  // when the hand began to aim at the target
 };

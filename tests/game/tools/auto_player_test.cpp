@@ -393,13 +393,14 @@ TEST(AutoPlayerTest, AimsByDraggingTowardsTheTarget) {
 // finger each frame and the view turns by the part closed, 0.1 degrees a pixel (right, and up).
 class AimModel {
  public:
-  AimModel(float right, float up) : _right(right), _up(up) {}
+  AimModel(float right, float up, float frame = kFrame) : _right(right), _up(up), _frame(frame) {}
 
   // Plays until the finger lets go or `seconds` pass; true if it let go.
   bool PlayUntilRelease(Driver& d, float seconds) {
-    for (int i = 0; i < static_cast<int>(seconds / kFrame); ++i) {
+    for (int i = 0; i < static_cast<int>(seconds / _frame); ++i) {
       MatchView v = Finale(_right - _yaw, _up - _pitch);
-      v.time = v.realTime = _clock += kFrame;
+      v.frameTime = _frame;
+      v.time = v.realTime = _clock += _frame;
       v.finale.sightOnTarget = [this] { return Off() < 1.5f; };
       std::vector<AutoPlayer::PointerEvent> events;
       d.player.Play(v, events);
@@ -421,9 +422,12 @@ class AimModel {
   }
   // Degrees between the centre of the view and the target.
   float Off() const { return glm::length(sw::Vec2(_right - _yaw, _up - _pitch)); }
+  // Seconds played so far.
+  double Seconds() const { return _clock; }
 
  private:
   float _right, _up;
+  float _frame;
   float _yaw = 0.0f, _pitch = 0.0f;
   sw::Vec2 _ref{0.0f}, _finger{0.0f};
   double _clock = 0.0;
@@ -449,6 +453,28 @@ TEST(AutoPlayerTest, TurnsTheSightOntoTheTargetAndLetsGo) {
       EXPECT_LT(sight.Off(), c.within);
       EXPECT_EQ(d.player.target(), 0u);
     }
+  }
+}
+
+// The hand aims in seconds, not in frames: at 15 frames a second it takes about as long to let go
+// as at 60, and lets go as near the target.
+TEST(AutoPlayerTest, AimsAsLongAtAnyFrameRate) {
+  for (const Skill skill : {Skill::Good, Skill::Novice}) {
+    SCOPED_TRACE(static_cast<int>(skill));
+    double seconds[2] = {0.0, 0.0};
+    float off[2] = {0.0f, 0.0f};
+    const float frames[2] = {1.0f / 60.0f, 1.0f / 15.0f};
+    for (int f = 0; f < 2; ++f) {
+      for (const uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        Driver d(skill, seed);
+        AimModel sight(12, 3, frames[f]);
+        ASSERT_TRUE(sight.PlayUntilRelease(d, 6.0f));
+        seconds[f] += sight.Seconds() / 8.0;
+        off[f] += sight.Off() / 8.0f;
+      }
+    }
+    EXPECT_NEAR(seconds[1], seconds[0], 0.3 * seconds[0]);
+    EXPECT_NEAR(off[1], off[0], 2.0f);
   }
 }
 

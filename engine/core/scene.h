@@ -126,6 +126,9 @@ class Scene {
     _systems.push_back({typeid(T), std::move(system)});
     return *raw;
   }
+  // Systems are only ever added while the scene lives: a lookup kept with this count holds while
+  // the count stays.
+  size_t systemCount() const { return _systems.size(); }
   template <class T>
   T* FindSystem() const {
     // One type has one type_info in a program, so its name's address finds it without comparing

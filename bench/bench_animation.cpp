@@ -9,8 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/anim/animator.h"
 #include "bench/support/allocation_counter.h"
+#include "engine/anim/animator.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -18,7 +18,6 @@
 #include "engine/fx/particle_system.h"
 #include "engine/tween/tweens.h"
 #include "tests/engine/anim/fixture_character.h"
-
 
 namespace {
 
@@ -42,6 +41,7 @@ class Match {
       auto* animator = c.root->AddComponent<sw::Animator>();
       animator->SetController(controller);
       _animators.push_back(animator);
+      _hips.push_back(c.root->transform().Find("Hips"));
       auto* burst = _scene.CreateGameObject("Chips", c.root)->AddComponent<sw::ParticleSystem>();
       burst->SetEffect(chips);
       _chips.push_back(burst);
@@ -55,8 +55,10 @@ class Match {
   }
   ~Match() { sw::Time::Reset(); }
 
-  // One frame of play: the game's calls at their usual rates, then the engine frame.
-  void Frame(bool animate, bool effects, bool tweens) {
+  // One frame of play: the game's calls at their usual rates, then the engine frame. With `shown`,
+  // every character's pose is read after the frame, as drawing it does; without, nothing looks at
+  // the characters (headless play) and their poses stay owed.
+  void Frame(bool animate, bool effects, bool tweens, bool shown = false) {
     ++_frame;
     for (int i = 0; i < kCharacters; ++i) {
       if (animate) {
@@ -82,11 +84,17 @@ class Match {
       sw::Tweens::Scale(piece, 0.8f, 0.2f);
     }
     _scene.RunFrame(kFrame);
+    if (shown) {
+      for (const sw::Transform* hips : _hips) {
+        benchmark::DoNotOptimize(hips->localRotation());
+      }
+    }
   }
 
  private:
   sw::Scene _scene;
   std::vector<sw::Animator*> _animators;
+  std::vector<sw::Transform*> _hips;
   std::vector<sw::ParticleSystem*> _chips;
   std::vector<sw::ParticleSystem*> _glows;
   std::vector<sw::Transform*> _pieces;
@@ -97,16 +105,16 @@ class Match {
   int _landed = 0;
 };
 
-void Run(benchmark::State& state, bool animate, bool effects, bool tweens) {
+void Run(benchmark::State& state, bool animate, bool effects, bool tweens, bool shown = false) {
   Match match;
   // Warm up: every pool and scratch buffer reaches its size.
   for (int i = 0; i < 1200; ++i) {
-    match.Frame(animate, effects, tweens);
+    match.Frame(animate, effects, tweens, shown);
   }
   long long frames = 0;
   const long long before = bench::AllocationCount();
   for (auto _ : state) {
-    match.Frame(animate, effects, tweens);
+    match.Frame(animate, effects, tweens, shown);
     ++frames;
   }
   state.counters["allocs"] =
@@ -115,6 +123,9 @@ void Run(benchmark::State& state, bool animate, bool effects, bool tweens) {
 
 void BM_Animators(benchmark::State& state) {
   Run(state, true, false, false);
+}
+void BM_AnimatorsShown(benchmark::State& state) {
+  Run(state, true, false, false, true);
 }
 void BM_Effects(benchmark::State& state) {
   Run(state, false, true, false);
@@ -127,6 +138,7 @@ void BM_AllTogether(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Animators);
+BENCHMARK(BM_AnimatorsShown);
 BENCHMARK(BM_Effects);
 BENCHMARK(BM_Tweens);
 BENCHMARK(BM_AllTogether);

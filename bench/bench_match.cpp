@@ -6,8 +6,9 @@
 // sim is the game time of the run, wall the time its frames took (the scene's loading before the
 // first frame is left out); mean_ms and p99_ms are the cost of a frame (logic and physics: the
 // scene's frame, without the built-in player's look at it); allocs is the heap allocations per
-// frame after the first 10 s of the run, leaving out the frame in which the result screen's button
-// builds the next level (building a level makes its objects). --frames-out writes each frame's
+// frame after the first 10 s of the run, leaving out the frame in which the next level is built
+// (the reward's coins landing after the result screen's button start the build): building a level
+// makes its objects and fills its pools, which is not steady play. --frames-out writes each frame's
 // cost in milliseconds, its allocations and the state it ended in, one frame a line.
 // --alloc-sites writes the call stack of every allocation of the counted frames, most frequent
 // first (it slows the run down: leave it out for timings).

@@ -31,7 +31,9 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other)
       _effect(other._effect) {}
 
 void ParticleSystem::Awake() {
-  _random = scene().System<FxSystem>().NextSeed();
+  FxSystem& fx = scene().System<FxSystem>();
+  fx.Woke();
+  _random = fx.NextSeed();
   if (!_effect && !effect.empty()) {
     Prepare();
   } else {
@@ -55,6 +57,12 @@ void ParticleSystem::OnEnable() {
   scene().System<FxSystem>().Add(*this);
   if (playOnAwake) {
     Play();
+  }
+}
+
+void ParticleSystem::OnDestroy() {
+  if (auto* system = scene().FindSystem<FxSystem>()) {
+    system->Gone();
   }
 }
 
@@ -298,6 +306,21 @@ uint32_t FxSystem::NextSeed() {
 
 void FxSystem::Add(ParticleSystem& system) {
   _systems.push_back(&system);
+}
+
+void FxSystem::Woke() {
+  ++_woken;
+  // With room to spare: the few woken in play (the result's effects) then find it.
+  constexpr size_t kSpare = 8;
+  if (_systems.capacity() < _woken + kSpare) {
+    _systems.reserve(_woken + 2 * kSpare);
+  }
+}
+
+void FxSystem::Gone() {
+  if (_woken > 0) {
+    --_woken;
+  }
 }
 
 void FxSystem::Remove(ParticleSystem& system) {

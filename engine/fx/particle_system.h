@@ -71,6 +71,7 @@ class ParticleSystem : public Component {
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
  private:
   struct EmitterState {
@@ -106,12 +107,17 @@ class FxSystem : public SceneSystem {
 
   void Add(ParticleSystem& system);
   void Remove(ParticleSystem& system);
+  // A system woke or went: the list keeps room for every woken one, so that switching one on
+  // (a tree's explosion at its first cut) allocates nothing.
+  void Woke();
+  void Gone();
   // The seed of the next particle system to wake in the scene: each gets its own random stream,
   // so that effects never shift the game's draws, and a scene's streams repeat with the scene.
   uint32_t NextSeed();
 
  private:
   std::vector<Ref<ParticleSystem>> _systems;
+  size_t _woken = 0;
   uint32_t _seed = 0x2545f491u;
 };
 

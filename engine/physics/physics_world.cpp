@@ -33,6 +33,8 @@ constexpr float kPushOutRate = 0.8f;
 // (the depth of its tree).
 constexpr size_t kBeginRoom = 32;
 constexpr int kRayStackRoom = 128;
+// Up to this many members, a sphere query checks each of them instead of walking the tree.
+constexpr size_t kScannedWorld = 64;
 // Room a query's result list gets at its first use.
 constexpr size_t kQueryRoom = 32;
 // The solver's passes over the contacts of a step.
@@ -294,6 +296,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
   _world->setForceUpdateAllAabbs(false);
   // The first ray test makes the broadphase's stack for rays; it is made here instead.
   _dbvt->m_rayTestStacks[0].reserve(kRayStackRoom);
+  _nodeStack.reserve(kRayStackRoom);
   _begins.reserve(kBeginRoom);
   _collision.contacts.reserve(4);
   _queryHits.reserve(kQueryRoom);
@@ -964,27 +967,51 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, int layerMask,
     return !apart || r.distance <= reach;
   };
 
-  // The members of the world are the candidates (parked entries meet no query); a candidate
-  // whose broadphase leaf misses the sphere's box is one a walk of the tree would not reach.
   _queryHits.clear();
-  for (const std::vector<PhysicsBody*>* list : {&_live, &_resting}) {
-    for (const PhysicsBody* body : *list) {
-      if (!InMask(layerMask, body->layer())) {
-        continue;
+  if (_live.size() + _resting.size() <= kScannedWorld) {
+    // A small world's members are checked one by one (parked entries meet no query), which costs
+    // less than a walk of the tree through every internal node near the sphere. A member whose
+    // leaf misses the sphere's box is one the walk would not reach.
+    for (const std::vector<PhysicsBody*>* list : {&_live, &_resting}) {
+      for (const PhysicsBody* body : *list) {
+        if (!InMask(layerMask, body->layer())) {
+          continue;
+        }
+        const auto* proxy = static_cast<const btDbvtProxy*>(body->bullet().getBroadphaseHandle());
+        if (proxy == nullptr || proxy->leaf == nullptr || !Intersect(proxy->leaf->volume, bounds) ||
+            !touches(*body, *proxy)) {
+          continue;
+        }
+        _queryHits.push_back(proxy->leaf);
       }
-      const auto* proxy = static_cast<const btDbvtProxy*>(body->bullet().getBroadphaseHandle());
-      if (proxy == nullptr || proxy->leaf == nullptr || !Intersect(proxy->leaf->volume, bounds) ||
-          !touches(*body, *proxy)) {
-        continue;
-      }
-      _queryHits.push_back(proxy->leaf);
     }
-  }
-  // The hits come in the order in which a walk of the broadphase's trees meets them, as the
-  // callers always saw them (which piece a carrier picks up first follows it).
-  for (size_t i = 1; i < _queryHits.size(); ++i) {
-    for (size_t k = i; k > 0 && WalkedBefore(_queryHits[k], _queryHits[k - 1]); --k) {
-      std::swap(_queryHits[k], _queryHits[k - 1]);
+    // The hits come in the order in which a walk of the broadphase's trees meets them, as the
+    // callers always saw them (which piece a carrier picks up first follows it).
+    for (size_t i = 1; i < _queryHits.size(); ++i) {
+      for (size_t k = i; k > 0 && WalkedBefore(_queryHits[k], _queryHits[k - 1]); --k) {
+        std::swap(_queryHits[k], _queryHits[k - 1]);
+      }
+    }
+  } else {
+    // A large world is walked, with a stack kept for it (no allocation once grown): its tree
+    // rules most of the world out.
+    const auto visit = [&](const btDbvtNode* leaf) {
+      const auto* proxy = static_cast<const btDbvtProxy*>(leaf->data);
+      const PhysicsBody* body =
+          BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      if (body != nullptr && body->world != nullptr && InMask(layerMask, body->layer()) &&
+          touches(*body, *proxy)) {
+        _queryHits.push_back(leaf);
+      }
+    };
+    struct Leaves : btDbvt::ICollide {
+      const decltype(visit)* each = nullptr;
+      void Process(const btDbvtNode* leaf) override { (*each)(leaf); }
+    };
+    Leaves leaves;
+    leaves.each = &visit;
+    for (const btDbvt& tree : _dbvt->m_sets) {
+      tree.collideTVNoStackAlloc(tree.m_root, bounds, _nodeStack, leaves);
     }
   }
   for (const btDbvtNode* leaf : _queryHits) {

@@ -447,12 +447,28 @@ struct PrefsStore::Impl {
       room->reserve(kTextRoom);
     }
     writerTemp.reserve(kTextRoom);
+    // Entries for keys written for the first time (a fresh install's first win), made with the
+    // store and handed out as new keys come, so that a new key allocates nothing either.
+    spareKeys.reserve(kSpareKeys);
+    std::map<std::string, Value> made;
+    for (size_t i = 0; i < kSpareKeys; ++i) {
+      std::string key;
+      key.reserve(kKeyRoom);
+      key.assign(1, static_cast<char>('a' + i));
+      made.emplace(std::move(key), Value{});
+    }
+    while (!made.empty()) {
+      spareKeys.push_back(made.extract(made.begin()));
+    }
   }
 
   static constexpr size_t kTextRoom = 4096;
+  static constexpr size_t kSpareKeys = 8;
+  static constexpr size_t kKeyRoom = 48;
 
   Writes writes;
   std::map<std::string, Value> values;
+  std::vector<std::map<std::string, Value>::node_type> spareKeys;
   std::string folder;
   std::string path;
   std::string keptAside;
@@ -710,7 +726,18 @@ void PrefsStore::Impl::Put(const std::string& key, Value stored) {
   if (auto* text = std::get_if<std::string>(&stored)) {
     ReplaceInvalidUtf8(*text, "\xEF\xBF\xBD");
   }
-  Value& slot = values[key];
+  auto found = values.find(key);
+  if (found == values.end()) {
+    if (!spareKeys.empty() && key.size() <= spareKeys.back().key().capacity()) {
+      auto entry = std::move(spareKeys.back());
+      spareKeys.pop_back();
+      entry.key().assign(key);
+      found = values.insert(std::move(entry)).position;
+    } else {
+      found = values.emplace(key, Value{}).first;
+    }
+  }
+  Value& slot = found->second;
   slot = std::move(stored);
   if (Trace::enabled()) {
     if (const auto* text = std::get_if<std::string>(&slot)) {

@@ -47,6 +47,10 @@ void UISystem::Register(Canvas& canvas) {
     }
   }
   _canvases.emplace_back(&canvas);
+  // Room to draw every registered canvas at once: one shown later (a gate's label) then makes
+  // the frame's lists no longer.
+  _drawOrder.reserve(_canvases.size());
+  _stepsOf.reserve(_canvases.size());
 }
 
 void UISystem::Unregister(Canvas& canvas) {

@@ -35,6 +35,8 @@ WoodCtrl* WoodPool::GetWood() {
   }
   if (piece == nullptr) {
     piece = Make();
+  } else {
+    MarkIdle(*piece, false);
   }
   piece->gameObject().SetActive(true);
   piece->Open(WoodCtrl::kPoolOpenDelay);
@@ -52,9 +54,28 @@ WoodCtrl* WoodPool::Make() {
     piece = made->AddComponent<WoodCtrl>();
   }
   // Pieces gone with their level leave the list as it grows.
-  std::erase_if(_made, [](const sw::Ref<WoodCtrl>& p) { return !p; });
+  size_t kept = 0;
+  for (size_t i = 0; i < _made.size(); ++i) {
+    if (_made[i]) {
+      _made[kept] = _made[i];
+      _idle[kept] = _idle[i];
+      ++kept;
+    }
+  }
+  _made.resize(kept);
+  _idle.resize(kept);
   _made.emplace_back(piece);
+  _idle.push_back(0);
   return piece;
+}
+
+void WoodPool::MarkIdle(const WoodCtrl& piece, bool idle) {
+  for (size_t i = _made.size(); i-- > 0;) {
+    if (_made[i].Get() == &piece) {
+      _idle[i] = idle ? 1 : 0;
+      return;
+    }
+  }
 }
 
 void WoodPool::Fill(int count) {
@@ -83,4 +104,5 @@ void WoodPool::RecycleWood(WoodCtrl& woodCtrl) {
   woodCtrl.CleanWoodDate(transform());
   woodCtrl.gameObject().SetActive(false);
   _woodStack.emplace_back(&woodCtrl);
+  MarkIdle(woodCtrl, true);
 }

@@ -5,6 +5,7 @@
 #include "engine/math/math.h"
 #include "game/framework/manager_base.h"
 
+#include <cstdint>
 #include <vector>
 
 class WoodCtrl;
@@ -37,6 +38,9 @@ class WoodPool : public ManagerBase<WoodPool> {
   // Every piece this pool made that still exists, in the pool or out of it, in the order made:
   // the loose pieces of a level are among them.
   const std::vector<sw::Ref<WoodCtrl>>& Pieces() const { return _made; }
+  // Whether Pieces()[index] waits idle in the pool now (switched off under the pool: never a
+  // loose piece), told without touching the piece.
+  bool InPool(size_t index) const { return _idle[index] != 0; }
 
   // Editor-set: the piece template.
   sw::TemplateRef wood;
@@ -45,7 +49,9 @@ class WoodPool : public ManagerBase<WoodPool> {
 
  private:
   WoodCtrl* Make();
+  void MarkIdle(const WoodCtrl& piece, bool idle);
 
   std::vector<sw::Ref<WoodCtrl>> _woodStack;
   std::vector<sw::Ref<WoodCtrl>> _made;
+  std::vector<uint8_t> _idle;  // one for each of _made
 };

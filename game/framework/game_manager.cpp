@@ -89,13 +89,18 @@ void GameManager::MakeGates() {
       return;
     }
     gate->id = _gatesMade++;
-    // Woken and switched off again at once: its collider's body is built now, not in the race,
-    // where showing the gate only switches it on.
-    if (original->activeSelf()) {
-      copy->SetActive(true);
-      copy->SetActive(false);
-    }
     _unshown.push_back(gate);
+  }
+  // All woken together and switched off again at once: their bodies are built now, not in the
+  // race, where showing a gate only switches it on; and the scene has seen them all shown at
+  // once (their labels' canvases), as they can be in play.
+  if (original->activeSelf()) {
+    for (const sw::Ref<MultCtrl>& gate : _unshown) {
+      gate->gameObject().SetActive(true);
+    }
+    for (const sw::Ref<MultCtrl>& gate : _unshown) {
+      gate->gameObject().SetActive(false);
+    }
   }
 }
 

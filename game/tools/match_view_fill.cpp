@@ -306,8 +306,12 @@ void FillMatchView(sw::Scene& scene, MatchView& view) {
     // Every piece comes from the scene's pool, which keeps the list of those it made; no pool
     // handed out yet, no piece.
     if (const WoodPool* pool = PoolOf(scene)) {
-      for (const auto& ref : pool->Pieces()) {
-        if (const WoodCtrl* piece = ref.Get(); piece != nullptr && Pickable(*piece, me)) {
+      const std::vector<sw::Ref<WoodCtrl>>& pieces = pool->Pieces();
+      for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pool->InPool(i)) {
+          continue;
+        }
+        if (const WoodCtrl* piece = pieces[i].Get(); piece != nullptr && Pickable(*piece, me)) {
           view.wood.push_back({MatchView::KeyOf(*piece), piece->transform().position()});
         }
       }

@@ -179,13 +179,17 @@ TEST_F(QueryTest, ColliderMadeAndSizedByCodeIsFoundInTheSameFrame) {
 
 // Callers act on the hits in the order they come (a carrier picks pieces up one by one), so the
 // order is that of a walk of the broadphase's trees, whatever the tree looks like: a heap of
-// pieces falling, coming to rest, switched off and on.
-TEST_F(QueryTest, OverlapSphereGivesItsHitsInTheOrderOfTheBroadphaseWalk) {
+// pieces falling, coming to rest, switched off and on; in a small world and in a large one.
+class QueryOrder : public QueryTest, public testing::WithParamInterface<int> {};
+
+TEST_P(QueryOrder, OverlapSphereGivesItsHitsInTheOrderOfTheBroadphaseWalk) {
+  const int count = GetParam();
   std::mt19937 random(11);
-  std::uniform_real_distribution<float> spread(-3.0f, 3.0f);
+  const float side = count > 100 ? 6.0f : 3.0f;
+  std::uniform_real_distribution<float> spread(-side, side);
   std::uniform_real_distribution<float> turn(0.0f, 180.0f);
   std::vector<GameObject*> pieces;
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < count; ++i) {
     const Vec3 at{spread(random), 0.2f + 0.25f * static_cast<float>(i % 4), spread(random)};
     pieces.push_back(
         OnLayer(Piece("Heap" + std::to_string(i), at, {0.0f, turn(random), turn(random)}),
@@ -238,10 +242,15 @@ TEST_F(QueryTest, OverlapSphereGivesItsHitsInTheOrderOfTheBroadphaseWalk) {
     pieces[i]->GetComponent<BoxCollider>()->SetEnabled(true);
   }
   Run(3.0f);
-  ASSERT_GT(scene.System<PhysicsWorld>().restingCount(), 10);
+  ASSERT_GT(scene.System<PhysicsWorld>().restingCount(), count / 4);
   check("at rest");
-  EXPECT_GT(compared, 200);  // the spheres find many pieces each
+  EXPECT_GT(compared, count);  // the spheres find many pieces each
 }
+
+INSTANTIATE_TEST_SUITE_P(Worlds, QueryOrder, testing::Values(30, 200),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param < 64 ? "Small" : "Large";
+                         });
 
 TEST_F(QueryTest, QueriesWithoutAPhysicsWorldFindNothing) {
   Scene empty;  // the current scene now

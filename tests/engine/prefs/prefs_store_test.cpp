@@ -240,6 +240,16 @@ TEST_F(PrefsStoreTest, TheFileIsTheIndentedJsonOfItsValues) {
         "a\xFF"
         "b"}},
       {{"k\xC3\xA9y", 3}, {"quote\"key", 4}},
+      // More new keys than the store has entries ready for, in no order, one of them long.
+      [] {
+        std::vector<std::pair<std::string, Prefs::Value>> many;
+        for (int i = 0; i < 12; ++i) {
+          many.emplace_back("key" + std::to_string((i * 7) % 12), i);
+        }
+        many.emplace_back(std::string(70, 'z'), "long");
+        many.emplace_back("a", 1);
+        return many;
+      }(),
   };
   for (const auto& values : cases) {
     fs::remove_all(folder);

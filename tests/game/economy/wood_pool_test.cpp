@@ -76,6 +76,33 @@ TEST_F(WoodPoolTest, AFilledPoolMakesPiecesOnlyOnceItIsEmpty) {
   EXPECT_EQ(pool->Pieces().size(), 4u) << "the two destroyed with the level are gone";
 }
 
+TEST_F(WoodPoolTest, ThePoolTellsWhichOfItsPiecesWaitInItAcrossALevelsEnd) {
+  // Whether each piece the pool made waits idle in it (switched off under it), as the pool tells
+  // it without looking at the piece.
+  const auto expectInPool = [this](const std::vector<bool>& expected) {
+    const auto& pieces = pool->Pieces();
+    ASSERT_EQ(pieces.size(), expected.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const sw::GameObject& object = pieces[i]->gameObject();
+      EXPECT_EQ(!object.activeSelf() && object.parent() == &pool->gameObject(), expected[i]);
+      EXPECT_EQ(pool->InPool(i), expected[i]) << "piece " << i;
+    }
+  };
+  pool->Fill(2);
+  expectInPool({true, true});
+  pool->GetWood(level->transform());
+  pool->GetWood(level->transform());
+  pool->GetWood();
+  WoodCtrl* back = pool->GetWood();
+  pool->RecycleWood(*back);
+  expectInPool({false, false, false, true});
+  // The first two go with the level; those after them keep what they are.
+  scene->Destroy(level);
+  RunFrames(1);
+  pool->Fill(2);
+  expectInPool({false, true, true});
+}
+
 TEST_F(WoodPoolTest, ALayerSwitchPendingWhenThePieceWentBackNeverLands) {
   WoodCtrl* wood = pool->GetWood();
   RunFor(0.3f);

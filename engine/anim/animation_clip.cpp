@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace sw {
@@ -85,6 +86,11 @@ bool AnimationClip::Read(const nlohmann::json& j, const std::string& where, std:
   for (const Track& track : _tracks) {
     _channels.push_back({MakeCurve(track.rotation, true), MakeCurve(track.position, false)});
   }
+  _kept = {};
+  _keptPoses.assign(_tracks.size() <= kMaxKeptTracks ? kKeptTimes * _tracks.size() : 0,
+                    JointPose{});
+  _nextSlot = 0;
+  _lastSlot = 0;
   return true;
 }
 
@@ -97,6 +103,36 @@ float AnimationClip::ClipTime(float seconds) const {
 }
 
 JointPose AnimationClip::Sample(int index, float time) const {
+  if (_keptPoses.empty()) {
+    return Compute(index, time);
+  }
+  const uint32_t bits = std::bit_cast<uint32_t>(time);
+  size_t slot = _lastSlot;
+  if (_kept[slot].sampled == 0 || _kept[slot].time != bits) {
+    slot = kKeptTimes;
+    for (size_t i = 0; i < kKeptTimes; ++i) {
+      if (_kept[i].sampled != 0 && _kept[i].time == bits) {
+        slot = i;
+        break;
+      }
+    }
+    if (slot == kKeptTimes) {
+      slot = _nextSlot;
+      _nextSlot = (_nextSlot + 1) % kKeptTimes;
+      _kept[slot] = {bits, 0};
+    }
+    _lastSlot = slot;
+  }
+  const uint64_t flag = uint64_t{1} << static_cast<unsigned>(index);
+  JointPose& kept = _keptPoses[slot * _tracks.size() + static_cast<size_t>(index)];
+  if ((_kept[slot].sampled & flag) == 0) {
+    kept = Compute(index, time);
+    _kept[slot].sampled |= flag;
+  }
+  return kept;
+}
+
+JointPose AnimationClip::Compute(int index, float time) const {
   const Channels& channels = _channels[static_cast<size_t>(index)];
   JointPose pose;
   const Curve& rotation = channels.rotation;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,10 @@ class AnimationClip {
 
   // The clip's time for a state time in seconds: wrapped when looping, held at the end otherwise.
   float ClipTime(float seconds) const;
-  // The pose of track `index` at clip time `time` (already wrapped or clamped).
+  // The pose of track `index` at clip time `time` (already wrapped or clamped). The samples of
+  // the last few times asked for are kept: characters often play a clip at the same moment, and
+  // a sample depends on nothing but the track and the time (matched bit for bit), so a kept one
+  // is the very pose working it out again gives. Not for two threads at once.
   JointPose Sample(int index, float time) const;
 
  private:
@@ -78,13 +83,26 @@ class AnimationClip {
     Curve position;
   };
 
+  // The samples kept for one time: a flag a track once it is worked out.
+  struct Kept {
+    uint32_t time = 0;     // the time's bits
+    uint64_t sampled = 0;  // 0: the slot is free
+  };
+  static constexpr size_t kKeptTimes = 4;
+  static constexpr size_t kMaxKeptTracks = 64;  // clips with more tracks keep nothing
+
   Curve MakeCurve(const std::vector<Key>& keys, bool turns) const;
   static Vec3 Evaluate(const Curve& curve, float time);
+  JointPose Compute(int index, float time) const;
 
   float _length = 1.0f;
   bool _loop = false;
   std::vector<Track> _tracks;
   std::vector<Channels> _channels;  // by track
+  mutable std::array<Kept, kKeptTimes> _kept{};
+  mutable std::vector<JointPose> _keptPoses;  // by slot, then track
+  mutable size_t _nextSlot = 0;               // the slot a new time takes: the oldest
+  mutable size_t _lastSlot = 0;  // the slot asked for last: most asks are for the same time
 };
 
 }  // namespace sw

@@ -8,7 +8,6 @@
 #include "engine/fields/component_fields.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace sw {
 namespace {
@@ -55,12 +54,19 @@ void Animator::OnEnable() {
 }
 
 void Animator::OnDisable() {
+  // The joints keep the last pose, as though it had been written at its step.
+  WritePose();
   if (auto* system = scene().FindSystem<AnimatorSystem>()) {
     system->Remove(*this);
   }
 }
 
+void Animator::OnDestroy() {
+  ForgetOwedPose();
+}
+
 void Animator::SetController(std::shared_ptr<const AnimatorController> asset) {
+  WritePose();
   _asset = std::move(asset);
   _values.clear();
   _state = -1;
@@ -78,6 +84,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> asset) {
 }
 
 void Animator::Rebind() {
+  WritePose();
   _bound.clear();
   if (!_asset) {
     return;
@@ -116,6 +123,7 @@ void Animator::Play(int stateId) {
   if (state == _state) {
     return;
   }
+  WritePose();  // a fade starts from the pose shown
   Enter(state, _asset->states()[static_cast<size_t>(state)].playFade);
 }
 
@@ -211,48 +219,7 @@ bool Animator::Passes(const AnimatorController::Transition& t) const {
   return true;
 }
 
-ClipSampleCache::Entry* ClipSampleCache::Find(const AnimationClip& clip, float time) {
-  if (clip.tracks().size() > kTracks) {
-    return nullptr;
-  }
-  // Times are told apart by their bits: a kept sample is used only for the very same time.
-  const auto same = [&](const Entry& e) {
-    return e.clip == &clip && std::bit_cast<uint32_t>(e.time) == std::bit_cast<uint32_t>(time);
-  };
-  if (_last < _used && same(_entries[_last])) {
-    return &_entries[_last];
-  }
-  for (size_t i = 0; i < _used; ++i) {
-    if (same(_entries[i])) {
-      _last = i;
-      return &_entries[i];
-    }
-  }
-  if (_used == _entries.size()) {
-    return nullptr;
-  }
-  Entry& entry = _entries[_used];
-  entry.clip = &clip;
-  entry.time = time;
-  entry.sampled = 0;
-  _last = _used++;
-  return &entry;
-}
-
-JointPose ClipSampleCache::Sample(const AnimationClip& clip, int index, float time) {
-  Entry* entry = Find(clip, time);
-  if (entry == nullptr) {
-    return clip.Sample(index, time);
-  }
-  const uint32_t bit = uint32_t{1} << index;
-  if ((entry->sampled & bit) == 0) {
-    entry->poses[index] = clip.Sample(index, time);
-    entry->sampled |= bit;
-  }
-  return entry->poses[index];
-}
-
-void Animator::Step(float dt, ClipSampleCache* samples) {
+void Animator::Step(float dt) {
   if (!_asset || _state < 0 || dt <= 0.0f) {
     return;  // time stands still: the pose holds
   }
@@ -279,6 +246,7 @@ void Animator::Step(float dt, ClipSampleCache* samples) {
     }
   }
   if (fired != nullptr) {
+    WritePose();  // the pose the fade starts from
     for (const auto& c : fired->conditions) {
       const auto& p = _asset->parameters()[static_cast<size_t>(c.parameter)];
       if (p.type == AnimatorController::ParameterType::Trigger) {
@@ -288,38 +256,69 @@ void Animator::Step(float dt, ClipSampleCache* samples) {
     Enter(fired->to, fired->duration);
   }
 
-  // The pose: the state's clips, faded in from the interrupted pose.
-  std::vector<JointPose>& target = _fadeDuration > 0.0f ? _blendScratch : _pose;
-  SamplePose(target, samples);
-  if (_fadeDuration > 0.0f) {
-    const float w = _fadeTime / _fadeDuration;
+  // The pose is owed: the joints count as changed now and take it when first needed.
+  _owed = {_state, _stateTime, _underTime, _fadeDuration, _fadeTime};
+  _owedValues = _values;  // same size: no allocation
+  _owesPose = true;
+  for (const Bound& b : _bound) {
+    if (b.joint != nullptr) {
+      b.joint->OwePose(this);
+    }
+  }
+}
+
+void Animator::ForgetOwedPose() {
+  if (!_owesPose) {
+    return;
+  }
+  _owesPose = false;
+  for (Bound& b : _bound) {
+    // A joint another animator stepped later waits for that one's pose, as its write came last.
+    b.write = b.joint != nullptr && b.joint->poseSource() == this;
+    if (b.write) {
+      b.joint->OwePose(nullptr);
+    }
+  }
+}
+
+void Animator::WritePose() {
+  if (!_owesPose) {
+    return;
+  }
+  ForgetOwedPose();  // first, so that the writes below do not ask again
+  // The state's clips, faded in from the interrupted pose.
+  std::vector<JointPose>& target = _owed.fadeDuration > 0.0f ? _blendScratch : _pose;
+  SamplePose(_owed, _owedValues, target);
+  if (_owed.fadeDuration > 0.0f) {
+    const float w = _owed.fadeTime / _owed.fadeDuration;
     for (size_t i = 0; i < _pose.size(); ++i) {
       _pose[i] = Mix(_fadeFrom[i], _blendScratch[i], w);
     }
   }
   for (size_t i = 0; i < _bound.size(); ++i) {
     const Bound& b = _bound[i];
-    if (b.joint != nullptr) {
+    if (b.write) {
       b.joint->SetLocalPositionAndRotation(b.restPosition + _pose[i].offset,
                                            b.restRotation * _pose[i].rotation);
     }
   }
 }
 
-void Animator::SamplePose(std::vector<JointPose>& out, ClipSampleCache* samples) {
-  const auto& state = _asset->states()[static_cast<size_t>(_state)];
+void Animator::SamplePose(const PoseTime& at, const std::vector<float>& values,
+                          std::vector<JointPose>& out) const {
+  const auto& state = _asset->states()[static_cast<size_t>(at.state)];
   if (state.under < 0) {
-    SampleState(_state, _stateTime, out, samples);
+    SampleState(at.state, at.stateTime, values, out);
     return;
   }
   // The masked joints follow the state, the others the state under it.
-  const std::vector<uint8_t>& mask = _asset->maskFlags(_state);
-  SampleState(state.under, _underTime, out, samples, &mask, false);
-  SampleState(_state, _stateTime, out, samples, &mask, true);
+  const std::vector<uint8_t>& mask = _asset->maskFlags(at.state);
+  SampleState(state.under, at.underTime, values, out, &mask, false);
+  SampleState(at.state, at.stateTime, values, out, &mask, true);
 }
 
-void Animator::SampleState(int state, float stateTime, std::vector<JointPose>& out,
-                           ClipSampleCache* samples, const std::vector<uint8_t>* mask,
+void Animator::SampleState(int state, float stateTime, const std::vector<float>& values,
+                           std::vector<JointPose>& out, const std::vector<uint8_t>* mask,
                            bool inMask) const {
   const auto wanted = [&](int joint) {
     return mask == nullptr || ((*mask)[static_cast<size_t>(joint)] != 0) == inMask;
@@ -335,9 +334,9 @@ void Animator::SampleState(int state, float stateTime, std::vector<JointPose>& o
   }
   int clips[2] = {0, 0};
   float weights[2] = {0.0f, 0.0f};
-  const int n = _asset->BlendWeights(state, _values, clips, weights);
+  const int n = _asset->BlendWeights(state, values, clips, weights);
   // Clips of a blend stay in step: each is sampled at the same fraction of its own length.
-  const float length = _asset->StateLength(state, _values);
+  const float length = _asset->StateLength(state, values);
   const float phase = n > 1 && length > 0.0f ? stateTime / length : 0.0f;
   for (int c = 0; c < n; ++c) {
     const AnimationClip& clip = _asset->clips()[static_cast<size_t>(clips[c])];
@@ -348,9 +347,7 @@ void Animator::SampleState(int state, float stateTime, std::vector<JointPose>& o
         continue;
       }
       JointPose& slot = out[static_cast<size_t>(joints[k])];
-      const int track = static_cast<int>(k);
-      const JointPose sampled =
-          samples != nullptr ? samples->Sample(clip, track, time) : clip.Sample(track, time);
+      const JointPose sampled = clip.Sample(static_cast<int>(k), time);
       // NOTE: the first clip lands as sampled; the second mixes in by its weight, a joint it
       // does not drive counting as resting.
       slot = c == 0 ? sampled : Mix(slot, sampled, weights[1]);
@@ -379,10 +376,9 @@ void AnimatorSystem::Remove(Animator& animator) {
 }
 
 void AnimatorSystem::Animate(float dt) {
-  _samples.Clear();
   for (const Ref<Animator>& ref : _animators) {
     if (Animator* animator = ref.Get()) {
-      animator->Step(dt, &_samples);
+      animator->Step(dt);
     }
   }
 }

@@ -9,38 +9,9 @@
 #include "engine/anim/animator_controller.h"
 #include "engine/core/component.h"
 #include "engine/core/scene_system.h"
+#include "engine/core/transform.h"
 
 namespace sw {
-
-// The clip samples taken in one animation step, so that characters playing the same clip at the
-// same time (the rivals often do) sample it once. A sample is a pure function of the clip, the
-// track and the clip time, so a kept one is the very pose a new sample would give. Fixed room,
-// made with the system: a step with more distinct samples than it holds samples the rest anew.
-class ClipSampleCache {
- public:
-  static constexpr size_t kEntries = 32;
-  static constexpr size_t kTracks = 16;  // clips with more tracks are sampled each time
-
-  ClipSampleCache() : _entries(kEntries) {}
-
-  // Forgets every sample (at the start of each step).
-  void Clear() { _used = 0; }
-  // The pose of track `index` of `clip` at clip time `time`, sampled on first asking.
-  JointPose Sample(const AnimationClip& clip, int index, float time);
-
- private:
-  struct Entry {
-    const AnimationClip* clip = nullptr;
-    float time = 0.0f;
-    uint32_t sampled = 0;  // one bit a track
-    JointPose poses[kTracks];
-  };
-  Entry* Find(const AnimationClip& clip, float time);
-
-  std::vector<Entry> _entries;
-  size_t _used = 0;
-  size_t _last = 0;  // the entry found last: the next ask is most often for the same
-};
 
 // Plays an animation controller on the joints below its object: the joints are the descendants
 // (or the object itself) whose names the controller's clips use, bound once when the animator
@@ -49,7 +20,12 @@ class ClipSampleCache {
 //
 // Parameters and states are addressed by id (StringToHash of the name, computed once by the
 // caller) or by name.
-class Animator : public Component {
+//
+// A step settles the state and its times at once but owes the joints their pose: it is worked
+// out and written when something first reads or writes a joint, or a world pose below one (the
+// carried stack, a drawn limb), or when the animator itself next changes. Nothing can tell the
+// difference but the work saved for characters nobody looks at.
+class Animator : public Component, private PoseSource {
  public:
   // The controller asset, relative to the data folder (scene data sets it).
   std::string controller;
@@ -84,28 +60,45 @@ class Animator : public Component {
   // Binds the joints again, taking their current poses as the rest poses.
   void Rebind();
 
-  // One animation step: transitions, then the pose written to the joints. With `samples`, clip
-  // samples other animators took in the same step are used again.
-  void Step(float dt, ClipSampleCache* samples = nullptr);
+  // One animation step: transitions, then the pose owed to the joints.
+  void Step(float dt);
 
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
  private:
   struct Bound {
     Transform* joint = nullptr;
     Vec3 restPosition{0.0f};
     Quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool write = false;  // scratch of WritePose: the joint still waits for this animator's pose
+  };
+
+  // What a step's pose is made of: taken at the end of the step, used when the pose is written.
+  struct PoseTime {
+    int state = -1;
+    float stateTime = 0.0f;
+    float underTime = 0.0f;
+    float fadeDuration = 0.0f;  // 0: no cross-fade
+    float fadeTime = 0.0f;
   };
 
   void Enter(int state, float fade);
   bool Passes(const AnimatorController::Transition& t) const;
-  void SamplePose(std::vector<JointPose>& out, ClipSampleCache* samples);
-  // The pose of one state's clips at `time` seconds into it, for every joint; with `mask`, only
-  // for the joints whose flag there is `inMask` (the others in `out` are left as they are).
-  void SampleState(int state, float time, std::vector<JointPose>& out, ClipSampleCache* samples,
-                   const std::vector<uint8_t>* mask = nullptr, bool inMask = false) const;
+  // Works out the owed pose and writes it to the joints; nothing when none is owed.
+  void WritePose() override;
+  // Drops what the joints are owed without writing it.
+  void ForgetOwedPose();
+  void SamplePose(const PoseTime& at, const std::vector<float>& values,
+                  std::vector<JointPose>& out) const;
+  // The pose of one state's clips at `time` seconds into it (mixed by the parameter `values`),
+  // for every joint; with `mask`, only for the joints whose flag there is `inMask` (the others in
+  // `out` are left as they are).
+  void SampleState(int state, float time, const std::vector<float>& values,
+                   std::vector<JointPose>& out, const std::vector<uint8_t>* mask = nullptr,
+                   bool inMask = false) const;
   void WarnMissing(int id) const;
 
   std::shared_ptr<const AnimatorController> _asset;
@@ -119,6 +112,9 @@ class Animator : public Component {
   float _underTime = 0.0f;  // the clock of the state under a masked one
   float _fadeDuration = 0.0f;
   float _fadeTime = 0.0f;
+  PoseTime _owed;                  // the last step's, while _owesPose
+  std::vector<float> _owedValues;  // the parameter values at that step
+  bool _owesPose = false;
   mutable bool _warned = false;
 };
 
@@ -134,7 +130,6 @@ class AnimatorSystem : public SceneSystem {
 
  private:
   std::vector<Ref<Animator>> _animators;
-  ClipSampleCache _samples;
 };
 
 }  // namespace sw

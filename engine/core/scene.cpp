@@ -38,6 +38,9 @@ class Scene::RunningScope {
 
 Scene::Scene() {
   tLiveScenes.push_back(this);
+  // Room for the delayed calls a match has running at once, so that starting one allocates
+  // nothing.
+  _routines.reserve(kRoutineRoom);
 }
 
 Scene::~Scene() {
@@ -416,6 +419,9 @@ void Scene::RunStarts() {
   // Starts may make objects whose Starts wait for the next frame.
   _startingNow.swap(_pendingStart);
   _pendingStart.clear();
+  // The two lists trade their room each frame: both keep the larger, so that a frame that
+  // switches many things on for the first time (a reward's coins) finds it.
+  _pendingStart.reserve(_startingNow.capacity());
   for (Component* c : _startingNow) {
     if (c->_started) {
       continue;

@@ -126,6 +126,9 @@ class Scene {
     _systems.push_back({typeid(T), std::move(system)});
     return *raw;
   }
+  // Systems are only ever added while the scene lives: a lookup kept with this count holds while
+  // the count stays.
+  size_t systemCount() const { return _systems.size(); }
   template <class T>
   T* FindSystem() const {
     // One type has one type_info in a program, so its name's address finds it without comparing
@@ -258,6 +261,7 @@ class Scene {
   std::deque<std::vector<Component*>> _scratch;  // a deque: taking one keeps the others in place
   size_t _scratchDepth = 0;
 
+  static constexpr size_t kRoutineRoom = 64;
   std::vector<RoutineEntry> _routines;
   std::vector<TimedCall> _timedCalls;
   std::vector<DelayedDestroy> _delayedDestroys;

@@ -26,27 +26,32 @@ void Transform::MarkChanged() {
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {
+  Settle();
   _localPosition = p;
   MarkChanged();
 }
 
 void Transform::SetLocalRotation(const Quat& q) {
+  Settle();
   _localRotation = glm::normalize(q);
   MarkChanged();
 }
 
 void Transform::SetLocalScale(const Vec3& s) {
+  Settle();
   _localScale = s;
   MarkChanged();
 }
 
 void Transform::SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
+  Settle();
   _localPosition = p;
   _localRotation = glm::normalize(q);
   MarkChanged();
 }
 
 void Transform::SetLocalPose(const Vec3& p, const Quat& q, const Vec3& s) {
+  Settle();
   _localPosition = p;
   _localRotation = glm::normalize(q);
   _localScale = s;
@@ -55,6 +60,7 @@ void Transform::SetLocalPose(const Vec3& p, const Quat& q, const Vec3& s) {
 
 const Mat4& Transform::localToWorld() const {
   if (_worldDirty) {
+    Settle();
     const Mat4 local = math::Compose(_localPosition, _localRotation, _localScale);
     _localToWorld = _parent != nullptr ? _parent->localToWorld() * local : local;
     _worldDirty = false;
@@ -73,6 +79,7 @@ const Mat4& Transform::worldToLocal() const {
 
 Quat Transform::rotation() const {
   if (_rotationDirty) {
+    Settle();
     _rotation =
         _parent != nullptr ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation;
     _rotationDirty = false;
@@ -94,6 +101,7 @@ void Transform::SetRotation(const Quat& q) {
 }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+  Settle();
   if (_parent != nullptr) {
     _localPosition = _parent->InverseTransformPoint(p);
     _localRotation = glm::normalize(glm::inverse(_parent->rotation()) * q);

@@ -20,6 +20,17 @@ class TransformObserver {
   ~TransformObserver() = default;
 };
 
+// Owes transforms their local poses: an animator that has stepped writes its joints only once
+// something reads or writes one of them, or works out a world pose through one. WritePose writes
+// every pose it owes (clearing what it owes first).
+class PoseSource {
+ public:
+  virtual void WritePose() = 0;
+
+ protected:
+  ~PoseSource() = default;
+};
+
 // The pose of a scene object in its parent's frame, with the world pose derived on demand. The
 // hierarchy itself (parent, ordered children) lives here too; GameObject owns the children.
 // Every change marks the transform and its descendants changed, so that systems mirroring poses
@@ -33,10 +44,19 @@ class Transform {
   GameObject& gameObject() const { return *_owner; }
 
   // Local pose.
-  const Vec3& localPosition() const { return _localPosition; }
-  const Quat& localRotation() const { return _localRotation; }
-  const Vec3& localScale() const { return _localScale; }
-  Vec3 localEulerAngles() const { return math::ToEuler(_localRotation); }
+  const Vec3& localPosition() const {
+    Settle();
+    return _localPosition;
+  }
+  const Quat& localRotation() const {
+    Settle();
+    return _localRotation;
+  }
+  const Vec3& localScale() const {
+    Settle();
+    return _localScale;
+  }
+  Vec3 localEulerAngles() const { return math::ToEuler(localRotation()); }
   void SetLocalPosition(const Vec3& p);
   void SetLocalRotation(const Quat& q);
   void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(math::Euler(degrees)); }
@@ -75,6 +95,16 @@ class Transform {
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform& ancestor) const;
 
+  // The local pose is owed by `source` (nullptr: by nobody): the transform counts as changed now
+  // and takes the pose from the source when first read or written.
+  void OwePose(PoseSource* source) {
+    _poseSource = source;
+    if (source != nullptr) {
+      MarkChanged();
+    }
+  }
+  PoseSource* poseSource() const { return _poseSource; }
+
   // At most one observer (a resting physics body waits for a move); nullptr clears it.
   void SetObserver(TransformObserver* observer) { _observer = observer; }
   TransformObserver* observer() const { return _observer; }
@@ -83,9 +113,16 @@ class Transform {
   friend class GameObject;
   friend class Scene;
   void MarkChanged();
+  // Has an owed pose written before the local pose is used.
+  void Settle() const {
+    if (_poseSource != nullptr) [[unlikely]] {
+      _poseSource->WritePose();
+    }
+  }
 
   GameObject* _owner = nullptr;
   TransformObserver* _observer = nullptr;
+  PoseSource* _poseSource = nullptr;  // set while the local pose is owed (then the world is stale)
   Transform* _parent = nullptr;
   std::vector<Transform*> _children;  // owned by the GameObjects, in sibling order
 

@@ -332,7 +332,13 @@ void FxSystem::Remove(ParticleSystem& system) {
 }
 
 void FxSystem::Animate(float dt) {
-  Renderer* renderer = scene().FindSystem<Renderer>();
+  // Headless there is no renderer, and finding that out compares the type's name with every
+  // system's: once per system added is enough.
+  if (_systemsLookedAt != scene().systemCount()) {
+    _systemsLookedAt = scene().systemCount();
+    _renderer = scene().FindSystem<Renderer>();
+  }
+  Renderer* renderer = _renderer;
   for (const Ref<ParticleSystem>& ref : _systems) {
     if (ParticleSystem* system = ref.Get()) {
       system->Step(dt);

@@ -119,6 +119,8 @@ class FxSystem : public SceneSystem {
   std::vector<Ref<ParticleSystem>> _systems;
   size_t _woken = 0;
   uint32_t _seed = 0x2545f491u;
+  Renderer* _renderer = nullptr;  // the scene's, as found when it had _systemsLookedAt systems
+  size_t _systemsLookedAt = 0;
 };
 
 }  // namespace sw

@@ -6,6 +6,7 @@
 #include <new>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -31,7 +32,9 @@ constexpr float kParkingDepth = -5000.0f;
 constexpr float kPushOutRate = 0.8f;
 // Room kept for the contacts that begin in one step, and for the broadphase's walks along rays
 // (the depth of its tree).
-constexpr size_t kBeginRoom = 32;
+constexpr size_t kBeginRoom = 128;
+// The contacts, bodies and pairs of a busy step, which Bullet's working arrays have room for.
+constexpr int kBusyStep = 256;
 constexpr int kRayStackRoom = 128;
 // Up to this many members, a sphere query checks each of them instead of walking the tree.
 constexpr size_t kScannedWorld = 64;
@@ -181,6 +184,15 @@ class PhysicsWorld::Dynamics : public btDiscreteDynamicsWorld {
     m_nonStaticRigidBodies.resize(kept);
   }
 
+  // Room for `count` bodies in the walked arrays and in the islands' working list.
+  void KeepRoom(int count) {
+    if (m_collisionObjects.capacity() < count) {
+      m_collisionObjects.reserve(2 * count);
+      m_nonStaticRigidBodies.reserve(2 * count);
+      getSimulationIslandManager()->getUnionFind().allocate(2 * count);
+    }
+  }
+
   // Puts a body whose broadphase entry is in place back into the walked arrays, as
   // addRigidBody would.
   void Attach(btRigidBody& body) {
@@ -228,6 +240,46 @@ class PhysicsWorld::Dynamics : public btDiscreteDynamicsWorld {
   PhysicsWorld& _owner;
 };
 
+// Bullet's solver and dispatcher grow their working arrays to the most contacts and pairs a step
+// has had; these start with room for a busy step (a carried stack falling apart at once), so that
+// a burst in play does not grow them.
+class RoomySolver final : public btSequentialImpulseConstraintSolver {
+ public:
+  explicit RoomySolver(int contacts) {
+    m_tmpSolverBodyPool.reserve(contacts);
+    m_tmpSolverContactConstraintPool.reserve(contacts);
+    m_tmpSolverContactFrictionConstraintPool.reserve(contacts);
+    m_orderTmpConstraintPool.reserve(contacts);
+    m_orderFrictionConstraintPool.reserve(contacts);
+  }
+};
+
+class RoomyDispatcher final : public btCollisionDispatcher {
+ public:
+  RoomyDispatcher(btCollisionConfiguration* configuration, int manifolds)
+      : btCollisionDispatcher(configuration) {
+    m_manifoldsPtr.reserve(manifolds);
+  }
+};
+
+// The pair cache grows its array and hash tables to the most pairs it has held: it gets room for
+// `pairs` from the start, by holding as many pairs of stand-in entries for a moment. Pairs keep
+// the order in which they came whatever the room, so this changes no step.
+void MakePairRoom(btOverlappingPairCache& cache, int pairs, btDispatcher& dispatcher) {
+  std::vector<btBroadphaseProxy> entries(static_cast<size_t>(pairs) + 1);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].m_uniqueId = static_cast<int>(i) + 1;
+    entries[i].m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
+    entries[i].m_collisionFilterMask = btBroadphaseProxy::AllFilter;
+  }
+  for (size_t i = 1; i < entries.size(); ++i) {
+    cache.addOverlappingPair(&entries[0], &entries[i]);
+  }
+  for (size_t i = entries.size() - 1; i >= 1; --i) {
+    cache.removeOverlappingPair(&entries[0], &entries[i], &dispatcher);
+  }
+}
+
 // Which pairs the broadphase keeps. Static colliders never meet each other; parked ones meet
 // nothing. A resting body meets nobody either; an awake body that would collide with it (or
 // trigger on it) wakes it instead, and its pairs are found as it wakes. Every other pair is kept,
@@ -264,7 +316,7 @@ class PhysicsWorld::Filter : public btOverlapFilterCallback {
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
   _configuration = std::make_unique<btDefaultCollisionConfiguration>();
-  _dispatcher = std::make_unique<btCollisionDispatcher>(_configuration.get());
+  _dispatcher = std::make_unique<RoomyDispatcher>(_configuration.get(), kBusyStep);
   _dispatcher->setNearCallback(&NearCallback);
   // Characters and trees are capsules, and what they meet most is boxes.
   _penetration = std::make_unique<btGjkEpaPenetrationDepthSolver>();
@@ -276,9 +328,10 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
   auto broadphase = std::make_unique<btDbvtBroadphase>();
   _dbvt = broadphase.get();
   _broadphase = std::move(broadphase);
+  MakePairRoom(*_broadphase->getOverlappingPairCache(), kBusyStep, *_dispatcher);
   _pairFilter = std::make_unique<Filter>(*this);
   _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_pairFilter.get());
-  _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  _solver = std::make_unique<RoomySolver>(kBusyStep);
   auto dynamics = std::make_unique<Dynamics>(*this, _dispatcher.get(), _broadphase.get(),
                                              _solver.get(), _configuration.get());
   _dynamics = dynamics.get();
@@ -389,6 +442,7 @@ void PhysicsWorld::KeepRoom() {
   if (_spareBodies.capacity() < count) {
     _spareBodies.reserve(std::max<size_t>(2 * count, 64));
   }
+  _dynamics->KeepRoom(static_cast<int>(std::max<size_t>(count, 64)));
 }
 
 // The memory of a collider's body outlives it here, for the next body the world makes: a level

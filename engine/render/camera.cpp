@@ -39,7 +39,7 @@ bool SameBits(const T& a, const T& b) {
 
 }  // namespace
 
-Mat4 Camera::viewMatrix() const {
+const Mat4& Camera::viewMatrix() const {
   const Transform& t = transform();
   const ViewKey key{t.position(), t.rotation()};
   if (!_viewKnown || !SameBits(key.position, _viewKey.position) ||
@@ -52,7 +52,7 @@ Mat4 Camera::viewMatrix() const {
   return _view;
 }
 
-Mat4 Camera::projectionMatrix() const {
+const Mat4& Camera::projectionMatrix() const {
   const ProjectionKey key{fieldOfView,  fovAxis,         referenceAspect, nearClipPlane,
                           farClipPlane, Screen::width(), Screen::height()};
   if (_projectionKnown && SameBits(key.fieldOfView, _projectionKey.fieldOfView) &&
@@ -74,7 +74,7 @@ Mat4 Camera::projectionMatrix() const {
   _projection = m;
   _projectionKey = key;
   _projectionKnown = true;
-  return m;
+  return _projection;
 }
 
 float Camera::verticalFieldOfView() const {

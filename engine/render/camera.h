@@ -34,9 +34,12 @@ class Camera : public Component {
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};  // the background with ClearFlags::SolidColor
 
   // World to view: the inverse of the camera's pose, scale ignored; the view looks along +z.
-  Mat4 viewMatrix() const;
-  // View to GL clip space, the left-handed mirror included (+z of the view is into the screen).
-  Mat4 projectionMatrix() const;
+  // The matrix is the camera's own, kept until the next query after a change: take a copy to
+  // hold it across one.
+  const Mat4& viewMatrix() const;
+  // View to GL clip space, the left-handed mirror included (+z of the view is into the screen),
+  // kept likewise.
+  const Mat4& projectionMatrix() const;
   float aspect() const;
   // The vertical angle in degrees on the current screen, from fieldOfView and fovAxis.
   float verticalFieldOfView() const;

@@ -41,6 +41,24 @@ Vec2 RectTransform::size() const {
   return s;
 }
 
+Vec2 RectTransform::SizeUnder(const RectTransform& ancestor, const Vec2& ancestorSize) const {
+  constexpr int kDeepest = 32;
+  std::array<const RectTransform*, kDeepest> chain;  // this up to the ancestor's child
+  int n = 0;
+  const RectTransform* above = this;
+  for (; above != nullptr && above != &ancestor && n < kDeepest; above = above->parentRect()) {
+    chain[static_cast<size_t>(n++)] = above;
+  }
+  if (above != &ancestor) {
+    return size();
+  }
+  Vec2 s = ancestorSize;
+  for (int i = n - 1; i >= 0; --i) {
+    s = chain[static_cast<size_t>(i)]->SizeIn(s);
+  }
+  return s;
+}
+
 Rect RectTransform::rect() const {
   const Vec2 s = size();
   return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};

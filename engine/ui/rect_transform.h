@@ -81,6 +81,9 @@ class RectTransform final : public Component {
   // The same, for a pass that walks down the tree: `parent` is parentRect() and `parentSize`
   // its size (zero without a parent), so that no size is worked out again up the tree.
   void ApplyLayoutIn(const RectTransform* parent, const Vec2& parentSize);
+  // size(), with the size of one of its ancestors at hand: only the sizes between are worked
+  // out. Without that ancestor on its way to the root, size().
+  Vec2 SizeUnder(const RectTransform& ancestor, const Vec2& ancestorSize) const;
   // The size for a parent of the given size.
   Vec2 SizeIn(const Vec2& parentSize) const {
     return (anchorMax - anchorMin) * parentSize + sizeDelta;

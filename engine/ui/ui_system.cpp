@@ -50,6 +50,7 @@ void UISystem::Register(Canvas& canvas) {
   // Room to draw every registered canvas at once: one shown later (a gate's label) then makes
   // the frame's lists no longer.
   _drawOrder.reserve(_canvases.size());
+  _sortedFrom.reserve(_canvases.size());
   _stepsOf.reserve(_canvases.size());
 }
 

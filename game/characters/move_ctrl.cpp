@@ -69,6 +69,9 @@ void MoveCtrl::PlaceNameLabel() {
 const std::vector<TreeCtrl*>& MoveCtrl::OwnTreesWithin(float radius) {
   _ownTrees.clear();
   sw::Physics::OverlapSphere(transform().position(), radius, _treeMask, _hits);
+  // As much room as the hits have: a search that finds more own trees than any before then
+  // allocates nothing.
+  _ownTrees.reserve(_hits.capacity());
   for (sw::Collider* hit : _hits) {
     TreeCtrl* tree = hit->gameObject().GetComponent<TreeCtrl>();
     if (tree != nullptr && tree->id == id) {

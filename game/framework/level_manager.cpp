@@ -50,6 +50,11 @@ void LevelManager::InstantiateNewLevel() {
   // The pools are filled with the level, so that its play makes nothing.
   if (WoodPool* pool = WoodPool::Existing(scene())) {
     pool->Fill(pool->prefill);
+    // A stack knocked down drops its pieces onto the level's root: room for as many as the
+    // pool holds.
+    if (sw::GameObject* level = currentLevel()) {
+      level->ReserveChildren(static_cast<size_t>(level->childCount() + pool->IdleCount()));
+    }
   }
   // The tweens too: a match runs up to a couple of hundred at once (the reward's coins each
   // fly, scale and fade; wood flies onto the stacks).

@@ -307,6 +307,7 @@ void FillMatchView(sw::Scene& scene, MatchView& view) {
     // handed out yet, no piece.
     if (const WoodPool* pool = PoolOf(scene)) {
       const std::vector<sw::Ref<WoodCtrl>>& pieces = pool->Pieces();
+      view.wood.reserve(pieces.size());
       for (size_t i = 0; i < pieces.size(); ++i) {
         if (pool->InPool(i)) {
           continue;

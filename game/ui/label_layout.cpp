@@ -39,13 +39,71 @@ bool Overlap(const LabelBox& a, const LabelBox& b, int axis, float gap, float& p
 
 }  // namespace
 
-void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec2& areaMax,
-                  int axis, float gap) {
+namespace {
+
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+bool SameBox(const LabelBox& a, const LabelBox& b) {
+  return a.shown == b.shown && SameCentre(a.centre, b.centre) && SameCentre(a.size, b.size);
+}
+
+void ClampShown(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec2& areaMax) {
   for (LabelBox& box : boxes) {
     if (box.shown) {
       Clamp(box, areaMin, areaMax);
     }
   }
+}
+
+void PushApart(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec2& areaMax,
+               int axis, float gap);
+
+}  // namespace
+
+void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec2& areaMax,
+                  int axis, float gap) {
+  ClampShown(boxes, areaMin, areaMax);
+  PushApart(boxes, areaMin, areaMax, axis, gap);
+}
+
+void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec2& areaMax,
+                  int axis, float gap, LabelLayoutMemo& memo) {
+  ClampShown(boxes, areaMin, areaMax);
+  if (boxes.size() > LabelLayoutMemo::kMost) {
+    PushApart(boxes, areaMin, areaMax, axis, gap);
+    return;
+  }
+  bool same = memo.known && memo.count == boxes.size() && memo.axis == axis &&
+              SameBits(memo.gap, gap) && SameCentre(memo.areaMin, areaMin) &&
+              SameCentre(memo.areaMax, areaMax);
+  for (size_t i = 0; same && i < boxes.size(); ++i) {
+    same = SameBox(memo.from[i], boxes[i]);
+  }
+  if (same) {
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      boxes[i].centre = memo.to[i];
+    }
+    return;
+  }
+  std::copy(boxes.begin(), boxes.end(), memo.from.begin());
+  PushApart(boxes, areaMin, areaMax, axis, gap);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    memo.to[i] = boxes[i].centre;
+  }
+  memo.count = boxes.size();
+  memo.areaMin = areaMin;
+  memo.areaMax = areaMax;
+  memo.axis = axis;
+  memo.gap = gap;
+  memo.known = true;
+}
+
+namespace {
+
+void PushApart(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec2& areaMax,
+               int axis, float gap) {
   // A few rounds of pair-wise pushes settle a handful of labels; each push splits the overlap,
   // and a box held by the area's edge leaves the whole push to the other. Boxes the edges hold
   // while they still overlap stop moving: once a round moves nothing, the rest would not either.
@@ -88,6 +146,8 @@ void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::
     }
   }
 }
+
+}  // namespace
 
 void FreeArea(const sw::RectTransform& panel, const sw::RectTransform* topBar, float margin,
               sw::Vec2& areaMin, sw::Vec2& areaMax) {

@@ -2,6 +2,8 @@
 
 #include "engine/math/math.h"
 
+#include <array>
+#include <cstddef>
 #include <span>
 
 namespace sw {
@@ -22,6 +24,24 @@ struct LabelBox {
 // 1: y), keeping `gap` between neighbours where the area has room for it.
 void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec2& areaMax,
                   int axis, float gap);
+
+// How the last layout of one set of labels began and ended: a layout whose boxes, once inside
+// the area, and whose area, axis and gap are bit for bit those of the last one ends the same
+// way, so it is not worked out again (labels over things that stand still, a view that does
+// not move). Up to kMost boxes; more are laid out every time.
+struct LabelLayoutMemo {
+  static constexpr size_t kMost = 8;
+  std::array<LabelBox, kMost> from{};
+  std::array<sw::Vec2, kMost> to{};
+  size_t count = 0;
+  sw::Vec2 areaMin{0.0f};
+  sw::Vec2 areaMax{0.0f};
+  int axis = 0;
+  float gap = 0.0f;
+  bool known = false;
+};
+void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec2& areaMax,
+                  int axis, float gap, LabelLayoutMemo& memo);
 
 // The free area of a full-screen panel, in its UI units from its centre: inside its edges by
 // `margin`, and below `topBar` (a child of the panel; may be null) by as much.

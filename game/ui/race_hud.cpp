@@ -192,6 +192,10 @@ void RaceHud::PlaceBadges() {
   const GameManager* game = GameManager::instance(scene());
   const sw::Vec2 uiSize = PosChange::UISize();
   const size_t count = std::min(towerBadges.size(), static_cast<size_t>(kMaxTowers));
+  // The size of the badges' parent as worked out for the one before: nothing here changes a
+  // rectangle above a badge (only the width of its bar's fill).
+  const sw::RectTransform* sizedParent = nullptr;
+  sw::Vec2 sizedParentSize(0.0f);
   for (size_t i = 0; i < count; ++i) {
     LabelBox& box = _boxes[i];
     box.shown = false;
@@ -206,7 +210,15 @@ void RaceHud::PlaceBadges() {
     }
     SetShown(badge->gameObject(), true);
     box.shown = true;
-    box.size = badge->size();
+    if (const sw::RectTransform* parent = badge->parentRect(); parent == nullptr) {
+      box.size = badge->size();
+    } else {
+      if (parent != sizedParent) {
+        sizedParent = parent;
+        sizedParentSize = parent->size();
+      }
+      box.size = badge->SizeIn(sizedParentSize);
+    }
     const sw::Vec3 top = tower->TopPoint() + sw::Vec3(0.0f, kBadgeLift, 0.0f);
     sw::Vec3 screen = camera->WorldToScreenPoint(top);
     if (screen.z <= 0.0f) {
@@ -235,7 +247,7 @@ void RaceHud::PlaceBadges() {
     if (parts.fill) {
       if (sw::RectTransform* fillRect = parts.fillRect.Get()) {
         const sw::RectTransform* bar = parts.bar.Get();
-        const sw::Vec2 barSize = bar != nullptr ? bar->size() : sw::Vec2(0.0f);
+        const sw::Vec2 barSize = bar != nullptr ? bar->SizeUnder(*badge, box.size) : sw::Vec2(0.0f);
         const float full = bar != nullptr ? barSize.x : box.size.x;
         const float share = tower->BlockCount() > 0 ? static_cast<float>(filled) /
                                                           static_cast<float>(tower->BlockCount())
@@ -258,7 +270,8 @@ void RaceHud::PlaceBadges() {
   sw::Vec2 areaMin;
   sw::Vec2 areaMax;
   FreeArea(areaMin, areaMax);
-  LayOutLabels(std::span<LabelBox>(_boxes.data(), count), areaMin, areaMax, 0, kBadgeGap);
+  LayOutLabels(std::span<LabelBox>(_boxes.data(), count), areaMin, areaMax, 0, kBadgeGap,
+               _badgeLayout);
   sw::RectLayoutBatch batch;
   for (size_t i = 0; i < count; ++i) {
     if (sw::RectTransform* badge = towerBadges[i].Get(); badge != nullptr && _boxes[i].shown) {

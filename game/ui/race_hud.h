@@ -52,6 +52,7 @@ class RaceHud : public sw::Component {
   sw::Ref<PlayerWoodCtrl> _playerWood;
   std::vector<sw::Ref<TowerCtrl>> _towers;
   std::array<LabelBox, kMaxTowers> _boxes{};
+  LabelLayoutMemo _badgeLayout;
   // The parts of each badge, found once under it (and again for another badge object), and
   // what its count shows, so that a frame looks nothing up and writes the label only anew.
   struct BadgeParts {

@@ -317,6 +317,126 @@ TEST(AnimatorSharingTest, CharactersSharingAStepMoveExactlyAsEachWouldAlone) {
   Time::Reset();
 }
 
+// A step leaves the joints' pose owed until something needs it. Whatever reads it, and whenever,
+// must see what a character whose every joint is read after every frame shows.
+TEST(AnimatorOwedPoseTest, WhatTheJointsShowDoesNotDependOnWhenTheyAreRead) {
+  Time::Reset();
+  SetDataFolder(SW_DATA_DIR);
+  struct World {
+    World() : character(scene, {0.5f, 0.5f, 0.5f, 1}, Vec3(1, 0, 2)) {
+      scene.SetRenderEnabled(false);
+      animator = character.root->AddComponent<Animator>();
+      animator->SetController(scene.System<AssetCache>().Load<AnimatorController>(
+          "anim/character.controller.json", nullptr));
+    }
+    Transform& Joint(const char* path) { return *character.root->transform().Find(path); }
+    Scene scene;
+    testing_rig::FixtureCharacter character;
+    Animator* animator = nullptr;
+  };
+  World watched;  // every joint read after every frame: each pose written at its step
+  World lazy;     // read now and then, in the ways play reads it
+  const char* joints[] = {"Hips", "Hips/Spine", "Hips/Spine/ArmR", "Hips/Spine/ArmR/ElbowR",
+                          "Hips/LegL/KneeL"};
+  std::vector<std::pair<Vec3, Quat>> shown(std::size(joints));
+  const auto watch = [&] {
+    for (size_t j = 0; j < std::size(joints); ++j) {
+      shown[j] = {watched.Joint(joints[j]).localPosition(),
+                  watched.Joint(joints[j]).localRotation()};
+    }
+  };
+  const auto expectShown = [&](const char* how, int frame) {
+    for (size_t j = 0; j < std::size(joints); ++j) {
+      EXPECT_EQ(lazy.Joint(joints[j]).localPosition(), shown[j].first)
+          << how << ", frame " << frame << ", " << joints[j];
+      EXPECT_EQ(lazy.Joint(joints[j]).localRotation(), shown[j].second)
+          << how << ", frame " << frame << ", " << joints[j];
+    }
+  };
+  const int speed = Animator::StringToHash("Speed");
+  watch();
+  for (int frame = 0; frame < 150; ++frame) {
+    // Play changes the parameters and the states between the steps, for both alike.
+    const float pace = frame < 60 ? 0.02f * static_cast<float>(frame) : 0.4f;
+    World* both[] = {&watched, &lazy};
+    if (frame % 7 == 3) {
+      // A read after a change of the parameters and before the step: the pose of the last step.
+      lazy.animator->SetFloat(speed, pace);
+      expectShown("read after a new speed", frame);
+      watched.animator->SetFloat(speed, pace);
+    } else {
+      for (World* w : both) {
+        w->animator->SetFloat(speed, pace);
+      }
+    }
+    for (World* w : both) {
+      if (frame == 30 || frame == 33) {
+        w->animator->Play("Cut");  // a fade from the pose shown; again mid-swing: goes on
+      }
+      if (frame == 70) {
+        w->animator->SetTrigger("Fall");
+      }
+      if (frame == 110) {
+        w->animator->Play("Shoot");
+      }
+      if (frame == 100) {
+        Time::SetTimeScale(0.0f);
+      }
+      if (frame == 104) {
+        Time::SetTimeScale(1.0f);
+      }
+      if (frame == 125) {
+        w->animator->SetEnabled(false);  // the joints keep the last pose
+      }
+      if (frame == 135) {
+        w->animator->SetEnabled(true);
+      }
+      w->scene.RunFrame(kFrame);
+      if (w == &watched) {
+        watched.Joint("Hips").localPosition();  // one read writes every joint
+      }
+      if (frame == 47) {
+        w->Joint("Hips/Spine/ArmR")
+            .SetLocalPosition(Vec3(0.4f, 0.5f, 0.0f));  // until the next step
+      }
+    }
+    watch();
+    if (frame == 47) {
+      expectShown("read after a joint was placed by hand", frame);
+    }
+    switch (frame % 5) {
+      case 0: {
+        // Through a world pose below a joint: the hand's, then every joint's own.
+        const Transform& hand = lazy.Joint("Hips/Spine/ArmR/ElbowR/HandR");
+        EXPECT_EQ(hand.position(), watched.Joint("Hips/Spine/ArmR/ElbowR/HandR").position())
+            << frame;
+        expectShown("read through the hand", frame);
+        break;
+      }
+      case 1: {
+        // A world rotation, then a local one.
+        EXPECT_EQ(lazy.Joint("Hips/Spine/Head").rotation(),
+                  watched.Joint("Hips/Spine/Head").rotation())
+            << frame;
+        expectShown("read through the head's turn", frame);
+        break;
+      }
+      case 2:
+        if (frame == 92) {
+          // A copy of the character takes its pose as it shows.
+          GameObject* copy = lazy.scene.Instantiate(*lazy.character.root);
+          EXPECT_EQ(copy->transform().Find("Hips/Spine/ArmR")->localRotation(), shown[2].second);
+          lazy.scene.Destroy(copy);
+        }
+        break;  // most frames: not read at all
+      default:
+        break;
+    }
+  }
+  expectShown("read at the end", 150);
+  Time::Reset();
+}
+
 // The rig as scene data (a template the character files can start from), loaded the way a level
 // loads its characters.
 TEST_F(AnimatorTest, ACharacterTemplateFromSceneDataAnimatesItsCopies) {

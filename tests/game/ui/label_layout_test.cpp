@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "game/ui/label_layout.h"
@@ -86,6 +89,62 @@ TEST(LabelLayout, LabelsHeldByTheEdgesLetTheOthersPart) {
   }
   EXPECT_FLOAT_EQ(std::min(boxes[3].centre.y, boxes[4].centre.y), -40.0f);
   EXPECT_FLOAT_EQ(std::max(boxes[3].centre.y, boxes[4].centre.y), 40.0f);
+}
+
+// A layout that remembers the last one ends, after every change of its input, as one that does
+// not: a box moved by the least step, a move the area's edge takes back, a box resized, hidden
+// and shown again, the area, the axis, the gap, a box more and one less.
+TEST(LabelLayout, TheLastLayoutIsReusedOnlyForTheSameInput) {
+  struct Input {
+    std::vector<LabelBox> boxes;
+    sw::Vec2 areaMin = kMin;
+    sw::Vec2 areaMax = kMax;
+    int axis = 0;
+    float gap = 10.0f;
+  };
+  // The first and the last above the area, the two others inside it.
+  Input in{{{{-100, 900}, {200, 60}, true},
+            {{-60, 600}, {200, 60}, true},
+            {{0, 600}, {200, 60}, true},
+            {{700, 900}, {200, 60}, true}}};
+  LabelLayoutMemo memo;
+  const auto same = [&](const std::string& what) {
+    std::vector<LabelBox> fresh = in.boxes;
+    std::vector<LabelBox> remembered = in.boxes;
+    LayOutLabels(fresh, in.areaMin, in.areaMax, in.axis, in.gap);
+    LayOutLabels(remembered, in.areaMin, in.areaMax, in.axis, in.gap, memo);
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      EXPECT_EQ(remembered[i].centre, fresh[i].centre) << what << ", label " << i;
+    }
+  };
+  same("the first layout");
+  same("the same again");
+  struct Change {
+    const char* what;
+    std::function<void(Input&)> make;
+  };
+  const Change changes[] = {
+      {"a box moved by the least step",
+       [](Input& i) { i.boxes[1].centre.x = std::nextafter(i.boxes[1].centre.x, 1e9f); }},
+      {"a box moved past the edge", [](Input& i) { i.boxes[0].centre.y = 950.0f; }},
+      {"a box wider", [](Input& i) { i.boxes[2].size.x = 260.0f; }},
+      {"a box hidden", [](Input& i) { i.boxes[1].shown = false; }},
+      {"and shown again", [](Input& i) { i.boxes[1].shown = true; }},
+      {"the area lower", [](Input& i) { i.areaMax.y = 600.0f; }},
+      {"the area narrower", [](Input& i) { i.areaMin.x = -200.0f; }},
+      {"the other axis", [](Input& i) { i.axis = 1; }},
+      {"a smaller gap", [](Input& i) { i.gap = 4.0f; }},
+      {"a box more",
+       [](Input& i) {
+         i.boxes.push_back({{-60, 890}, {200, 60}, true});
+       }},
+      {"a box less", [](Input& i) { i.boxes.pop_back(); }},
+  };
+  for (const Change& change : changes) {
+    change.make(in);
+    same(change.what);
+    same(std::string(change.what) + ", again");
+  }
 }
 
 }  // namespace

@@ -86,9 +86,7 @@ void PlayerWoodCtrl::Land(WoodCtrl& wood) {
   wood.transform().SetLocalScale(sw::Vec3(_woodSize));
   Place(wood);
   if (sw::Trace::enabled()) {
-    if (sw::Trace::enabled()) {
-      sw::Trace::Event("pickup", {{"carrier", _id}, {"count", WoodNum()}});
-    }
+    sw::Trace::Event("pickup", {{"carrier", _id}, {"count", WoodNum()}});
   }
 }
 
@@ -157,9 +155,7 @@ void PlayerWoodCtrl::ToFall() {
   _nowPos = sw::Vec3(0.0f);
   _wNum = 0;
   if (count > 0 && sw::Trace::enabled()) {
-    if (sw::Trace::enabled()) {
-      sw::Trace::Event("drop", {{"carrier", _id}, {"count", count}});
-    }
+    sw::Trace::Event("drop", {{"carrier", _id}, {"count", count}});
   }
 }
 
@@ -188,9 +184,7 @@ void PlayerWoodCtrl::MultWood(int multiple, int maxStack) {
     Place(*wood);
   }
   if (sw::Trace::enabled()) {
-    if (sw::Trace::enabled()) {
-      sw::Trace::Event("mult", {{"factor", multiple}, {"count", WoodNum()}});
-    }
+    sw::Trace::Event("mult", {{"factor", multiple}, {"count", WoodNum()}});
   }
 }
 

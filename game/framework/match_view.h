@@ -5,6 +5,7 @@
 #include "engine/math/math.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -48,10 +49,12 @@ struct MatchView {
     Key key = 0;
     sw::Vec3 position{0.0f};
     bool standing = false;  // shown, with wood left to cut
+    bool operator==(const Tree&) const = default;
   };
   struct Wood {
     Key key = 0;
     sw::Vec3 position{0.0f};
+    bool operator==(const Wood&) const = default;
   };
   struct Gate {
     Key key = 0;
@@ -65,6 +68,7 @@ struct MatchView {
     int32_t lastDeliverer = 0;  // the id of the character that last handed it wood; 0: nobody
     int blocks = 0;
     int playerBlocks = 0;  // blocks in the player's colour
+    bool operator==(const Tower&) const = default;
   };
   struct Target {
     Key key = 0;
@@ -118,6 +122,17 @@ struct MatchView {
   std::vector<Tower> towers;
   Finale finale;
 
+  // What the eye rests on while the hand steers: the tree, the piece and the tower it heads for.
+  struct Focus {
+    MatchView::Key tree = 0;
+    MatchView::Key wood = 0;
+    MatchView::Key tower = 0;
+  };
+  // Set by a glance, whose trees, wood and towers hold only the entries its focus names (each as
+  // a full look holds it): looks around, filling the three lists in full as a full look would.
+  // Asked only when the hand plans; good only until the next frame runs. Empty in a full look.
+  std::function<void()> lookAround;
+
   static Key KeyOf(const sw::Object& object) {
     const sw::Object::Handle h = object.GetHandle();
     return (static_cast<uint64_t>(h.generation) << 32) | h.index;
@@ -135,15 +150,20 @@ class MatchBoard : public sw::SceneSystem {
     void Add(T& component) { _items.emplace_back(&component); }
     // Room for this many, so that those that wake in play allocate nothing.
     void Reserve(size_t count) { _items.reserve(count); }
-    // Calls `visit` on each live one.
+    // Calls `visit` on each live one (`visit` adds none).
     template <class F>
     void Each(F&& visit) {
-      _items.erase(
-          std::remove_if(_items.begin(), _items.end(), [](const sw::Ref<T>& r) { return !r; }),
-          _items.end());
-      for (const sw::Ref<T>& r : _items) {
-        visit(*r.Get());
+      size_t kept = 0;
+      for (size_t i = 0; i < _items.size(); ++i) {
+        if (T* item = _items[i].Get()) {
+          if (kept != i) {
+            _items[kept] = _items[i];
+          }
+          kept++;
+          visit(*item);
+        }
       }
+      _items.erase(_items.begin() + static_cast<std::ptrdiff_t>(kept), _items.end());
     }
 
    private:

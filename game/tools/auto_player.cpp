@@ -152,7 +152,8 @@ bool AutoPlayer::Waiting() const {
 // Every frame -------------------------------------------------------------------------------------
 
 void AutoPlayer::Feed(sw::Scene& scene) {
-  FillMatchView(scene, _seen);
+  // Between two plans the eye follows only what the hand heads for; it looks around as it plans.
+  GlanceAtMatch(scene, _seen, {_tree, _wood, _tower});
   _events.clear();
   Play(_seen, _events);
   for (const PointerEvent& e : _events) {
@@ -491,6 +492,9 @@ void AutoPlayer::PlayMatch() {
   const bool alive = GoalAlive();
   if (now >= _nextThink || (!alive && _profile.reactsAtOnce)) {
     _nextThink = now + Between(_profile.thinkMin, _profile.thinkMax);
+    if (view.lookAround) {
+      view.lookAround();
+    }
     Decide(at, carried);
   }
   if (now >= _nextWobble) {

@@ -19,8 +19,10 @@ class Scene;
 // in, runs through a gate when one is near, carries the wood to a tower and stands there while it
 // is taken, and in the finale drags the sight onto a target and lets go. It never calls the game's
 // code: every move reaches the game through Input, exactly like a finger or an --input script.
-// What it sees is a MatchView, which the game fills before each frame (FillMatchView); what it
-// answers is a list of pointer events, which Feed hands to Input.
+// What it sees is a MatchView, which the game fills before each frame (GlanceAtMatch: between
+// two plans it follows only the tree, the piece and the tower it heads for, and looks at the
+// whole match when it plans); what it answers is a list of pointer events, which Feed hands to
+// Input.
 //
 // It comes in two skills. The good player plays well but not perfectly: its reactions take a
 // moment, its steering wavers a little, it sometimes lets go of an arrow before the sight is on

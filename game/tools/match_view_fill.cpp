@@ -237,10 +237,105 @@ void FillFinale(MatchBoard& board, MatchView::Finale& finale) {
   };
 }
 
-}  // namespace
+// The entries of the lists a plan looks through: the player's own trees, the towers of the
+// level in play, the loose wood the player may pick up.
+MatchView::Tree TreeEntry(const TreeCtrl& tree) {
+  return {MatchView::KeyOf(tree), tree.transform().position(),
+          tree.isActiveAndEnabled() && tree.IsStanding()};
+}
 
-void FillMatchView(sw::Scene& scene, MatchView& view) {
-  MatchBoard& board = scene.System<MatchBoard>();
+MatchView::Tower TowerEntry(const TowerCtrl& tower, int32_t me) {
+  MatchView::Tower t{MatchView::KeyOf(tower), tower.transform().position(), tower.IsEnd(),
+                     tower.LastPlayerId(),    tower.BlockCount(),           0};
+  for (int i = 0, n = t.blocks; i < n; ++i) {
+    t.playerBlocks += tower.BlockState(i) == me ? 1 : 0;
+  }
+  return t;
+}
+
+MatchView::Wood WoodEntry(const WoodCtrl& piece) {
+  return {MatchView::KeyOf(piece), piece.transform().position()};
+}
+
+// The object a key names, while it lives and is a T.
+template <class T>
+T* Keyed(MatchView::Key key) {
+  const sw::Object::Handle handle{static_cast<uint32_t>(key), static_cast<uint32_t>(key >> 32)};
+  return key != 0 ? dynamic_cast<T*>(sw::Object::Resolve(handle)) : nullptr;
+}
+
+// The three lists in full, in the orders the scene keeps: the board's for trees and towers, the
+// pool's for the wood.
+void FillPlanLists(sw::Scene& scene, MatchBoard& board, const sw::GameObject* level,
+                   MatchView& view) {
+  view.trees.clear();
+  view.wood.clear();
+  view.towers.clear();
+  if (level == nullptr) {
+    return;
+  }
+  const int32_t me = view.player ? view.player->id : 0;
+  if (view.player) {
+    // The player's own trees: the screen shows them in its colour.
+    board.trees.Each([&](TreeCtrl& tree) {
+      if (tree.id == me && Within(tree.gameObject(), level)) {
+        view.trees.push_back(TreeEntry(tree));
+      }
+    });
+  }
+  board.towers.Each([&](TowerCtrl& tower) {
+    if (Within(tower.gameObject(), level)) {
+      view.towers.push_back(TowerEntry(tower, me));
+    }
+  });
+  // Every piece comes from the scene's pool, which keeps the list of those it made; no pool
+  // handed out yet, no piece.
+  if (const WoodPool* pool = PoolOf(scene)) {
+    const std::vector<sw::Ref<WoodCtrl>>& pieces = pool->Pieces();
+    view.wood.reserve(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      if (pool->InPool(i)) {
+        continue;
+      }
+      if (const WoodCtrl* piece = pieces[i].Get(); piece != nullptr && Pickable(*piece, me)) {
+        view.wood.push_back(WoodEntry(*piece));
+      }
+    }
+  }
+}
+
+// Only what `focus` names, each entry as FillPlanLists makes it. Every tree and tower the board
+// lists stays on it while it lives, and a piece waiting in the pool is switched off, never
+// pickable: the same tests as the full lists', asked of one object each.
+void FillFocus(sw::Scene& scene, const sw::GameObject* level, const MatchView::Focus& focus,
+               MatchView& view) {
+  view.trees.clear();
+  view.wood.clear();
+  view.towers.clear();
+  if (level == nullptr) {
+    return;
+  }
+  const int32_t me = view.player ? view.player->id : 0;
+  if (view.player) {
+    if (const TreeCtrl* tree = Keyed<TreeCtrl>(focus.tree);
+        tree != nullptr && tree->id == me && Within(tree->gameObject(), level)) {
+      view.trees.push_back(TreeEntry(*tree));
+    }
+  }
+  if (const TowerCtrl* tower = Keyed<TowerCtrl>(focus.tower);
+      tower != nullptr && Within(tower->gameObject(), level)) {
+    view.towers.push_back(TowerEntry(*tower, me));
+  }
+  if (PoolOf(scene) != nullptr) {
+    if (const WoodCtrl* piece = Keyed<WoodCtrl>(focus.wood);
+        piece != nullptr && Pickable(*piece, me)) {
+      view.wood.push_back(WoodEntry(*piece));
+    }
+  }
+}
+
+// Everything but the three lists.
+sw::GameObject* FillScreen(sw::Scene& scene, MatchBoard& board, MatchView& view) {
   view.time = sw::Time::timeAsDouble();
   view.realTime = sw::Time::unscaledTime();
   view.frameTime = sw::Time::deltaTime();
@@ -255,10 +350,7 @@ void FillMatchView(sw::Scene& scene, MatchView& view) {
   view.level = level != nullptr ? MatchView::KeyOf(*level) : 0;
   view.player.reset();
   view.rivals.clear();
-  view.trees.clear();
-  view.wood.clear();
   view.gates.clear();
-  view.towers.clear();
   // Room for the gates and the finale's targets from the first look on: they come in play, and
   // a later look then allocates nothing.
   constexpr size_t kRoom = 16;
@@ -282,41 +374,6 @@ void FillMatchView(sw::Scene& scene, MatchView& view) {
         view.rivals.push_back({rival.transform().position(), Carried(board, rival.gameObject())});
       }
     });
-    const int32_t me = view.player ? view.player->id : 0;
-    if (view.player) {
-      // The player's own trees: the screen shows them in its colour.
-      board.trees.Each([&](TreeCtrl& tree) {
-        if (tree.id == me && Within(tree.gameObject(), level)) {
-          view.trees.push_back({MatchView::KeyOf(tree), tree.transform().position(),
-                                tree.isActiveAndEnabled() && tree.IsStanding()});
-        }
-      });
-    }
-    board.towers.Each([&](TowerCtrl& tower) {
-      if (!Within(tower.gameObject(), level)) {
-        return;
-      }
-      MatchView::Tower t{MatchView::KeyOf(tower), tower.transform().position(), tower.IsEnd(),
-                         tower.LastPlayerId(),    tower.BlockCount(),           0};
-      for (int i = 0, n = tower.BlockCount(); i < n; ++i) {
-        t.playerBlocks += tower.BlockState(i) == me ? 1 : 0;
-      }
-      view.towers.push_back(t);
-    });
-    // Every piece comes from the scene's pool, which keeps the list of those it made; no pool
-    // handed out yet, no piece.
-    if (const WoodPool* pool = PoolOf(scene)) {
-      const std::vector<sw::Ref<WoodCtrl>>& pieces = pool->Pieces();
-      view.wood.reserve(pieces.size());
-      for (size_t i = 0; i < pieces.size(); ++i) {
-        if (pool->InPool(i)) {
-          continue;
-        }
-        if (const WoodCtrl* piece = pieces[i].Get(); piece != nullptr && Pickable(*piece, me)) {
-          view.wood.push_back({MatchView::KeyOf(*piece), piece->transform().position()});
-        }
-      }
-    }
   }
   board.gates.Each([&](MultCtrl& gate) {
     view.gates.push_back({MatchView::KeyOf(gate), gate.transform().position(),
@@ -331,4 +388,25 @@ void FillMatchView(sw::Scene& scene, MatchView& view) {
     }
   });
   FillFinale(board, view.finale);
+  return level;
+}
+
+}  // namespace
+
+void FillMatchView(sw::Scene& scene, MatchView& view) {
+  MatchBoard& board = scene.System<MatchBoard>();
+  const sw::GameObject* level = FillScreen(scene, board, view);
+  FillPlanLists(scene, board, level, view);
+  view.lookAround = nullptr;
+}
+
+void GlanceAtMatch(sw::Scene& scene, MatchView& view, const MatchView::Focus& focus) {
+  MatchBoard& board = scene.System<MatchBoard>();
+  FillFocus(scene, FillScreen(scene, board, view), focus, view);
+  // Two pointers: small enough for the function to hold without an allocation each frame. The
+  // scene has not run since the glance, so the level in play is the same.
+  view.lookAround = [&scene, &view] {
+    MatchBoard& board = scene.System<MatchBoard>();
+    FillPlanLists(scene, board, LevelInPlay(board), view);
+  };
 }

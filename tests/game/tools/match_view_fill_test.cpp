@@ -140,6 +140,71 @@ TEST_F(MatchViewFillTest, ListsOnlyTheLooseWoodThePlayerMayPickUp) {
   EXPECT_FALSE(listed(grey)) << "gone from the screen";
 }
 
+TEST_F(MatchViewFillTest, AGlanceHoldsWhatItFocusesOnAsALookDoesAndLooksAroundInFull) {
+  TapAt(*Look().button);
+  ASSERT_EQ(CurrentState(), "StartGameState");
+  sw::GameObject* level = Level();
+  WoodPool* pool = WoodPool::instance();
+  pool->GetWood(level->transform(), sw::Vec3(30, 0, 30), sw::Vec3(0));
+  pool->GetWood(level->transform(), sw::Vec3(-30, 0, 30), sw::Vec3(0));
+  WoodCtrl* idle = pool->GetWood(level->transform(), sw::Vec3(0, 0, 30), sw::Vec3(0));
+  RunFor(0.6f);
+  pool->RecycleWood(*idle);
+  const MatchView full = Look();
+  ASSERT_GE(full.trees.size(), 2u);
+  ASSERT_GE(full.wood.size(), 2u);
+  ASSERT_GE(full.towers.size(), 2u);
+  const int32_t me = full.player->id;
+  MatchView::Key rivalsTree = 0;
+  for (const TreeCtrl* tree : level->GetComponentsInChildren<TreeCtrl>(true)) {
+    if (tree->id != me) {
+      rivalsTree = MatchView::KeyOf(*tree);
+    }
+  }
+  ASSERT_NE(rivalsTree, 0u);
+
+  struct Case {
+    const char* what;
+    MatchView::Focus focus;
+    std::vector<MatchView::Tree> trees;
+    std::vector<MatchView::Wood> wood;
+    std::vector<MatchView::Tower> towers;
+  };
+  const Case cases[] = {
+      {"one of each",
+       {full.trees[1].key, full.wood[1].key, full.towers[1].key},
+       {full.trees[1]},
+       {full.wood[1]},
+       {full.towers[1]}},
+      {"nothing in focus", {}, {}, {}, {}},
+      // A rival's tree, a piece waiting in the pool, a key of another kind of thing.
+      {"nothing a look lists",
+       {rivalsTree, MatchView::KeyOf(*idle), full.trees[0].key},
+       {},
+       {},
+       {}},
+      {"keys of other kinds", {full.towers[0].key, full.level, full.wood[0].key}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchView glance;
+    GlanceAtMatch(*scene, glance, c.focus);
+    EXPECT_EQ(glance.trees, c.trees);
+    EXPECT_EQ(glance.wood, c.wood);
+    EXPECT_EQ(glance.towers, c.towers);
+    EXPECT_EQ(glance.level, full.level);
+    EXPECT_EQ(glance.player->position, full.player->position);
+    EXPECT_EQ(glance.rivals.size(), full.rivals.size());
+    EXPECT_EQ(glance.gates.size(), full.gates.size());
+    ASSERT_TRUE(glance.lookAround);
+    glance.lookAround();
+    EXPECT_EQ(glance.trees, full.trees);
+    EXPECT_EQ(glance.wood, full.wood);
+    EXPECT_EQ(glance.towers, full.towers);
+  }
+  EXPECT_FALSE(full.lookAround) << "a full look has nothing more to see";
+}
+
 TEST_F(MatchViewFillTest, LooksAtTheSceneItIsGivenWhileAnotherIsAlive) {
   sw::Scene other;
   MatchView view = Look();

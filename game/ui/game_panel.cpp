@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/scene.h"
 #include "engine/data/component_fields.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
@@ -170,13 +171,13 @@ void GamePanel::PlaceName(size_t id, const sw::Vec3& pos) {
   // Only where the label goes: every label is placed in LateUpdate, after the characters have
   // given theirs, laid out together; a label it hides keeps its place until shown again.
   LabelBox& box = _nameBoxes[id];
-  PosChangeCache* conversions = PosChange::Cache();
-  const sw::Camera* camera =
-      conversions != nullptr ? PosChange::ScenceCamera(*conversions) : nullptr;
+  if (_conversions == nullptr) {
+    _conversions = &scene().System<PosChangeCache>();
+  }
+  const sw::Camera* camera = PosChange::ScenceCamera(*_conversions);
   const sw::Vec3 screen = camera != nullptr ? camera->WorldToScreenPoint(pos) : sw::Vec3(0.0f);
   box.shown = screen.z > 0.0f;
-  box.centre = PosChange::ScreenToUguiInRect(
-      screen, conversions != nullptr ? PosChange::UISize(*conversions) : sw::Vec2(0.0f));
+  box.centre = PosChange::ScreenToUguiInRect(screen, PosChange::UISize(*_conversions));
 }
 
 void GamePanel::ShowSight() {

@@ -36,6 +36,8 @@ constexpr size_t kBeginRoom = 128;
 // The contacts, bodies and pairs of a busy step, which Bullet's working arrays have room for.
 constexpr int kBusyStep = 256;
 constexpr int kRayStackRoom = 128;
+// The step of the scratch scene that makes that room.
+constexpr float kWarmStep = 0.02f;
 // Up to this many members, a sphere query checks each of them instead of walking the tree.
 constexpr size_t kScannedWorld = 64;
 // Room a query's result list gets at its first use.
@@ -193,6 +195,50 @@ class PhysicsWorld::Dynamics : public btDiscreteDynamicsWorld {
     }
   }
 
+  // Bullet's island manager and this world's island callback keep working arrays that grow at
+  // the busiest step so far (the most manifolds of a step, the largest island) and take no
+  // reserve from outside. One step of a scratch scene grows them before the level's bodies come:
+  // a row of `count` boxes, each touching the next, makes one island of `count` bodies and
+  // manifolds. The scratch scene has a broadphase, dispatcher and solver of its own, so that the
+  // world's own (ids, pairs, pools, tree) are as new afterwards.
+  void WarmIslands(int count, btScalar dt) {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 2 * count;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 2 * count;
+    btDefaultCollisionConfiguration configuration(info);
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btBroadphaseInterface* const ownBroadphase = m_broadphasePairCache;
+    btDispatcher* const ownDispatcher = m_dispatcher1;
+    btConstraintSolver* const ownSolver = m_constraintSolver;
+    m_broadphasePairCache = &broadphase;
+    m_dispatcher1 = &dispatcher;
+    setConstraintSolver(&solver);
+    _warming = true;
+
+    btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
+    btVector3 inertia(0, 0, 0);
+    box.calculateLocalInertia(1.0f, inertia);
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    bodies.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      btRigidBody::btRigidBodyConstructionInfo body(1.0f, nullptr, &box, inertia);
+      body.m_startWorldTransform.setOrigin(btVector3(btScalar(i) * 0.9f, 0, 0));
+      bodies.push_back(std::make_unique<btRigidBody>(body));
+      addRigidBody(bodies.back().get());
+    }
+    stepSimulation(dt, 0, dt);
+    for (const std::unique_ptr<btRigidBody>& body : bodies) {
+      removeRigidBody(body.get());
+    }
+
+    _warming = false;
+    setConstraintSolver(ownSolver);
+    m_dispatcher1 = ownDispatcher;
+    m_broadphasePairCache = ownBroadphase;
+  }
+
   // Puts a body whose broadphase entry is in place back into the walked arrays, as
   // addRigidBody would.
   void Attach(btRigidBody& body) {
@@ -230,14 +276,17 @@ class PhysicsWorld::Dynamics : public btDiscreteDynamicsWorld {
   void performDiscreteCollisionDetection() override {
     updateAabbs();
     computeOverlappingPairs();
-    _owner._dbvt->m_stageCurrent = 0;
-    _owner.WakeQueued();
+    if (!_warming) {
+      _owner._dbvt->m_stageCurrent = 0;
+      _owner.WakeQueued();
+    }
     m_dispatcher1->dispatchAllCollisionPairs(m_broadphasePairCache->getOverlappingPairCache(),
                                              getDispatchInfo(), m_dispatcher1);
   }
 
  private:
   PhysicsWorld& _owner;
+  bool _warming = false;
 };
 
 // Bullet's solver and dispatcher grow their working arrays to the most contacts and pairs a step
@@ -336,6 +385,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
                                              _solver.get(), _configuration.get());
   _dynamics = dynamics.get();
   _world = std::move(dynamics);
+  _dynamics->WarmIslands(kBusyStep, kWarmStep);
   _gravity = Physics::gravity();
   _world->setGravity(ToBt(_gravity));
   // A body pushed into another by its transform (the player walks so) is pushed back out within

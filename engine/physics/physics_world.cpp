@@ -828,9 +828,11 @@ void PhysicsWorld::ForgetRestingContacts() {
 
 void PhysicsWorld::SyncTransforms() {
   // Moved resting bodies wake first, then every live body is brought up to date.
+  // A resting body set within rounding of where it rests stays at rest where it is.
   for (PhysicsBody* body : _moved) {
     body->moved = false;
-    if (body->state == PhysicsBody::State::Resting && body->world == this) {
+    if (body->state == PhysicsBody::State::Resting && body->world == this &&
+        !body->MovedSlightly()) {
       Thaw(*body);
     }
   }

@@ -167,6 +167,62 @@ TEST_F(RestTest, ContactsHeldAtRestDoNotBeginAgainWhenTheBodiesWake) {
   EXPECT_EQ(bottomLog->CollisionsWith("Ground"), 1);
 }
 
+// Code that holds a body where it already is (a character kept at its height every frame) writes
+// rounding noise into its transform. That neither keeps it awake nor wakes it at rest; a move that
+// goes beyond the noise, even one made of small steps, still does.
+struct HoldCase {
+  const char* name;
+  float step;  // how far each frame's write moves on from the last one
+  bool wakes;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HeldInPlace : public RestTest, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(HeldInPlace, ABodyHeldWhereItIsRestsUnlessTheHoldMovesIt) {
+  Ground();
+  GameObject* piece = Box("Piece", {0.0f, 0.4f, 0.0f}, Vec3(0.5f), 1.0f);
+  const auto hold = [&](int frame, float step) {
+    // Noise is a last-digit flicker; a creep adds up from frame to frame.
+    const Vec3 p = piece->transform().position();
+    const float flicker = (frame % 2 == 0 ? 1.0f : -1.0f) * 2e-7f;
+    piece->transform().SetPosition({p.x, p.y + flicker, p.z + step});
+  };
+  // Held from the moment it lands, it still comes to rest.
+  bool rested = false;
+  for (int i = 0; i < 180 && !rested; ++i) {
+    scene.RunFrame(1.0f / 60.0f);
+    hold(i, 0.0f);
+    rested = world().restingCount() == 1;
+  }
+  ASSERT_TRUE(rested);
+
+  bool woke = false;
+  const Vec3 before = piece->transform().position();
+  for (int i = 0; i < 60; ++i) {
+    hold(i, GetParam().step);
+    scene.RunFrame(1.0f / 60.0f);
+    woke = woke || world().restingCount() == 0;
+  }
+  EXPECT_EQ(woke, GetParam().wakes);
+  if (GetParam().wakes) {
+    EXPECT_GT(piece->transform().position().z, before.z + 30.0f * GetParam().step);
+  } else {
+    EXPECT_NEAR(piece->transform().position().z, before.z, 1e-6f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldInPlace,
+                         testing::Values(HoldCase{"Flicker", 0.0f, false},
+                                         HoldCase{"Creep", 4e-6f, true},
+                                         HoldCase{"Shift", 1e-3f, true}),
+                         [](const testing::TestParamInfo<HoldCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // A collider switched off keeps its broadphase entry, parked; back on where it was (its bounds
 // within the old ones), it meets its neighbours again. A parked collider may go at any time.
 TEST_F(RestTest, ASwitchedOffColliderIsParkedAndMeetsItsNeighboursAgainWhereItWas) {

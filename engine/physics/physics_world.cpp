@@ -38,6 +38,8 @@ constexpr int kBusyStep = 256;
 constexpr int kRayStackRoom = 128;
 // The step of the scratch scene that makes that room.
 constexpr float kWarmStep = 0.02f;
+// The manifolds one pair of bodies has (a pair of convex shapes has one).
+constexpr int kPairManifolds = 4;
 // Up to this many members, a sphere query checks each of them instead of walking the tree.
 constexpr size_t kScannedWorld = 64;
 // Room a query's result list gets at its first use.
@@ -198,13 +200,14 @@ class PhysicsWorld::Dynamics : public btDiscreteDynamicsWorld {
   // Bullet's island manager and this world's island callback keep working arrays that grow at
   // the busiest step so far (the most manifolds of a step, the largest island) and take no
   // reserve from outside. One step of a scratch scene grows them before the level's bodies come:
-  // a row of `count` boxes, each touching the next, makes one island of `count` bodies and
-  // manifolds. The scratch scene has a broadphase, dispatcher and solver of its own, so that the
-  // world's own (ids, pairs, pools, tree) are as new afterwards.
+  // a row of `count` balls, each within the broadphase's reach of the next but apart (so that no
+  // contact is worked out), makes one island of `count` bodies and manifolds. The scratch scene has
+  // a broadphase, dispatcher and solver of its own, so that the world's own (ids, pairs, pools,
+  // tree) are as new afterwards.
   void WarmIslands(int count, btScalar dt) {
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 2 * count;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 2 * count;
+    info.m_defaultMaxPersistentManifoldPoolSize = count;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = count;
     btDefaultCollisionConfiguration configuration(info);
     btCollisionDispatcher dispatcher(&configuration);
     btDbvtBroadphase broadphase;
@@ -217,18 +220,24 @@ class PhysicsWorld::Dynamics : public btDiscreteDynamicsWorld {
     setConstraintSolver(&solver);
     _warming = true;
 
-    btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
+    btSphereShape ball(0.5f);
     btVector3 inertia(0, 0, 0);
-    box.calculateLocalInertia(1.0f, inertia);
+    ball.calculateLocalInertia(1.0f, inertia);
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     bodies.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-      btRigidBody::btRigidBodyConstructionInfo body(1.0f, nullptr, &box, inertia);
-      body.m_startWorldTransform.setOrigin(btVector3(btScalar(i) * 0.9f, 0, 0));
+      btRigidBody::btRigidBodyConstructionInfo body(1.0f, nullptr, &ball, inertia);
+      body.m_startWorldTransform.setOrigin(btVector3(btScalar(i) * 1.01f, 0, 0));
       bodies.push_back(std::make_unique<btRigidBody>(body));
       addRigidBody(bodies.back().get());
     }
     stepSimulation(dt, 0, dt);
+    // The pairs go at once: each body's removal would walk all of them.
+    struct DropAll : btOverlapCallback {
+      bool processOverlap(btBroadphasePair& /*pair*/) override { return true; }
+    };
+    DropAll dropAll;
+    broadphase.getOverlappingPairCache()->processAllOverlappingPairs(&dropAll, &dispatcher);
     for (const std::unique_ptr<btRigidBody>& body : bodies) {
       removeRigidBody(body.get());
     }
@@ -400,6 +409,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
   // The first ray test makes the broadphase's stack for rays; it is made here instead.
   _dbvt->m_rayTestStacks[0].reserve(kRayStackRoom);
   _nodeStack.reserve(kRayStackRoom);
+  _manifolds.reserve(kPairManifolds);
   _begins.reserve(kBeginRoom);
   _collision.contacts.reserve(4);
   _queryHits.reserve(kQueryRoom);

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 
+#include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
 #include "engine/physics/physics_body.h"
@@ -9,6 +12,14 @@
 
 namespace sw::test {
 namespace {
+
+// Bullet's own allocations, counted while a test has them counted.
+std::atomic<int> gBulletAllocations{0};
+
+void* CountedBulletAlloc(size_t size) {
+  gBulletAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size);
+}
 
 // Bodies at rest leave the step; whatever would have moved them brings them back.
 class RestTest : public PhysicsTest {
@@ -337,6 +348,35 @@ TEST_F(RestTest, ABodyMadeInTheMemoryOfOneThatWentIsAsNew) {
     EXPECT_EQ(Physics::OverlapSphere({at.x, top + 0.1f, 0.0f}, 0.07f, LayerMask::kAll, found), 0)
         << "shape " << shape;
   }
+}
+
+// The most bodies and contacts a step of play has had so far are what Bullet's working arrays have
+// room for. A burst, here a row of pieces landing side by side as one island, must not grow them
+// in play: the room is there from the start.
+TEST_F(RestTest, AStepBusierThanAnyBeforeAllocatesNothingInBullet) {
+  Ground();
+  // Play so far: one piece landing and coming to rest.
+  Box("First", {0.0f, 0.26f, -2.0f}, Vec3(0.5f), 1.0f);
+  ASSERT_TRUE(RunToRest(1));
+  std::vector<Rigidbody*> row;
+  for (int i = 0; i < 40; ++i) {
+    // Each piece within the broadphase's reach of the next, so that the row is one island.
+    row.push_back(Box("Piece" + std::to_string(i),
+                      {0.52f * static_cast<float>(i) - 10.0f, 0.26f, 2.0f}, Vec3(0.5f), 1.0f)
+                      ->GetComponent<Rigidbody>());
+  }
+  world().SyncTransforms();  // the new bodies are made
+  btAlignedAllocSetCustom(&CountedBulletAlloc, &std::free);
+  gBulletAllocations = 0;
+  bool rested = false;
+  for (int i = 0; i < 120 && !rested; ++i) {
+    scene.RunFrame(1.0f / 60.0f);
+    rested = std::all_of(row.begin(), row.end(), [](Rigidbody* r) { return r->IsSleeping(); });
+  }
+  const int allocations = gBulletAllocations;
+  btAlignedAllocSetCustom(nullptr, nullptr);
+  EXPECT_TRUE(rested);
+  EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
   frames.reserve(1 << 16);
   const IState* create = nullptr;
   const IState* last = nullptr;
+  // The name of the last state seen, copied when the state changes.
+  const IState* named = nullptr;
+  char name[sizeof(Frame::state)] = "";
   Clock::time_point frameStart;
   Clock::time_point loopStart;
   long long allocStart = 0;
@@ -96,7 +100,7 @@ int main(int argc, char** argv) {
     if (create == nullptr) {
       create = GameStateManager::GetState<CreateLevelState>();
     }
-    const IState* state = GameStateManager::gameState().CurrentState();
+    const IState* state = GameStateManager::gameState(scene).CurrentState();
     Frame frame;
     frame.ms = std::chrono::duration<double, std::milli>(end - frameStart).count();
     frame.allocs = allocs;
@@ -107,9 +111,11 @@ int main(int argc, char** argv) {
     } else {
       bench::DropPendingSites();
     }
-    if (state != nullptr) {
-      std::snprintf(frame.state, sizeof(frame.state), "%s", state->Name().c_str());
+    if (state != named) {
+      named = state;
+      std::snprintf(name, sizeof(name), "%s", state != nullptr ? state->Name().c_str() : "");
     }
+    std::memcpy(frame.state, name, sizeof(name));
     frames.push_back(frame);
     game.afterFrame(scene, options);
   };

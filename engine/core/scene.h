@@ -155,25 +155,31 @@ class Scene {
   template <class T>
   T* FindSystem() const {
     // One type has one type_info in a program, so its name's address finds it without comparing
-    // strings; the names themselves are compared only when that finds nothing. The systems
-    // found last are remembered by that address: most lookups are one compare.
+    // strings; the names themselves are compared only when that finds nothing. The lookups
+    // done last are remembered by that address, those that found nothing with the count of
+    // systems then: most lookups are one compare.
     const char* name = typeid(T).name();
     FoundSystem& found = _found[FoundSlot(name)];
-    if (found.name == name) {
+    if (found.name == name && (found.system != nullptr || found.count == _systems.size())) {
       return static_cast<T*>(found.system);
     }
+    SceneSystem* system = nullptr;
     for (const auto& entry : _systems) {
       if (entry.type.name() == name) {
-        found = {name, entry.system.get()};
-        return static_cast<T*>(entry.system.get());
+        system = entry.system.get();
+        break;
       }
     }
-    for (const auto& entry : _systems) {
-      if (entry.type == typeid(T)) {
-        return static_cast<T*>(entry.system.get());
+    if (system == nullptr) {
+      for (const auto& entry : _systems) {
+        if (entry.type == typeid(T)) {
+          system = entry.system.get();
+          break;
+        }
       }
     }
-    return nullptr;
+    found = {name, system, _systems.size()};
+    return static_cast<T*>(system);
   }
 
   // Every system lets go of its GL objects (SceneSystem::ReleaseGpuObjects): before the GL
@@ -212,15 +218,16 @@ class Scene {
     std::type_index type;
     std::unique_ptr<SceneSystem> system;
   };
-  // A system found by the address of its type's name. Systems stay until the scene goes, so a
-  // remembered one is never stale while the scene runs.
+  // A lookup by the address of its type's name. Systems stay until the scene goes, so a system
+  // found is never stale while the scene runs, and none found holds until the next is made.
   struct FoundSystem {
     const char* name = nullptr;
     SceneSystem* system = nullptr;
+    size_t count = 0;  // systems when it found none
   };
-  static constexpr size_t kFoundSlots = 16;
+  static constexpr size_t kFoundSlots = 64;
   static size_t FoundSlot(const char* name) {
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(name) * 0x9e3779b97f4a7c15ull) >> 60) %
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(name) * 0x9e3779b97f4a7c15ull) >> 58) %
            kFoundSlots;
   }
   // The systems that override each hook, in the order they were made.

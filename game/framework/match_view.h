@@ -190,4 +190,9 @@ class MatchBoard : public sw::SceneSystem {
     sw::Ref<PlayerWoodCtrl> stack;
   };
   std::vector<Carrier> carriers;
+  // The play camera's heading and the local turn it was worked out from: worked out again only
+  // when the turn changes by a bit.
+  bool headingKnown = false;
+  sw::Quat headingTurn{1.0f, 0.0f, 0.0f, 0.0f};
+  float heading = 0.0f;
 };

@@ -28,6 +28,8 @@
 #include "game/ui/start_panel.h"
 
 #include <array>
+#include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -261,7 +263,12 @@ MatchView::Wood WoodEntry(const WoodCtrl& piece) {
 template <class T>
 T* Keyed(MatchView::Key key) {
   const sw::Object::Handle handle{static_cast<uint32_t>(key), static_cast<uint32_t>(key >> 32)};
-  return key != 0 ? dynamic_cast<T*>(sw::Object::Resolve(handle)) : nullptr;
+  sw::Object* object = key != 0 ? sw::Object::Resolve(handle) : nullptr;
+  if (object == nullptr) {
+    return nullptr;
+  }
+  // Keys come from the lists, so the object is mostly exactly a T: no search of its bases.
+  return typeid(*object) == typeid(T) ? static_cast<T*>(object) : dynamic_cast<T*>(object);
 }
 
 // The three lists in full, in the orders the scene keeps: the board's for trees and towers, the
@@ -384,7 +391,13 @@ sw::GameObject* FillScreen(sw::Scene& scene, MatchBoard& board, MatchView& view)
   board.matches.Each([&](GameManager& match) {
     if (!headingSeen && match.mainCamera) {
       headingSeen = true;
-      view.heading = match.mainCamera->transform().localEulerAngles().y;
+      const sw::Quat& turn = match.mainCamera->transform().localRotation();
+      if (!board.headingKnown || std::memcmp(&turn, &board.headingTurn, sizeof(turn)) != 0) {
+        board.headingKnown = true;
+        board.headingTurn = turn;
+        board.heading = sw::math::ToEuler(turn).y;
+      }
+      view.heading = board.heading;
     }
   });
   FillFinale(board, view.finale);

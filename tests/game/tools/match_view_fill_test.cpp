@@ -100,6 +100,13 @@ TEST_F(MatchViewFillTest, ShowsTheStartButtonThenTheLevelInPlay) {
   }
   const GameManager* match = scene->FindObjectOfType<GameManager>();
   EXPECT_EQ(view.heading, match->mainCamera->transform().localEulerAngles().y);
+  // The stick turns with the camera, whenever it turns.
+  sw::Transform& camera = match->mainCamera->transform();
+  const sw::Quat turn = camera.localRotation();
+  camera.SetLocalRotation(sw::math::Euler(sw::Vec3(30.0f, 75.0f, 0.0f)));
+  EXPECT_NEAR(Look().heading, 75.0f, 1e-3f);
+  camera.SetLocalRotation(turn);
+  EXPECT_EQ(Look().heading, view.heading);
 
   // The first gate at the start, the second ten seconds later, in the order made.
   ASSERT_EQ(view.gates.size(), 1u);

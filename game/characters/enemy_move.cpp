@@ -203,6 +203,9 @@ void EnemyMove::RayForCircle(float radius) {
 }
 
 void EnemyMove::FixedUpdate() {
+  if (isObstacle && sw::Time::fixedTime() >= _obstacleUntil) {
+    isObstacle = false;  // it steers towards its target again
+  }
   WatchStill();
   WatchStall();
   // Cutting goes on after the end of the match, until the tree has vanished.
@@ -347,7 +350,7 @@ void EnemyMove::OnCollisionEnter(const sw::Collision& collision) {
       return;
     }
     if (tree->id != id) {
-      isObstacle = true;
+      MarkObstacle();
     } else if (isCutTree) {
       return;
     } else {
@@ -356,17 +359,32 @@ void EnemyMove::OnCollisionEnter(const sw::Collision& collision) {
       ListenTo(*tree);
     }
   } else if (other->CompareTag("Player")) {
-    isObstacle = true;
+    MarkObstacle();
   }
+  // Any contact while it keeps clear of an obstacle turns it away again.
   if (isObstacle) {
     TurnAway();
   }
 }
 
+void EnemyMove::MarkObstacle() {
+  // The 7 s count from the first contact; later ones within them do not lengthen them.
+  if (!isObstacle) {
+    isObstacle = true;
+    _obstacleUntil = sw::Time::fixedTime() + kObstacleTime;
+  }
+}
+
 void EnemyMove::TurnAway() {
+  // A contact while it still turns away changes nothing: restarting the turn from where it has
+  // got to would send two rivals that touch round each other, meeting again and again.
+  const double now = sw::Time::fixedTime();
+  if (now < _turnUntil) {
+    return;
+  }
+  _turnUntil = now + kObstacleTurnTime;
   const sw::Vec3 turned = transform().localEulerAngles() + sw::Vec3(0.0f, kObstacleTurn, 0.0f);
   sw::Tweens::Rotate(transform(), turned, kObstacleTurnTime);
-  StartRoutine(DelayToInvoke::DelayToInvokeDo([this] { isObstacle = false; }, kObstacleTime));
 }
 
 void EnemyMove::WatchStall() {
@@ -384,7 +402,7 @@ void EnemyMove::WatchStall() {
     return;
   }
   if (now - _stallSince >= kStallTime) {
-    isObstacle = true;
+    MarkObstacle();
     TurnAway();
     _stallFrom = at;
     _stallSince = now;

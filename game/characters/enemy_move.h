@@ -24,7 +24,8 @@ class TreeCtrl;
 //   then goes back to its trees. Only the leading rival, and only while the player leads it by a
 //   margin, makes its next run to the player's tower instead.
 // - Touching another character or another character's tree turns it away by 160 degrees over
-//   2 s, and it does not steer towards its target for 7 s.
+//   2 s, and it does not steer towards its target for 7 s; any contact in those 7 s turns it
+//   again, but a contact while it still turns away changes nothing.
 // - Knocked down, it drops what it was doing and chooses again 0.5 s later.
 // - When the match ends it stops; if it filled a tower it climbs it, turns to the player and
 //   shoots, and the match is lost.
@@ -71,8 +72,8 @@ class EnemyMove : public MoveCtrl {
   // first.
   void RayForCircle(float radius);
 
-  // The stack's listener: every frame in which it holds ten pieces or more. The first call of a
-  // run chooses the run's tower.
+  // The stack's listener: every physics step in which it holds ten pieces or more. The first call
+  // of a run chooses the run's tower.
   void MoveToTower();
   // The next cut, every second while the rival cuts.
   void CutOne();
@@ -103,7 +104,9 @@ class EnemyMove : public MoveCtrl {
   // Ends a cut whose tree is gone or no longer stands, and chooses again.
   void DropTargetTree();
   static bool IsStanding(const TreeCtrl* tree);
-  // The obstacle reaction: 160 degrees over 2 s, no steering for 7 s.
+  // Something in the way: no steering for 7 s from the first contact.
+  void MarkObstacle();
+  // The obstacle reaction: 160 degrees over 2 s; nothing while it still turns.
   void TurnAway();
   void WatchStall();
   // No own tree stands within reach: deliver what it carries, else walk round its stumps, and
@@ -135,6 +138,9 @@ class EnemyMove : public MoveCtrl {
   // Until when the rival presses against a tower, or gets up from a fall: it is meant to stay
   // in place then.
   double _pressUntil = 0.0;
+  // Physics times: until when it turns away from an obstacle, and until when it does not steer.
+  double _turnUntil = -1.0;
+  double _obstacleUntil = -1.0;
   double _recoverUntil = 0.0;
   sw::Vec3 _stallFrom{0.0f};
   double _stallSince = 0.0;

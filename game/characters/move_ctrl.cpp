@@ -129,7 +129,7 @@ void MoveCtrl::OnCollisionEnter(const sw::Collision& collision) {
     const int own = _playerWoodCtrl ? _playerWoodCtrl->WoodNum() : 0;
     const PlayerWoodCtrl* theirs = other.GetComponentInChildren<PlayerWoodCtrl>();
     const int others = theirs != nullptr ? theirs->WoodNum() : 0;
-    if (others > own) {
+    if (others > own && !IsDown()) {
       KnockDown();
     }
   } else if (other.CompareTag("Row")) {
@@ -183,6 +183,7 @@ void MoveCtrl::ClimbTower(const std::vector<sw::Ref<sw::GameObject>>& trans) {
 }
 
 void MoveCtrl::KnockDown() {
+  _downUntil = sw::Time::fixedTime() + kDownTime;
   const int dropped = _playerWoodCtrl ? _playerWoodCtrl->WoodNum() : 0;
   const sw::Vec3 position = transform().position();
   const sw::Vec3 forward = transform().forward();

@@ -3,6 +3,7 @@
 #include "engine/core/action.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/data/component_fields.h"
 #include "engine/math/math.h"
 #include "engine/physics/rigidbody.h"
@@ -23,7 +24,8 @@ class TreeCtrl;
 
 // The base of every character in a match, the player's and the rivals'. It finds the character's
 // companions once, ties the character to the match states, holds it at its ground height while it
-// plays, knocks it down when it bumps into someone carrying more wood, holds an arrow that strikes
+// plays, knocks it down when it bumps into someone carrying more wood (not again until it is
+// up), holds an arrow that strikes
 // it at its head, turns it to a tree for a cut, and plays the winner's ladder climb. It also holds
 // what the player and the rivals do alike: the name label over the head, the search for the
 // character's own trees, the turning rule, and (with CutCadence) the rhythm of repeated cuts.
@@ -40,6 +42,10 @@ class MoveCtrl : public TowerCarrier {
   // Knock-back: distance straight back, and its duration.
   static constexpr float kFallBackDistance = 2.0f;
   static constexpr float kFallBackTime = 0.4f;
+  // A knocked-down character is down for as long as its fall plays (1.35 s, left at 97 %) and
+  // cannot be knocked down again until it is up: two characters that keep touching would
+  // otherwise knock the emptier one down at every touch.
+  static constexpr float kDownTime = 1.3f;
 
   // Creation set-up (subclasses run the base first).
   void Awake() override;
@@ -68,6 +74,8 @@ class MoveCtrl : public TowerCarrier {
   int32_t CarrierId() const override { return id; }
 
   bool playing() const { return isStart; }
+  // Knocked down and not up again.
+  bool IsDown() const { return sw::Time::fixedTime() < _downUntil; }
 
   // How fast a character turns to where it heads: each second of turning closes ten times the
   // gap (at most all of it in one go).
@@ -126,6 +134,7 @@ class MoveCtrl : public TowerCarrier {
   void ArrowHit(sw::GameObject& arrow);
 
   float _high = 0.0f;
+  double _downUntil = -1.0;  // physics time at which the last knock-down is over
   bool _hooksRegistered = false;
   int _treeMask = 0;  // the trees' layer, resolved by name when the character wakes
   // Reused by the tree search, so that steady play does not allocate.

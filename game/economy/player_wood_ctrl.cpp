@@ -50,7 +50,7 @@ void PlayerWoodCtrl::Awake() {
   _woodMask = scene().layers().GetMask(WoodCtrl::kPickLayerName);
 }
 
-void PlayerWoodCtrl::Update() {
+void PlayerWoodCtrl::FixedUpdate() {
   RayForCircle(kPickRadius);
 }
 

@@ -12,7 +12,7 @@
 
 class WoodCtrl;
 
-// The wood a character carries on its back. Every frame it pulls in pickable pieces within 3
+// The wood a character carries on its back. Every physics step it pulls in pickable pieces within 3
 // units that are its owner's or grey, and lays them in two columns under `woodParent`: piece k
 // at (floor(k/2) * high, 0, (k mod 2) * width), scale 0.8. A piece counts from the moment it has
 // landed. A gate multiplies the stack at once, a tower takes its top piece, a fall drops the
@@ -29,8 +29,8 @@ class PlayerWoodCtrl final : public sw::Component {
   static constexpr int kShownLayers = 20;
 
   void Awake() override;
-  // The pick-up pass.
-  void Update() override;
+  // The pick-up pass, once a physics step: the same at any frame rate.
+  void FixedUpdate() override;
   // Hands the carried pieces back to the pool when the stack is destroyed with its level.
   void OnDisable() override;
 
@@ -63,7 +63,7 @@ class PlayerWoodCtrl final : public sw::Component {
   sw::Ref<sw::GameObject> woodParent;
   float high = 0.25f;
   float width = 0.5f;
-  // Called every frame while the stack holds 10 pieces or more.
+  // Called every physics step while the stack holds 10 pieces or more.
   sw::ActionList moveAction;
 
  private:

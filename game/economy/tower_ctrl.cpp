@@ -145,41 +145,49 @@ void TowerCtrl::RayForCircle() {
     reach = 0.5f * std::sqrt(size.x * size.x + size.z * size.z);
   }
   sw::Physics::OverlapSphere(centre, reach + kZoneQueryMargin, _carrierMask, _hits);
-  isPlayerStay = false;
-  PlayerWoodCtrl* candidate = nullptr;
+  // The carrier served stays served while it stands in the zone. Otherwise the tower takes, of
+  // the carriers in the zone with wood it may take, the one nearest to its centre, and of two
+  // as near the one with the lower id: the physics query lists them in an order of its own that
+  // changes with the number of physics steps run.
   PlayerWoodCtrl* served = _nowPlayer.Get();
+  PlayerWoodCtrl* nearest = nullptr;
+  float nearestDistance = 0.0f;
+  isPlayerStay = false;
+  const sw::Vec3 at = transform().position();
   for (sw::Collider* hit : _hits) {
-    if (!InZone(hit->transform().position())) {
+    const sw::Vec3 position = hit->transform().position();
+    if (!InZone(position)) {
       continue;  // as if it were not there
     }
-    candidate = hit->gameObject().GetComponentInChildren<PlayerWoodCtrl>();
+    PlayerWoodCtrl* candidate = hit->gameObject().GetComponentInChildren<PlayerWoodCtrl>();
     if (candidate == nullptr) {
       continue;
-    }
-    if (served == nullptr) {
-      break;
     }
     if (candidate == served) {
       isPlayerStay = true;
       break;
     }
+    if (candidate->WoodNum() == 0) {
+      continue;
+    }
+    // The player is served at any tower, a rival only at the one it delivers to.
+    const TowerCarrier* carrier = candidate->gameObject().GetComponentInParent<TowerCarrier>();
+    if (carrier != nullptr && !carrier->ServedAt(*this)) {
+      continue;
+    }
+    const float dx = position.x - at.x;
+    const float dz = position.z - at.z;
+    const float distance = dx * dx + dz * dz;
+    if (nearest == nullptr || distance < nearestDistance ||
+        (distance == nearestDistance && candidate->Id() < nearest->Id())) {
+      nearest = candidate;
+      nearestDistance = distance;
+    }
   }
 
   if (!isPlayerStay) {
-    if (candidate != nullptr) {
-      // The player is served at any tower, a rival only at the one it delivers to.
-      const TowerCarrier* carrier = candidate->gameObject().GetComponentInParent<TowerCarrier>();
-      if (carrier == nullptr || carrier->ServedAt(*this)) {
-        _nowPlayer = candidate;
-        isPlayerEnter = true;
-      } else {
-        _nowPlayer = nullptr;
-        isPlayerEnter = false;
-      }
-    } else {
-      _nowPlayer = nullptr;
-      isPlayerEnter = false;
-    }
+    _nowPlayer = nearest;
+    isPlayerEnter = nearest != nullptr;
   }
 
   if (isPlayerEnter && !isEnd) {

@@ -3,6 +3,7 @@
 #include "engine/core/time.h"
 #include "engine/data/component_fields.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -35,7 +36,7 @@ void Timer::Stop() {
 void Timer::ResetCounters() {
   _currentTime = 0.0f;
   _currentCount = 0;
-  _lastTime = 0.0f;
+  _sinceFiring = 0.0f;
   _isCanToInvoke = false;
   _isToInvoke = false;
 }
@@ -78,32 +79,46 @@ void Timer::Update() {
 }
 
 void Timer::Count(float dt) {
+  const float before = _currentTime;
   _currentTime += dt;
-  if (_currentTime < delay || _currentTime - _lastTime < _interval) {
+  _sinceFiring += dt;
+  if (_currentTime < delay) {
     return;
   }
-  _lastTime = _currentTime;
-  _currentCount++;
-  if (repeatCount <= 0) {
-    if (_currentCount >= std::numeric_limits<int32_t>::max()) {
-      ResetCounters();
-    }
-    if (_isWaitToInvoke) {
-      _isCanToInvoke = true;
+  // A zero or negative interval would fire without end: it fires once a frame.
+  const float interval = std::max(_interval, 0.0f);
+  if (before < delay) {
+    // Nothing fires during the delay; the time it held back fires once, when it ends.
+    _sinceFiring = std::min(_sinceFiring, interval + (_currentTime - delay));
+  }
+  while (_isEnabled && _sinceFiring >= interval) {
+    _sinceFiring = interval > 0.0f ? _sinceFiring - interval : 0.0f;
+    _currentCount++;
+    if (repeatCount <= 0) {
+      if (_currentCount >= std::numeric_limits<int32_t>::max()) {
+        ResetCounters();
+      }
+      if (_isWaitToInvoke) {
+        // Armed: the rest of the frame is not counted either.
+        _isCanToInvoke = true;
+        _sinceFiring = 0.0f;
+        return;
+      }
+      FireInterval();
+    } else if (_currentCount < repeatCount) {
+      FireInterval();
+    } else {
+      Stop();
+      if (onCompleteCall) {
+        onCompleteCall(*this);
+      }
+      onCompleteEvent.Invoke();
       return;
     }
-    FireInterval();
-    return;
+    if (interval <= 0.0f) {
+      return;
+    }
   }
-  if (_currentCount < repeatCount) {
-    FireInterval();
-    return;
-  }
-  Stop();
-  if (onCompleteCall) {
-    onCompleteCall(*this);
-  }
-  onCompleteEvent.Invoke();
 }
 
 void Timer::FireInterval() {

@@ -10,9 +10,10 @@ class Timer;
 using TimerCallback = std::function<void(Timer&)>;
 
 // An interval timer that its owner adds to its own object at run time. It counts scaled game
-// time frame by frame and fires its interval list every `interval` seconds: at most once a
-// frame, with the excess of a long frame dropped. In wait mode an elapsed interval arms the
-// timer instead, and the firing waits for IsToInvoke.
+// time frame by frame and fires its interval list every `interval` seconds of that time, whatever
+// the frame rate: a frame that spans several intervals fires once for each, and what is left of
+// a frame counts towards the next interval. In wait mode an elapsed interval arms the timer
+// instead (the time it is armed does not count), and the firing waits for IsToInvoke.
 class Timer : public sw::Component {
  public:
   // Stops the timer and makes `onIntervalAction` its only interval callback. Counters are kept.
@@ -46,7 +47,8 @@ class Timer : public sw::Component {
   bool _autoStart = false;
   float _currentTime = 0.0f;
   int32_t _currentCount = 0;
-  float _lastTime = 0.0f;
+  // Time counted towards the next interval.
+  float _sinceFiring = 0.0f;
   sw::ActionList _onIntervalEvent;
   bool _isEnabled = false;
   bool _isWaitToInvoke = false;

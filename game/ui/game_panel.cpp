@@ -156,6 +156,8 @@ void GamePanel::SetNamePos(int id, const sw::Vec3& pos) {
 }
 
 void GamePanel::PlaceName(size_t id, const sw::Vec3& pos) {
+  // Only where the label goes: every label is placed in LateUpdate, after the characters have
+  // given theirs, laid out together; a label it hides keeps its place until shown again.
   LabelBox& box = _nameBoxes[id];
   PosChangeCache* conversions = PosChange::Cache();
   const sw::Camera* camera =
@@ -164,16 +166,6 @@ void GamePanel::PlaceName(size_t id, const sw::Vec3& pos) {
   box.shown = screen.z > 0.0f;
   box.centre = PosChange::ScreenToUguiInRect(
       screen, conversions != nullptr ? PosChange::UISize(*conversions) : sw::Vec2(0.0f));
-  box.size = _nameRect[id]->size();
-  // Placed at once, inside the screen; the frame's layout moves it apart from the others.
-  sw::Vec2 areaMin(-1e6f);
-  sw::Vec2 areaMax(1e6f);
-  if (const sw::RectTransform* panel = gameObject().GetComponent<sw::RectTransform>()) {
-    FreeArea(*panel, topBar.Get(), kLabelMargin, areaMin, areaMax);
-  }
-  LabelBox placed = box;
-  LayOutLabels(std::span<LabelBox>(&placed, 1), areaMin, areaMax, 1, 0.0f);
-  _nameRect[id]->SetAnchoredPosition(placed.centre);
 }
 
 void GamePanel::ShowSight() {

@@ -36,7 +36,7 @@ class GamePanel final : public PanelBase {
   void ShowRivalName(int label);
   // The player's label shows `name`.
   void SetName(const std::string& name);
-  // Places label `id` over the world point `pos`.
+  // Label `id` goes over the world point `pos` (this frame's LateUpdate places it).
   void SetNamePos(int id, const sw::Vec3& pos);
   void ShowSight();
   void CloseSight();
@@ -52,8 +52,8 @@ class GamePanel final : public PanelBase {
   sw::Ref<sw::RectTransform> topBar;
 
  private:
-  // Label `id` at the point (UI units) it was last placed on, before the layout; hidden when
-  // its character is behind the camera.
+  // Label `id` at the point (UI units) it was last given, before the layout; hidden when its
+  // character is behind the camera.
   void PlaceName(size_t id, const sw::Vec3& pos);
 
   std::vector<sw::Ref<sw::RectTransform>> _nameRect;

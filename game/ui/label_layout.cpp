@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -25,16 +27,6 @@ void Clamp(LabelBox& box, const sw::Vec2& areaMin, const sw::Vec2& areaMax) {
 // Bit for bit: a round that leaves every centre exactly as it was would repeat itself forever.
 bool SameCentre(const sw::Vec2& a, const sw::Vec2& b) {
   return std::memcmp(&a, &b, sizeof(sw::Vec2)) == 0;
-}
-
-bool Overlap(const LabelBox& a, const LabelBox& b, int axis, float gap, float& push) {
-  const int other = 1 - axis;
-  const float across =
-      0.5f * (a.size[other] + b.size[other]) - std::abs(a.centre[other] - b.centre[other]);
-  const float along =
-      0.5f * (a.size[axis] + b.size[axis]) + gap - std::abs(a.centre[axis] - b.centre[axis]);
-  push = along;
-  return across > 0.0f && along > 0.0f;
 }
 
 }  // namespace
@@ -102,48 +94,104 @@ void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::
 
 namespace {
 
+// A box as the pushes see it: only its centre along the axis moves; its size and the range the
+// area's edges leave its centre (worked out once, as ClampAlong does) stay.
+struct Pushed {
+  float centre;
+  float size;
+  float lo;
+  float hi;
+};
+
+float Clamped(const Pushed& box, float middle) {
+  return box.lo <= box.hi ? std::clamp(box.centre, box.lo, box.hi) : middle;
+}
+
+struct Pair {
+  uint32_t a;
+  uint32_t b;
+};
+
 void PushApart(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec2& areaMax,
                int axis, float gap) {
   // A few rounds of pair-wise pushes settle a handful of labels; each push splits the overlap,
   // and a box held by the area's edge leaves the whole push to the other. Boxes the edges hold
   // while they still overlap stop moving: once a round moves nothing, the rest would not either.
   constexpr int kRounds = 12;
-  for (int round = 0; round < kRounds; ++round) {
-    bool moved = false;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-      for (size_t j = i + 1; j < boxes.size(); ++j) {
-        LabelBox& a = boxes[i];
-        LabelBox& b = boxes[j];
-        float push = 0.0f;
-        if (!a.shown || !b.shown || !Overlap(a, b, axis, gap, push)) {
-          continue;
-        }
-        const sw::Vec2 aBefore = a.centre;
-        const sw::Vec2 bBefore = b.centre;
-        // The one already further along goes further; a tie goes by order, so it is stable.
-        LabelBox& low = a.centre[axis] <= b.centre[axis] ? a : b;
-        LabelBox& high = &low == &a ? b : a;
-        const float lowBefore = low.centre[axis];
-        const float highBefore = high.centre[axis];
-        // Only the centres along `axis` move: across it, every box stays as the clamp above
-        // left it, which another clamp would not change.
-        low.centre[axis] -= 0.5f * push;
-        high.centre[axis] += 0.5f * push;
-        ClampAlong(low, axis, areaMin, areaMax);
-        ClampAlong(high, axis, areaMin, areaMax);
-        // What the edge held back, the other one takes.
-        const float short1 = 0.5f * push - (lowBefore - low.centre[axis]);
-        const float short2 = 0.5f * push - (high.centre[axis] - highBefore);
-        high.centre[axis] += short1;
-        low.centre[axis] -= short2;
-        ClampAlong(low, axis, areaMin, areaMax);
-        ClampAlong(high, axis, areaMin, areaMax);
-        moved = moved || !SameCentre(a.centre, aBefore) || !SameCentre(b.centre, bBefore);
+  // More boxes than that are worked on in lists of their own.
+  constexpr size_t kOnStack = 16;
+  std::array<Pushed, kOnStack> boxesOnStack;
+  std::array<Pair, kOnStack*(kOnStack - 1) / 2> pairsOnStack;
+  std::vector<Pushed> moreBoxes;
+  std::vector<Pair> morePairs;
+  const size_t n = boxes.size();
+  if (n > kOnStack) {
+    moreBoxes.resize(n);
+    morePairs.resize(n * (n - 1) / 2);
+  }
+  Pushed* const pushed = n > kOnStack ? moreBoxes.data() : boxesOnStack.data();
+  Pair* const pairs = n > kOnStack ? morePairs.data() : pairsOnStack.data();
+  const int other = 1 - axis;
+  const float low = areaMin[axis];
+  const float high = areaMax[axis];
+  const float middle = 0.5f * (low + high);
+  for (size_t i = 0; i < n; ++i) {
+    Pushed& p = pushed[i];
+    p.centre = boxes[i].centre[axis];
+    p.size = boxes[i].size[axis];
+    const float half = 0.5f * p.size;
+    p.lo = low + half;
+    p.hi = high - half;
+  }
+  // Across the axis nothing moves: the pairs that can ever cover each other are known now, in
+  // the order the rounds take them.
+  size_t pairCount = 0;
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = i + 1; j < n; ++j) {
+      const LabelBox& a = boxes[i];
+      const LabelBox& b = boxes[j];
+      const float across =
+          0.5f * (a.size[other] + b.size[other]) - std::abs(a.centre[other] - b.centre[other]);
+      if (a.shown && b.shown && across > 0.0f) {
+        pairs[pairCount++] = Pair{static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
       }
+    }
+  }
+  for (int round = 0; round < kRounds && pairCount > 0; ++round) {
+    bool moved = false;
+    for (size_t k = 0; k < pairCount; ++k) {
+      Pushed& a = pushed[pairs[k].a];
+      Pushed& b = pushed[pairs[k].b];
+      const float push = 0.5f * (a.size + b.size) + gap - std::abs(a.centre - b.centre);
+      if (!(push > 0.0f)) {
+        continue;
+      }
+      const float aBefore = a.centre;
+      const float bBefore = b.centre;
+      // The one already further along goes further; a tie goes by order, so it is stable.
+      Pushed& lower = a.centre <= b.centre ? a : b;
+      Pushed& higher = &lower == &a ? b : a;
+      const float lowerBefore = lower.centre;
+      const float higherBefore = higher.centre;
+      lower.centre -= 0.5f * push;
+      higher.centre += 0.5f * push;
+      lower.centre = Clamped(lower, middle);
+      higher.centre = Clamped(higher, middle);
+      // What the edge held back, the other one takes.
+      const float short1 = 0.5f * push - (lowerBefore - lower.centre);
+      const float short2 = 0.5f * push - (higher.centre - higherBefore);
+      higher.centre += short1;
+      lower.centre -= short2;
+      lower.centre = Clamped(lower, middle);
+      higher.centre = Clamped(higher, middle);
+      moved = moved || !SameBits(a.centre, aBefore) || !SameBits(b.centre, bBefore);
     }
     if (!moved) {
       break;
     }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    boxes[i].centre[axis] = pushed[i].centre;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
@@ -30,6 +31,7 @@
 #include "game/economy/tower_ctrl.h"
 #include "game/economy/tower_manager.h"
 #include "game/economy/tree_ctrl.h"
+#include "game/economy/wood_ctrl.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/game_state_manager.h"
 #include "game/framework/level_manager.h"
@@ -391,9 +393,11 @@ TEST_F(EnemyMoveTest, TouchingAnotherCharacterTurnsItAwayAndStopsTheSteeringForS
 
   Touch(*rival, *stranger);
   EXPECT_TRUE(rival->IsObstacle());
+  RunFor(1.0f);
+  Touch(*rival, *stranger);  // while it still turns: nothing changes
   RunFor(2.0f);
   EXPECT_NEAR(std::fabs(TurnBetween(before, Yaw(*rival))), 160.0f, 1.0f);
-  RunFor(3.0f);
+  RunFor(2.0f);
   // A second contact 5 s after the first: another turn, but the first call still ends it.
   const float second = Yaw(*rival);
   Touch(*rival, *stranger);
@@ -407,6 +411,49 @@ TEST_F(EnemyMoveTest, TouchingAnotherCharacterTurnsItAwayAndStopsTheSteeringForS
   const sw::Vec3 toTree = rival->TargetPoint() - rival->transform().position();
   EXPECT_GT(glm::dot(glm::normalize(sw::Vec3(toTree.x, 0, toTree.z)), rival->transform().forward()),
             0.95f);
+}
+
+// Two rivals walk into each other, one of them carrying wood. The emptier one is knocked down at
+// the first touch; it cannot be knocked down again while it is down, and a touch while they still
+// turn away does not start their turns again: that sent them round each other, meeting again
+// and knocking the emptier one down every 0.4 s or so.
+TEST_F(EnemyMoveTest, TwoRivalsThatMeetAreNotKnockedDownAgainAndAgain) {
+  struct Meeting {
+    float speed;     // the empty one's; the laden one walks a fifth faster
+    float yaw;       // the laden one's heading (180: straight at the other)
+    float sideways;  // how far to the side the laden one starts
+  };
+  // Meetings that went on for 10 s and more, with three to six knock-downs.
+  const Meeting meetings[] = {{14, 180, 0}, {14, 150, -0.6f}, {20, 180, 0}, {14, 210, 0.6f}};
+  for (const Meeting& m : meetings) {
+    SCOPED_TRACE(::testing::Message()
+                 << "speed " << m.speed << ", heading " << m.yaw << ", aside " << m.sideways);
+    TearDown();
+    SetUp();
+    EnemyMove* empty = MakeRival(2, {0, 0, 0});
+    EnemyMove* laden = MakeRival(3, {m.sideways, 0, 6}, m.yaw);
+    empty->MoveSpeed = m.speed;
+    laden->MoveSpeed = 1.2f * m.speed;
+    MakeTree(2, {0, 0, 18});
+    MakeTree(3, {m.sideways, 0, -12});
+    // Three pieces land on the laden one's stack before the match starts.
+    sw::GameObject& body = laden->gameObject();
+    for (int i = 0; i < 3; ++i) {
+      sw::GameObject* piece = scene->CreateGameObject("Wood", level);
+      piece->layer = scene->layers().NameToLayer(WoodCtrl::kPickLayerName);
+      piece->transform().SetPosition(body.transform().position() + sw::Vec3(0, 1, 0));
+      piece->AddComponent<sw::MeshRenderer>()->mesh = sw::Primitive::Box;
+      piece->AddComponent<sw::SphereCollider>()->isTrigger = true;
+      piece->AddComponent<WoodCtrl>();
+    }
+    RunFor(0.4f);
+    ASSERT_EQ(body.GetComponentInChildren<PlayerWoodCtrl>()->WoodNum(), 3);
+    Start();
+    RunFor(12.0f);
+    const std::vector<nlohmann::json> downs = Events("knockdown");
+    ASSERT_EQ(downs.size(), 1u) << "knock-downs in 12 s";
+    EXPECT_EQ(downs.front()["id"], empty->id);
+  }
 }
 
 TEST_F(EnemyMoveTest, AnotherOwnersTreeIsAnObstacleAndAnOwnTreeIsNotWhileCutting) {

@@ -170,11 +170,16 @@ TEST_F(StackTest, ARivalsStackCallsForItsTowerFromTheTenthPieceOn) {
   PickUp(*stack, 1);
   const int after = calls;
   EXPECT_GE(after, 1);
-  RunFrames(10);
-  EXPECT_EQ(calls, after + 10) << "every frame while it holds ten or more";
+  // Once a physics step (50 a second), at any frame rate.
+  for (const float fps : {60.0f, 15.0f}) {
+    const int before = calls;
+    RunFor(1.0f, 1.0f / fps);
+    EXPECT_NEAR(calls - before, 50, 1) << "a second at " << fps << " frames a second";
+  }
+  const int held = calls;
   stack->GetWoodCtrl();
   RunFrames(10);
-  EXPECT_EQ(calls, after + 10);
+  EXPECT_EQ(calls, held);
 }
 
 TEST_F(StackTest, AWinnersStackIsHiddenAndKeepsItsCount) {

@@ -81,8 +81,10 @@ class TowerTest : public EconomyTest {
     fs::remove_all(folder);
   }
 
-  void MakeTower(int index, const sw::Vec3& at) {
-    sw::GameObject* tower = scene->CreateGameObject("Tower" + std::to_string(index + 1), towers);
+  TowerCtrl* MakeTower(int index, const sw::Vec3& at, int blocks = kBlocks,
+                       sw::GameObject* parent = nullptr) {
+    sw::GameObject* tower = scene->CreateGameObject("Tower" + std::to_string(index + 1),
+                                                    parent != nullptr ? parent : towers);
     tower->tag = "Tower";
     tower->transform().SetLocalPosition(at);
     sw::GameObject* base = scene->CreateGameObject("Base", tower);
@@ -95,7 +97,7 @@ class TowerTest : public EconomyTest {
     sw::GameObject* stand = scene->CreateGameObject("Top", base);
     stand->transform().SetLocalPosition({0, 2.9f, 0});
     scene->CreateGameObject("Ladder", tower)->AddComponent<sw::MeshRenderer>();
-    for (int b = 0; b < kBlocks; ++b) {
+    for (int b = 0; b < blocks; ++b) {
       sw::GameObject* block = scene->CreateGameObject("Block" + std::to_string(b + 1), tower);
       block->transform().SetLocalPosition({0, 0.65f + 0.5f * static_cast<float>(b), 0});
       scene->CreateGameObject("Mesh", block)->AddComponent<sw::MeshRenderer>();
@@ -104,6 +106,7 @@ class TowerTest : public EconomyTest {
     ctrl->startColor = 0;
     ctrl->explosion = sw::TemplateRef{"burst", burst};
     ctrl->startPos = {foot, top, stand};
+    return ctrl;
   }
   TowerCtrl& Tower(int index) { return *towerManager->Towers()[static_cast<size_t>(index)].Get(); }
 
@@ -221,7 +224,8 @@ TEST_F(TowerTest, FiveBlocksForThePlayerAloneAndTheSixthPieceEndsTheMatch) {
   // from white to the player's colour in 1 s.
   RunFor(0.05f + TowerCtrl::kFlyTime + 0.02f);
   sw::MeshRenderer& first = *tower.BlockRenderer(0);
-  EXPECT_GT(first.material().color.r, 0.9f) << "still nearly white";
+  // The tower's check may fall anywhere in the first 0.05 s.
+  EXPECT_GT(first.material().color.r, 0.75f) << "still nearly white";
   EXPECT_GT(tower.BlockTransform(0).localScale().x, 0.0f);
   EXPECT_LT(tower.BlockTransform(0).localScale().x, 1.0f);
   RunFor(1.2f);
@@ -319,6 +323,77 @@ TEST_F(TowerTest, OneCarrierAtATimeAndOnlyTheCarriersItMayServe) {
   EXPECT_EQ(stranger->WoodNum(), 0);
   EXPECT_EQ(States(Tower(3)), (std::vector<int>{4, 4, 0, 0, 0}));
 }
+
+// Of two carriers arriving together the one nearer the tower's centre is served first, whatever
+// order they were made in (and so listed by the physics query), and of two as near the one with
+// the lower id. A carrier the tower may not serve stands in nobody's way.
+TEST_F(TowerTest, OfTwoCarriersInTheZoneTheNearerIsServedFirstWhateverTheirOrder) {
+  struct Case {
+    const char* what;
+    sw::Vec3 first;   // where the carrier made first stands, relative to the tower
+    sw::Vec3 second;  // and the one made second
+    int servedFirst;  // 0: the one made first, 1: the other, -1: the one with the lower id
+  };
+  const Case cases[] = {
+      {"the second nearer", {1.5f, 0, -3.0f}, {0.3f, 0, -1.8f}, 1},
+      {"the first nearer", {0.3f, 0, -1.8f}, {1.5f, 0, -3.0f}, 0},
+      {"as near", {-0.8f, 0, -2.2f}, {0.8f, 0, -2.2f}, -1},
+  };
+  for (const bool lowerIdFirst : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << (lowerIdFirst ? ", id 2 made first" : ""));
+      TearDown();
+      SetUp();
+      TowerCtrl& tower = Tower(1);
+      PlayerWoodCtrl* made[2] = {Carrier(lowerIdFirst ? 2 : 3), Carrier(lowerIdFirst ? 3 : 2)};
+      const int expectedFirst = c.servedFirst < 0 ? 2 : made[c.servedFirst]->Id();
+      const int expectedSecond = expectedFirst == 2 ? 3 : 2;
+      for (PlayerWoodCtrl* stack : made) {
+        LoadAndGo(*stack, 1, nullptr);
+        stack->MultWood(3);
+      }
+      Body(*made[0]).SetPosition(tower.transform().position() + c.first);
+      Body(*made[1]).SetPosition(tower.transform().position() + c.second);
+      RunFor(0.5f);
+      EXPECT_EQ(Deliveries(), (std::vector<std::pair<int, int>>{{expectedFirst, 0},
+                                                                {expectedFirst, 1},
+                                                                {expectedFirst, 2},
+                                                                {expectedSecond, 0},
+                                                                {expectedSecond, 1},
+                                                                {expectedSecond, 2}}));
+    }
+  }
+
+  // A rival bound for another tower stands nearest; the player behind it is served all the same.
+  TearDown();
+  SetUp();
+  TowerCtrl& tower = Tower(1);
+  PlayerWoodCtrl* stranger = Carrier(4, true, &Tower(3));
+  PlayerWoodCtrl* player = Carrier(1);
+  LoadAndGo(*stranger, 2, nullptr);
+  LoadAndGo(*player, 2, nullptr);
+  Body(*stranger).SetPosition(tower.transform().position() + sw::Vec3(0, 0, -1.8f));
+  Body(*player).SetPosition(tower.transform().position() + sw::Vec3(1.2f, 0, -3.2f));
+  RunFor(0.3f);
+  EXPECT_EQ(player->WoodNum(), 0);
+  EXPECT_EQ(stranger->WoodNum(), 2);
+}
+
+// The tower checks every 0.05 s of game time: 20 pieces a second, at 60 frames a second as at 15.
+class TowerRateTest : public TowerTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(TowerRateTest, ATowerTakesTwentyPiecesASecondAtAnyFrameRate) {
+  const float fps = GetParam();
+  TowerCtrl& tower = *MakeTower(4, {15, 0, 40}, 60, level);
+  PlayerWoodCtrl* player = Carrier(1);
+  LoadAndGo(*player, 1, nullptr);
+  player->MultWood(60);
+  Body(*player).SetPosition(tower.transform().position() + sw::Vec3(0, 0, -2.2f));
+  RunFor(2.0f, 1.0f / fps);
+  EXPECT_NEAR(60 - player->WoodNum(), 40, 1) << "pieces taken in 2 s at " << fps << " fps";
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesASecond, TowerRateTest, ::testing::Values(60.0f, 40.0f, 15.0f));
 
 TEST_F(TowerTest, ACarrierBetweenTwoTowersIsServedOnlyByTheOneWhoseZoneItStandsIn) {
   // Two towers 4.4 apart, as in the levels: the first with the zone of its own frame, the second

@@ -6,6 +6,8 @@
 #include "game/framework/timer.h"
 #include "support/scene_fixture.h"
 
+#include <cmath>
+
 namespace {
 
 // Counts the timer's firings.
@@ -65,15 +67,42 @@ TEST_F(TimerTest, StopResumeRestartAndLongFrames) {
   EXPECT_EQ(owner->ticks, 2);
 }
 
-TEST_F(TimerTest, ALongFrameFiresOnceAndCarriesNothingOver) {
+TEST_F(TimerTest, ALongFrameFiresOnceForEachIntervalItSpansAndCarriesTheRest) {
   timer->Set(0.125f, false, sw::Action(owner, &Owner::Tick));
   timer->ToStart();
   RunFrames(1, 0.3125f);  // two and a half intervals
-  EXPECT_EQ(owner->ticks, 1);
-  RunFrames(1, 0.0625f);
-  EXPECT_EQ(owner->ticks, 1) << "the next interval counts from the frame of the firing";
-  RunFrames(1, 0.0625f);
   EXPECT_EQ(owner->ticks, 2);
+  RunFrames(1, 0.0625f);
+  EXPECT_EQ(owner->ticks, 3) << "the half interval left over counts towards the next";
+  RunFrames(1, 0.0625f);
+  EXPECT_EQ(owner->ticks, 3);
+}
+
+// The tower's check runs every 0.05 s: 20 times a second whatever the frame rate, although
+// three frames of 1/60 s add up to a little less than 0.05 in float.
+class TimerRateTest : public TimerTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(TimerRateTest, FiresTwentyTimesASecondAtAnyFrameRate) {
+  const float fps = GetParam();
+  timer->Set(0.05f, false, sw::Action(owner, &Owner::Tick));
+  timer->ToStart();
+  RunFrames(static_cast<int>(std::lround(fps * 10.0f)), 1.0f / fps);
+  EXPECT_NEAR(owner->ticks, 200, 1) << "in 10 s";
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesASecond, TimerRateTest,
+                         ::testing::Values(60.0f, 40.0f, 30.0f, 15.0f, 13.0f));
+
+TEST_F(TimerTest, ADelayHoldsTheFiringsBackAndThenFiresOnce) {
+  timer->delay = 1.0f;
+  timer->Set(0.25f, false, sw::Action(owner, &Owner::Tick));
+  timer->ToStart();
+  Frames(3);
+  EXPECT_EQ(owner->ticks, 0);
+  Frames(1);
+  EXPECT_EQ(owner->ticks, 1) << "the delay's four intervals fire once, at its end";
+  Frames(2);
+  EXPECT_EQ(owner->ticks, 3);
 }
 
 TEST_F(TimerTest, ARepeatLimitOfThreeFiresTwiceThenCompletes) {

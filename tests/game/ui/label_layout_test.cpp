@@ -25,6 +25,15 @@ bool Inside(const LabelBox& box) {
          box.centre.y + 0.5f * box.size.y <= kMax.y + 1e-3f;
 }
 
+// Heads two by two, one spot above another.
+std::vector<sw::Vec2> Pairs(int count, float bottom, float step) {
+  std::vector<sw::Vec2> at;
+  for (int i = 0; i < count; ++i) {
+    at.emplace_back(static_cast<float>(i % 2), bottom + step * static_cast<float>(i / 2));
+  }
+  return at;
+}
+
 TEST(LabelLayout, LabelsStayInsideTheFreeAreaAndApartFromEachOther) {
   struct Case {
     const char* what;
@@ -41,6 +50,7 @@ TEST(LabelLayout, LabelsStayInsideTheFreeAreaAndApartFromEachOther) {
       {"four tower badges at the top edge, side by side",
        {{-100, 900}, {-60, 900}, {0, 900}, {700, 900}},
        0},
+      {"seventeen heads, two by two", Pairs(17, -800.0f, 150.0f), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -50,7 +50,12 @@ Scene::~Scene() {
     DestroyNow(*_roots.back());
   }
   _templates.clear();
+  for (std::vector<SceneSystem*>& hook : _hooks) {
+    hook.clear();
+  }
   while (!_systems.empty()) {
+    // A system going may still look for the others: none finds one already gone.
+    _found = {};
     _systems.pop_back();
   }
   std::erase(tLiveScenes, this);
@@ -407,8 +412,9 @@ void Scene::RunFixedSteps() {
     Time::_fixedTime += step;
     Time::_inFixedStep = true;
     ForEachRunnable(_fixedUpdateOrder, [](Component& c) { c.FixedUpdate(); });
-    for (size_t i = 0; i < _systems.size(); ++i) {
-      _systems[i].system->FixedStep(step);
+    const std::vector<SceneSystem*>& stepping = _hooks[kFixedStepHook];
+    for (size_t i = 0; i < stepping.size(); ++i) {
+      stepping[i]->FixedStep(step);
     }
     Time::_inFixedStep = false;
     _stepsLastFrame++;
@@ -575,33 +581,33 @@ void Scene::RunFrame(float unscaledDelta) {
   RunRoutines();
 
   // 6. Tweens.
-  for (size_t i = 0; i < _systems.size(); ++i) {
-    _systems[i].system->UpdateTweens(Time::_deltaTime);
+  for (size_t i = 0; i < _hooks[kTweensHook].size(); ++i) {
+    _hooks[kTweensHook][i]->UpdateTweens(Time::_deltaTime);
   }
 
   // 7. LateUpdate.
   ForEachRunnable(_lateUpdateOrder, [](Component& c) { c.LateUpdate(); });
 
   // 8. Animation and particles.
-  for (size_t i = 0; i < _systems.size(); ++i) {
-    _systems[i].system->Animate(Time::_deltaTime);
+  for (size_t i = 0; i < _hooks[kAnimateHook].size(); ++i) {
+    _hooks[kAnimateHook][i]->Animate(Time::_deltaTime);
   }
 
   // 9. Render the 3D scene, then the UI, on the frames that draw.
   _renderedThisFrame = _renderEnabled && OnDemandRendering::BeginRenderStep();
   if (_renderedThisFrame) {
-    for (size_t i = 0; i < _systems.size(); ++i) {
-      _systems[i].system->Render();
+    for (size_t i = 0; i < _hooks[kRenderHook].size(); ++i) {
+      _hooks[kRenderHook][i]->Render();
     }
-    for (size_t i = 0; i < _systems.size(); ++i) {
-      _systems[i].system->RenderUI();
+    for (size_t i = 0; i < _hooks[kRenderUIHook].size(); ++i) {
+      _hooks[kRenderUIHook][i]->RenderUI();
     }
   }
 
   // 10. Destroy what was marked.
   FlushDestroyed();
-  for (size_t i = 0; i < _systems.size(); ++i) {
-    _systems[i].system->EndFrame();
+  for (size_t i = 0; i < _hooks[kEndFrameHook].size(); ++i) {
+    _hooks[kEndFrameHook][i]->EndFrame();
   }
 }
 

@@ -5,11 +5,13 @@
 #include "engine/core/scene_system.h"
 #include "engine/math/math.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -124,6 +126,27 @@ class Scene {
     auto system = std::make_unique<T>(*this);
     T* raw = system.get();
     _systems.push_back({typeid(T), std::move(system)});
+    // Each hook is walked over the systems that have it: a type that declares none of a hook's
+    // overrides (nor has a base between it and SceneSystem that does) keeps the default, which
+    // does nothing.
+    if constexpr (!std::is_same_v<decltype(&T::FixedStep), void (SceneSystem::*)(float)>) {
+      _hooks[kFixedStepHook].push_back(raw);
+    }
+    if constexpr (!std::is_same_v<decltype(&T::UpdateTweens), void (SceneSystem::*)(float)>) {
+      _hooks[kTweensHook].push_back(raw);
+    }
+    if constexpr (!std::is_same_v<decltype(&T::Animate), void (SceneSystem::*)(float)>) {
+      _hooks[kAnimateHook].push_back(raw);
+    }
+    if constexpr (!std::is_same_v<decltype(&T::Render), void (SceneSystem::*)()>) {
+      _hooks[kRenderHook].push_back(raw);
+    }
+    if constexpr (!std::is_same_v<decltype(&T::RenderUI), void (SceneSystem::*)()>) {
+      _hooks[kRenderUIHook].push_back(raw);
+    }
+    if constexpr (!std::is_same_v<decltype(&T::EndFrame), void (SceneSystem::*)()>) {
+      _hooks[kEndFrameHook].push_back(raw);
+    }
     return *raw;
   }
   // Systems are only ever added while the scene lives: a lookup kept with this count holds while
@@ -132,10 +155,16 @@ class Scene {
   template <class T>
   T* FindSystem() const {
     // One type has one type_info in a program, so its name's address finds it without comparing
-    // strings; the names themselves are compared only when that finds nothing.
+    // strings; the names themselves are compared only when that finds nothing. The systems
+    // found last are remembered by that address: most lookups are one compare.
     const char* name = typeid(T).name();
+    FoundSystem& found = _found[FoundSlot(name)];
+    if (found.name == name) {
+      return static_cast<T*>(found.system);
+    }
     for (const auto& entry : _systems) {
       if (entry.type.name() == name) {
+        found = {name, entry.system.get()};
         return static_cast<T*>(entry.system.get());
       }
     }
@@ -182,6 +211,27 @@ class Scene {
   struct SystemEntry {
     std::type_index type;
     std::unique_ptr<SceneSystem> system;
+  };
+  // A system found by the address of its type's name. Systems stay until the scene goes, so a
+  // remembered one is never stale while the scene runs.
+  struct FoundSystem {
+    const char* name = nullptr;
+    SceneSystem* system = nullptr;
+  };
+  static constexpr size_t kFoundSlots = 16;
+  static size_t FoundSlot(const char* name) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(name) * 0x9e3779b97f4a7c15ull) >> 60) %
+           kFoundSlots;
+  }
+  // The systems that override each hook, in the order they were made.
+  enum Hook {
+    kFixedStepHook,
+    kTweensHook,
+    kAnimateHook,
+    kRenderHook,
+    kRenderUIHook,
+    kEndFrameHook,
+    kHookCount
   };
   struct RoutineEntry {
     Ref<Component> owner;
@@ -240,6 +290,8 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> _roots;
   std::vector<std::unique_ptr<GameObject>> _templates;
   std::vector<SystemEntry> _systems;
+  std::array<std::vector<SceneSystem*>, kHookCount> _hooks;
+  mutable std::array<FoundSystem, kFoundSlots> _found{};
   Layers _layers;
 
   // The components with each per-frame hook, in run order; rebuilt when the tree changes.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/on_demand_rendering.h"
@@ -137,6 +138,68 @@ TEST_F(SceneLifecycleTest, TheRenderIntervalDrawsEveryNthFrameAndARequestOrAWake
   OnDemandRendering::SetRenderFrameInterval(1);
   EXPECT_EQ(drawn(2), "..");
   OnDemandRendering::Reset();
+}
+
+// Systems for the hooks' walks: one that makes another in its tween step, one that has its hooks
+// from a base between it and SceneSystem, one without hooks, and many kinds to look up.
+class HookBase : public SceneSystem {
+ public:
+  using SceneSystem::SceneSystem;
+  void UpdateTweens(float) override { calls.push_back("inherited.tweens"); }
+  void Animate(float) override { calls.push_back("inherited.animate"); }
+};
+class InheritedHooks : public HookBase {
+ public:
+  using HookBase::HookBase;
+};
+class NoHooks : public SceneSystem {
+ public:
+  using SceneSystem::SceneSystem;
+};
+class MakesOthers : public SceneSystem {
+ public:
+  using SceneSystem::SceneSystem;
+  void UpdateTweens(float) override {
+    calls.push_back("maker.tweens");
+    scene().System<NoHooks>();
+    scene().System<InheritedHooks>();
+  }
+  void EndFrame() override { calls.push_back("maker.end"); }
+};
+template <int N>
+class Numbered : public SceneSystem {
+ public:
+  using SceneSystem::SceneSystem;
+  int number = N;
+};
+
+template <int... N>
+void ExpectEachFoundAsItself(Scene& scene, std::integer_sequence<int, N...>) {
+  // Before it is made, none is found; after, each finds its own, whichever others exist.
+  const std::vector<SceneSystem*> before{scene.FindSystem<Numbered<N>>()...};
+  EXPECT_EQ(std::count(before.begin(), before.end(), nullptr), sizeof...(N));
+  const std::vector<SceneSystem*> made{&scene.System<Numbered<N>>()...};
+  const std::vector<SceneSystem*> found{scene.FindSystem<Numbered<N>>()...};
+  const std::vector<int> numbers{scene.FindSystem<Numbered<N>>()->number...};
+  EXPECT_EQ(found, made);
+  EXPECT_EQ(numbers, (std::vector<int>{N...}));
+}
+
+TEST_F(SceneLifecycleTest, SystemsRunTheirHooksInTheOrderMadeAndAreFoundByType) {
+  scene->System<MakesOthers>();
+  // A system made in a step takes part in it at once, after the one that made it.
+  RunFrames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"maker.tweens", "inherited.tweens",
+                                             "inherited.animate", "maker.end"}));
+  calls.clear();
+  RunFrames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"maker.tweens", "inherited.tweens",
+                                             "inherited.animate", "maker.end"}));
+  // More kinds than the lookup remembers at once.
+  ExpectEachFoundAsItself(*scene, std::make_integer_sequence<int, 40>{});
+  EXPECT_NE(scene->FindSystem<NoHooks>(), nullptr);
+  EXPECT_NE(static_cast<SceneSystem*>(scene->FindSystem<MakesOthers>()),
+            static_cast<SceneSystem*>(scene->FindSystem<InheritedHooks>()));
 }
 
 TEST_F(SceneLifecycleTest, ExecutionOrderAndHierarchyOrder) {

@@ -9,13 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/levelsim/level_sim.h"
-#include "engine/core/random.h"
 #include "bench/support/allocation_counter.h"
+#include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
-
 
 namespace {
 
@@ -95,11 +94,21 @@ void BM_OverlapSphere(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(hits) / static_cast<double>(state.iterations()));
 }
 
+// A scene's physics world made and let go, as each level build does.
+void BM_WorldCreation(benchmark::State& state) {
+  for (auto _ : state) {
+    sw::Scene scene;
+    scene.SetRenderEnabled(false);
+    benchmark::DoNotOptimize(&scene.System<sw::PhysicsWorld>());
+  }
+}
+
 BENCHMARK(BM_PhysicsStep)
     ->ArgNames({"n", "resting"})
     ->ArgsProduct({{100, 1000, 10000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OverlapSphere)->ArgName("n")->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_WorldCreation)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

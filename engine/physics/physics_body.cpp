@@ -19,6 +19,10 @@ constexpr float kDefaultMargin = 0.04f;
 constexpr size_t kRestingRoom = 8;
 // A scale of zero would collapse the shape; Bullet divides by it.
 constexpr float kMinimumScale = 1e-3f;
+// A transform set within this of where the body is (in metres, and in each entry of the
+// rotation) puts it there without waking it: code that holds a body at a height it already has
+// writes rounding noise, and must not keep it awake for ever.
+constexpr float kSlightMove = 1e-5f;
 
 btVector3 ToBt(const Vec3& v) {
   return {v.x, v.y, v.z};
@@ -70,7 +74,22 @@ void Make(Base*& object, std::byte* storage, const Args&... args) {
   object = std::construct_at(reinterpret_cast<T*>(storage), args...);
 }
 
+bool SlightMove(const Mat4& a, const Mat4& b) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 3; ++r) {
+      if (std::fabs(a[c][r] - b[c][r]) > kSlightMove) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool PhysicsBody::MovedSlightly() const {
+  return SlightMove(_transform->localToWorld(), _synced);
+}
 
 PhysicsBody::PhysicsBody(Collider& collider) : _collider(&collider) {}
 
@@ -353,7 +372,7 @@ bool PhysicsBody::Sync(btDiscreteDynamicsWorld& world, const Vec3& gravity) {
     } else {
       _body->setCenterOfMassTransform(pose);
       _body->setInterpolationWorldTransform(pose);
-      if (_kind == Kind::Dynamic) {
+      if (_kind == Kind::Dynamic && !SlightMove(m, _synced)) {
         _body->activate(true);
       }
     }

@@ -67,6 +67,9 @@ class PhysicsBody final : public TransformObserver {
   bool SettingsChanged() const;
   // Wakes the body (out of rest first); what a push, a new velocity or WakeUp does.
   void Activate();
+  // Whether the transform is within rounding of where the body was last put: such a move places
+  // the body without waking it.
+  bool MovedSlightly() const;
   // Can go back into the world that parked it as it is: the same shape as when it was built.
   bool CanRebuildInPlace() const;
   Transform& transform() const { return *_transform; }

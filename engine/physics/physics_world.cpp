@@ -36,6 +36,10 @@ constexpr size_t kBeginRoom = 128;
 // The contacts, bodies and pairs of a busy step, which Bullet's working arrays have room for.
 constexpr int kBusyStep = 256;
 constexpr int kRayStackRoom = 128;
+// The step of the scratch scene that makes that room.
+constexpr float kWarmStep = 0.02f;
+// The manifolds one pair of bodies has (a pair of convex shapes has one).
+constexpr int kPairManifolds = 4;
 // Up to this many members, a sphere query checks each of them instead of walking the tree.
 constexpr size_t kScannedWorld = 64;
 // Room a query's result list gets at its first use.
@@ -193,6 +197,57 @@ class PhysicsWorld::Dynamics : public btDiscreteDynamicsWorld {
     }
   }
 
+  // Bullet's island manager and this world's island callback keep working arrays that grow at
+  // the busiest step so far (the most manifolds of a step, the largest island) and take no
+  // reserve from outside. One step of a scratch scene grows them before the level's bodies come:
+  // a row of `count` balls, each within the broadphase's reach of the next but apart (so that no
+  // contact is worked out), makes one island of `count` bodies and manifolds. The scratch scene has
+  // a broadphase, dispatcher and solver of its own, so that the world's own (ids, pairs, pools,
+  // tree) are as new afterwards.
+  void WarmIslands(int count, btScalar dt) {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = count;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = count;
+    btDefaultCollisionConfiguration configuration(info);
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btBroadphaseInterface* const ownBroadphase = m_broadphasePairCache;
+    btDispatcher* const ownDispatcher = m_dispatcher1;
+    btConstraintSolver* const ownSolver = m_constraintSolver;
+    m_broadphasePairCache = &broadphase;
+    m_dispatcher1 = &dispatcher;
+    setConstraintSolver(&solver);
+    _warming = true;
+
+    btSphereShape ball(0.5f);
+    btVector3 inertia(0, 0, 0);
+    ball.calculateLocalInertia(1.0f, inertia);
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    bodies.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      btRigidBody::btRigidBodyConstructionInfo body(1.0f, nullptr, &ball, inertia);
+      body.m_startWorldTransform.setOrigin(btVector3(btScalar(i) * 1.01f, 0, 0));
+      bodies.push_back(std::make_unique<btRigidBody>(body));
+      addRigidBody(bodies.back().get());
+    }
+    stepSimulation(dt, 0, dt);
+    // The pairs go at once: each body's removal would walk all of them.
+    struct DropAll : btOverlapCallback {
+      bool processOverlap(btBroadphasePair& /*pair*/) override { return true; }
+    };
+    DropAll dropAll;
+    broadphase.getOverlappingPairCache()->processAllOverlappingPairs(&dropAll, &dispatcher);
+    for (const std::unique_ptr<btRigidBody>& body : bodies) {
+      removeRigidBody(body.get());
+    }
+
+    _warming = false;
+    setConstraintSolver(ownSolver);
+    m_dispatcher1 = ownDispatcher;
+    m_broadphasePairCache = ownBroadphase;
+  }
+
   // Puts a body whose broadphase entry is in place back into the walked arrays, as
   // addRigidBody would.
   void Attach(btRigidBody& body) {
@@ -230,14 +285,17 @@ class PhysicsWorld::Dynamics : public btDiscreteDynamicsWorld {
   void performDiscreteCollisionDetection() override {
     updateAabbs();
     computeOverlappingPairs();
-    _owner._dbvt->m_stageCurrent = 0;
-    _owner.WakeQueued();
+    if (!_warming) {
+      _owner._dbvt->m_stageCurrent = 0;
+      _owner.WakeQueued();
+    }
     m_dispatcher1->dispatchAllCollisionPairs(m_broadphasePairCache->getOverlappingPairCache(),
                                              getDispatchInfo(), m_dispatcher1);
   }
 
  private:
   PhysicsWorld& _owner;
+  bool _warming = false;
 };
 
 // Bullet's solver and dispatcher grow their working arrays to the most contacts and pairs a step
@@ -336,6 +394,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
                                              _solver.get(), _configuration.get());
   _dynamics = dynamics.get();
   _world = std::move(dynamics);
+  _dynamics->WarmIslands(kBusyStep, kWarmStep);
   _gravity = Physics::gravity();
   _world->setGravity(ToBt(_gravity));
   // A body pushed into another by its transform (the player walks so) is pushed back out within
@@ -350,6 +409,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
   // The first ray test makes the broadphase's stack for rays; it is made here instead.
   _dbvt->m_rayTestStacks[0].reserve(kRayStackRoom);
   _nodeStack.reserve(kRayStackRoom);
+  _manifolds.reserve(kPairManifolds);
   _begins.reserve(kBeginRoom);
   _collision.contacts.reserve(4);
   _queryHits.reserve(kQueryRoom);
@@ -778,9 +838,11 @@ void PhysicsWorld::ForgetRestingContacts() {
 
 void PhysicsWorld::SyncTransforms() {
   // Moved resting bodies wake first, then every live body is brought up to date.
+  // A resting body set within rounding of where it rests stays at rest where it is.
   for (PhysicsBody* body : _moved) {
     body->moved = false;
-    if (body->state == PhysicsBody::State::Resting && body->world == this) {
+    if (body->state == PhysicsBody::State::Resting && body->world == this &&
+        !body->MovedSlightly()) {
       Thaw(*body);
     }
   }

@@ -46,7 +46,8 @@ struct RaycastHit;
 //
 // A step costs what is awake, not what the level holds: a dynamic body that Bullet puts to sleep
 // comes to rest, out of Bullet's per-step walks and without pairs, its broadphase entry kept.
-// It wakes when its transform moves, when code pushes it or changes its velocity, or when the
+// It wakes when its transform moves (beyond rounding: code that holds a body where it is neither
+// wakes it nor keeps it awake), when code pushes it or changes its velocity, or when the
 // broadphase finds it near an awake body it would collide with (a pair callback, so nothing is
 // looked up per body); its pairs are found again then, and contacts it had when it came to rest
 // do not begin again. A collider switched off parks its broadphase entry (no pairs) and takes it

@@ -13,7 +13,7 @@ namespace {
 using nlohmann::json;
 
 // A seed under which the built-in player wins its first match of level 1.
-constexpr const char* kWinSeed = "3";
+constexpr const char* kWinSeed = "1";
 
 std::vector<std::string> Headless(const Folder& folder, std::vector<std::string> more) {
   std::vector<std::string> args{"--headless", "--data-dir", folder / "data", "--trace",

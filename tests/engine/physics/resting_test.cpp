@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 
+#include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
 #include "engine/physics/physics_body.h"
@@ -9,6 +12,14 @@
 
 namespace sw::test {
 namespace {
+
+// Bullet's own allocations, counted while a test has them counted.
+std::atomic<int> gBulletAllocations{0};
+
+void* CountedBulletAlloc(size_t size) {
+  gBulletAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size);
+}
 
 // Bodies at rest leave the step; whatever would have moved them brings them back.
 class RestTest : public PhysicsTest {
@@ -167,6 +178,62 @@ TEST_F(RestTest, ContactsHeldAtRestDoNotBeginAgainWhenTheBodiesWake) {
   EXPECT_EQ(bottomLog->CollisionsWith("Ground"), 1);
 }
 
+// Code that holds a body where it already is (a character kept at its height every frame) writes
+// rounding noise into its transform. That neither keeps it awake nor wakes it at rest; a move that
+// goes beyond the noise, even one made of small steps, still does.
+struct HoldCase {
+  const char* name;
+  float step;  // how far each frame's write moves on from the last one
+  bool wakes;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HeldInPlace : public RestTest, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(HeldInPlace, ABodyHeldWhereItIsRestsUnlessTheHoldMovesIt) {
+  Ground();
+  GameObject* piece = Box("Piece", {0.0f, 0.4f, 0.0f}, Vec3(0.5f), 1.0f);
+  const auto hold = [&](int frame, float step) {
+    // Noise is a last-digit flicker; a creep adds up from frame to frame.
+    const Vec3 p = piece->transform().position();
+    const float flicker = (frame % 2 == 0 ? 1.0f : -1.0f) * 2e-7f;
+    piece->transform().SetPosition({p.x, p.y + flicker, p.z + step});
+  };
+  // Held from the moment it lands, it still comes to rest.
+  bool rested = false;
+  for (int i = 0; i < 180 && !rested; ++i) {
+    scene.RunFrame(1.0f / 60.0f);
+    hold(i, 0.0f);
+    rested = world().restingCount() == 1;
+  }
+  ASSERT_TRUE(rested);
+
+  bool woke = false;
+  const Vec3 before = piece->transform().position();
+  for (int i = 0; i < 60; ++i) {
+    hold(i, GetParam().step);
+    scene.RunFrame(1.0f / 60.0f);
+    woke = woke || world().restingCount() == 0;
+  }
+  EXPECT_EQ(woke, GetParam().wakes);
+  if (GetParam().wakes) {
+    EXPECT_GT(piece->transform().position().z, before.z + 30.0f * GetParam().step);
+  } else {
+    EXPECT_NEAR(piece->transform().position().z, before.z, 1e-6f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldInPlace,
+                         testing::Values(HoldCase{"Flicker", 0.0f, false},
+                                         HoldCase{"Creep", 4e-6f, true},
+                                         HoldCase{"Shift", 1e-3f, true}),
+                         [](const testing::TestParamInfo<HoldCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // A collider switched off keeps its broadphase entry, parked; back on where it was (its bounds
 // within the old ones), it meets its neighbours again. A parked collider may go at any time.
 TEST_F(RestTest, ASwitchedOffColliderIsParkedAndMeetsItsNeighboursAgainWhereItWas) {
@@ -281,6 +348,35 @@ TEST_F(RestTest, ABodyMadeInTheMemoryOfOneThatWentIsAsNew) {
     EXPECT_EQ(Physics::OverlapSphere({at.x, top + 0.1f, 0.0f}, 0.07f, LayerMask::kAll, found), 0)
         << "shape " << shape;
   }
+}
+
+// The most bodies and contacts a step of play has had so far are what Bullet's working arrays have
+// room for. A burst, here a row of pieces landing side by side as one island, must not grow them
+// in play: the room is there from the start.
+TEST_F(RestTest, AStepBusierThanAnyBeforeAllocatesNothingInBullet) {
+  Ground();
+  // Play so far: one piece landing and coming to rest.
+  Box("First", {0.0f, 0.26f, -2.0f}, Vec3(0.5f), 1.0f);
+  ASSERT_TRUE(RunToRest(1));
+  std::vector<Rigidbody*> row;
+  for (int i = 0; i < 40; ++i) {
+    // Each piece within the broadphase's reach of the next, so that the row is one island.
+    row.push_back(Box("Piece" + std::to_string(i),
+                      {0.52f * static_cast<float>(i) - 10.0f, 0.26f, 2.0f}, Vec3(0.5f), 1.0f)
+                      ->GetComponent<Rigidbody>());
+  }
+  world().SyncTransforms();  // the new bodies are made
+  btAlignedAllocSetCustom(&CountedBulletAlloc, &std::free);
+  gBulletAllocations = 0;
+  bool rested = false;
+  for (int i = 0; i < 120 && !rested; ++i) {
+    scene.RunFrame(1.0f / 60.0f);
+    rested = std::all_of(row.begin(), row.end(), [](Rigidbody* r) { return r->IsSleeping(); });
+  }
+  const int allocations = gBulletAllocations;
+  btAlignedAllocSetCustom(nullptr, nullptr);
+  EXPECT_TRUE(rested);
+  EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

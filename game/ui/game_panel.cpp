@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/scene.h"
 #include "engine/data/component_fields.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
@@ -63,6 +64,9 @@ void GamePanel::LateUpdate() {
     finale = rig != nullptr && rig->CameraParent() != nullptr &&
              camera->transform().parent() == &rig->CameraParent()->transform();
   }
+  // The labels share their parent: its size is worked out once (nothing here changes it).
+  const sw::RectTransform* sizedParent = nullptr;
+  sw::Vec2 sizedParentSize(0.0f);
   for (size_t i = 0; i < _nameRect.size(); ++i) {
     sw::RectTransform* rect = _nameRect[i].Get();
     LabelBox& box = _nameBoxes[i];
@@ -75,7 +79,15 @@ void GamePanel::LateUpdate() {
     if (rect->gameObject().activeSelf() != shown) {
       rect->gameObject().SetActive(shown);
     }
-    box.size = rect->size();
+    if (const sw::RectTransform* parent = rect->parentRect(); parent == nullptr) {
+      box.size = rect->size();
+    } else {
+      if (parent != sizedParent) {
+        sizedParent = parent;
+        sizedParentSize = parent->size();
+      }
+      box.size = rect->SizeIn(sizedParentSize);
+    }
     if (const sw::Text* text = nameTexts[i].Get(); text != nullptr && !text->text.empty()) {
       // The label's rectangle is wide for long names; a short one takes only what its glyphs
       // cover (as last drawn), or else what its letters would.
@@ -159,13 +171,13 @@ void GamePanel::PlaceName(size_t id, const sw::Vec3& pos) {
   // Only where the label goes: every label is placed in LateUpdate, after the characters have
   // given theirs, laid out together; a label it hides keeps its place until shown again.
   LabelBox& box = _nameBoxes[id];
-  PosChangeCache* conversions = PosChange::Cache();
-  const sw::Camera* camera =
-      conversions != nullptr ? PosChange::ScenceCamera(*conversions) : nullptr;
+  if (_conversions == nullptr) {
+    _conversions = &scene().System<PosChangeCache>();
+  }
+  const sw::Camera* camera = PosChange::ScenceCamera(*_conversions);
   const sw::Vec3 screen = camera != nullptr ? camera->WorldToScreenPoint(pos) : sw::Vec3(0.0f);
   box.shown = screen.z > 0.0f;
-  box.centre = PosChange::ScreenToUguiInRect(
-      screen, conversions != nullptr ? PosChange::UISize(*conversions) : sw::Vec2(0.0f));
+  box.centre = PosChange::ScreenToUguiInRect(screen, PosChange::UISize(*_conversions));
 }
 
 void GamePanel::ShowSight() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class PosChangeCache;
+
 // The in-game screen: the level number, the coin total, a name label over every character's
 // head (label 0 the player's, 1 to 3 the rivals') and, in the finale, the aiming sight. Each level
 // draws three different rival names from the list of twelve.
@@ -56,6 +58,8 @@ class GamePanel final : public PanelBase {
   // character is behind the camera.
   void PlaceName(size_t id, const sw::Vec3& pos);
 
+  // The scene's conversions, found once (a scene keeps its systems while it lives).
+  PosChangeCache* _conversions = nullptr;
   std::vector<sw::Ref<sw::RectTransform>> _nameRect;
   std::vector<LabelBox> _nameBoxes;
   std::vector<LabelBox> _laidOut;

@@ -41,11 +41,6 @@ constexpr float kHandSwing = 150.0f;  // UI units either side
 constexpr double kHandPeriod = 1.6;   // seconds for a swing there and back
 constexpr double kSettle = 0.4;       // a moment after the match starts before the first hint
 
-bool InState(sw::Scene& scene, const char* name) {
-  IState* state = GameStateManager::gameState(scene).CurrentState();
-  return state != nullptr && state->Name() == name;
-}
-
 int Bit(MatchHints::Hint hint) {
   return 1 << static_cast<int>(hint);
 }
@@ -163,10 +158,9 @@ bool MatchHints::Due(Hint hint, int seen) const {
   const MoveCtrl* player = _player.Get();
   if (hint == Hint::Aim) {
     const CameraPos* finale = _finale.Get();
-    return InState(scene(), "EndGameState") && finale != nullptr && finale->IsAiming() &&
-           finale->ShotCount() == 0;
+    return _ending && finale != nullptr && finale->IsAiming() && finale->ShotCount() == 0;
   }
-  if (!InState(scene(), "StartGameState") || player == nullptr || wood == nullptr ||
+  if (!_playing || player == nullptr || wood == nullptr ||
       sw::Time::timeAsDouble() - _matchStart < kSettle) {
     return false;
   }
@@ -233,7 +227,7 @@ bool MatchHints::Done(Hint hint) const {
     const CameraPos* finale = _finale.Get();
     return finale == nullptr || !finale->IsAiming() || finale->ShotCount() > 0;
   }
-  if (!InState(scene(), "StartGameState") || !_player || !_playerWood) {
+  if (!_playing || !_player || !_playerWood) {
     return true;  // the match is over: its hints go with it
   }
   if (shown < kLeast) {
@@ -271,7 +265,11 @@ bool MatchHints::Done(Hint hint) const {
 
 void MatchHints::LateUpdate() {
   FindLevel();
-  if (_matchStart < 0.0 && InState(scene(), "StartGameState")) {
+  // Nothing below changes the state.
+  const IState* state = GameStateManager::gameState(scene()).CurrentState();
+  _playing = state != nullptr && state->Name() == "StartGameState";
+  _ending = state != nullptr && !_playing && state->Name() == "EndGameState";
+  if (_matchStart < 0.0 && _playing) {
     _matchStart = sw::Time::timeAsDouble();
   }
   if (_showing != Hint::Count) {

@@ -71,5 +71,8 @@ class MatchHints : public sw::Component {
   Hint _showing = Hint::Count;
   double _shownAt = 0.0;
   double _matchStart = -1.0;
+  // Whether the match is played or ending, as LateUpdate found it for the checks it makes.
+  bool _playing = false;
+  bool _ending = false;
   sw::Vec2 _handHome{0.0f};
 };

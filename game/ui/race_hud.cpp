@@ -122,11 +122,15 @@ void RaceHud::LateUpdate() {
     HideAll();
     return;
   }
-  PlaceCarried(playing);
-  PlaceBadges();
+  // The same for the count and the badges: nothing they move is the panel or its top bar.
+  sw::Vec2 areaMin;
+  sw::Vec2 areaMax;
+  FreeArea(areaMin, areaMax);
+  PlaceCarried(playing, areaMin, areaMax);
+  PlaceBadges(areaMin, areaMax);
 }
 
-void RaceHud::PlaceCarried(bool playing) {
+void RaceHud::PlaceCarried(bool playing, const sw::Vec2& areaMin, const sw::Vec2& areaMax) {
   sw::Text* text = carriedText.Get();
   if (text == nullptr) {
     return;
@@ -156,9 +160,6 @@ void RaceHud::PlaceCarried(bool playing) {
         }
       }
     }
-    sw::Vec2 areaMin;
-    sw::Vec2 areaMax;
-    FreeArea(areaMin, areaMax);
     LayOutLabels(std::span<LabelBox>(&box, 1), areaMin, areaMax, 1, 0.0f);
     rect->SetAnchoredPosition(box.centre);
   }
@@ -186,7 +187,7 @@ RaceHud::BadgeParts& RaceHud::PartsOf(size_t index, sw::GameObject& badge) {
   return parts;
 }
 
-void RaceHud::PlaceBadges() {
+void RaceHud::PlaceBadges(const sw::Vec2& areaMin, const sw::Vec2& areaMax) {
   sw::Camera* camera = PosChange::ScenceCamera();
   const int playerId = _player ? _player->id : 1;
   const GameManager* game = GameManager::instance(scene());
@@ -267,9 +268,6 @@ void RaceHud::PlaceBadges() {
       SetShown(*mark, owner == playerId && owner != 0);
     }
   }
-  sw::Vec2 areaMin;
-  sw::Vec2 areaMax;
-  FreeArea(areaMin, areaMax);
   LayOutLabels(std::span<LabelBox>(_boxes.data(), count), areaMin, areaMax, 0, kBadgeGap,
                _badgeLayout);
   sw::RectLayoutBatch batch;

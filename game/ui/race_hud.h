@@ -44,8 +44,9 @@ class RaceHud : public sw::Component {
   // The level's player and towers, looked up again when a new level is built.
   void FindLevel();
   void HideAll();
-  void PlaceCarried(bool playing);
-  void PlaceBadges();
+  // Both inside the free area (see FreeArea).
+  void PlaceCarried(bool playing, const sw::Vec2& areaMin, const sw::Vec2& areaMax);
+  void PlaceBadges(const sw::Vec2& areaMin, const sw::Vec2& areaMax);
 
   sw::Ref<sw::GameObject> _level;
   sw::Ref<MoveCtrl> _player;

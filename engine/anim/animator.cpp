@@ -100,7 +100,6 @@ void Animator::Rebind() {
   }
   _pose.assign(_bound.size(), JointPose{});
   _fadeFrom.assign(_bound.size(), JointPose{});
-  _blendScratch.assign(_bound.size(), JointPose{});
 }
 
 void Animator::WarnMissing(int id) const {
@@ -260,9 +259,12 @@ void Animator::Step(float dt) {
   _owed = {_state, _stateTime, _underTime, _fadeDuration, _fadeTime};
   _owedValues = _values;  // same size: no allocation
   _owesPose = true;
-  for (const Bound& b : _bound) {
+  _mixed = false;
+  for (size_t i = 0; i < _bound.size(); ++i) {
+    Bound& b = _bound[i];
+    b.posed = false;
     if (b.joint != nullptr) {
-      b.joint->OwePose(this);
+      b.joint->OwePose(this, static_cast<int>(i));
     }
   }
 }
@@ -286,14 +288,9 @@ void Animator::WritePose() {
     return;
   }
   ForgetOwedPose();  // first, so that the writes below do not ask again
-  // The state's clips, faded in from the interrupted pose.
-  std::vector<JointPose>& target = _owed.fadeDuration > 0.0f ? _blendScratch : _pose;
-  SamplePose(_owed, _owedValues, target);
-  if (_owed.fadeDuration > 0.0f) {
-    const float w = _owed.fadeTime / _owed.fadeDuration;
-    for (size_t i = 0; i < _pose.size(); ++i) {
-      _pose[i] = Mix(_fadeFrom[i], _blendScratch[i], w);
-    }
+  // Every joint's share, written or not: a fade starting now starts from all of it.
+  for (size_t i = 0; i < _bound.size(); ++i) {
+    PoseJoint(i);
   }
   for (size_t i = 0; i < _bound.size(); ++i) {
     const Bound& b = _bound[i];
@@ -304,63 +301,67 @@ void Animator::WritePose() {
   }
 }
 
-void Animator::SamplePose(const PoseTime& at, const std::vector<float>& values,
-                          std::vector<JointPose>& out) const {
-  const auto& state = _asset->states()[static_cast<size_t>(at.state)];
-  if (state.under < 0) {
-    SampleState(at.state, at.stateTime, values, out);
-    return;
-  }
-  // The masked joints follow the state, the others the state under it.
-  const std::vector<uint8_t>& mask = _asset->maskFlags(at.state);
-  SampleState(state.under, at.underTime, values, out, &mask, false);
-  SampleState(at.state, at.stateTime, values, out, &mask, true);
+void Animator::WriteJointPose(int slot) {
+  const size_t i = static_cast<size_t>(slot);
+  const Bound& b = _bound[i];
+  b.joint->OwePose(nullptr);  // first, so that the write below does not ask again
+  PoseJoint(i);
+  b.joint->SetLocalPositionAndRotation(b.restPosition + _pose[i].offset,
+                                       b.restRotation * _pose[i].rotation);
 }
 
-void Animator::SampleState(int state, float stateTime, const std::vector<float>& values,
-                           std::vector<JointPose>& out, const std::vector<uint8_t>* mask,
-                           bool inMask) const {
-  const auto wanted = [&](int joint) {
-    return mask == nullptr || ((*mask)[static_cast<size_t>(joint)] != 0) == inMask;
-  };
-  if (mask == nullptr) {
-    std::fill(out.begin(), out.end(), JointPose{});
-  } else {
-    for (size_t j = 0; j < out.size(); ++j) {
-      if (wanted(static_cast<int>(j))) {
-        out[j] = JointPose{};
-      }
+void Animator::PoseJoint(size_t slot) {
+  Bound& b = _bound[slot];
+  if (b.posed) {
+    return;
+  }
+  b.posed = true;
+  const auto& state = _asset->states()[static_cast<size_t>(_owed.state)];
+  if (!_mixed) {
+    _mixed = true;
+    _owedMix = MixAt(_owed.state, _owed.stateTime);
+    if (state.under >= 0) {
+      _owedUnderMix = MixAt(state.under, _owed.underTime);
     }
   }
-  int clips[2] = {0, 0};
-  float weights[2] = {0.0f, 0.0f};
-  const int n = _asset->BlendWeights(state, values, clips, weights);
+  // A masked state drives the joints it names; the others follow the state under it.
+  const bool own = state.under < 0 || _asset->maskFlags(_owed.state)[slot] != 0;
+  JointPose pose = SampleJoint(own ? _owedMix : _owedUnderMix, static_cast<int>(slot));
+  if (_owed.fadeDuration > 0.0f) {
+    // The state's clips, faded in from the interrupted pose.
+    pose = Mix(_fadeFrom[slot], pose, _owed.fadeTime / _owed.fadeDuration);
+  }
+  _pose[slot] = pose;
+}
+
+Animator::StateMix Animator::MixAt(int state, float stateTime) const {
+  StateMix mix;
+  mix.count = _asset->BlendWeights(state, _owedValues, mix.clips, mix.weights);
   // Clips of a blend stay in step: each is sampled at the same fraction of its own length.
-  const float length = _asset->StateLength(state, values);
-  const float phase = n > 1 && length > 0.0f ? stateTime / length : 0.0f;
-  for (int c = 0; c < n; ++c) {
-    const AnimationClip& clip = _asset->clips()[static_cast<size_t>(clips[c])];
-    const float time = clip.ClipTime(n > 1 ? phase * clip.length() : stateTime);
-    const std::vector<int>& joints = _asset->clipJoints(clips[c]);
-    for (size_t k = 0; k < joints.size(); ++k) {
-      if (!wanted(joints[k])) {
-        continue;
-      }
-      JointPose& slot = out[static_cast<size_t>(joints[k])];
-      const JointPose sampled = clip.Sample(static_cast<int>(k), time);
+  const float length = mix.count > 1 ? _asset->StateLength(state, _owedValues) : 0.0f;
+  const float phase = mix.count > 1 && length > 0.0f ? stateTime / length : 0.0f;
+  for (int c = 0; c < mix.count; ++c) {
+    const AnimationClip& clip = _asset->clips()[static_cast<size_t>(mix.clips[c])];
+    mix.times[c] = clip.ClipTime(mix.count > 1 ? phase * clip.length() : stateTime);
+  }
+  return mix;
+}
+
+JointPose Animator::SampleJoint(const StateMix& mix, int joint) const {
+  JointPose pose;
+  for (int c = 0; c < mix.count; ++c) {
+    const int track = _asset->ClipTrack(mix.clips[c], joint);
+    if (track >= 0) {
+      const JointPose sampled =
+          _asset->clips()[static_cast<size_t>(mix.clips[c])].Sample(track, mix.times[c]);
       // NOTE: the first clip lands as sampled; the second mixes in by its weight, a joint it
       // does not drive counting as resting.
-      slot = c == 0 ? sampled : Mix(slot, sampled, weights[1]);
-    }
-    if (c == 1) {
-      for (int j : _asset->clipJoints(clips[0])) {
-        if (wanted(j) && !_asset->ClipDrives(clips[1], j)) {
-          JointPose& slot = out[static_cast<size_t>(j)];
-          slot = Mix(slot, JointPose{}, weights[1]);
-        }
-      }
+      pose = c == 0 ? sampled : Mix(pose, sampled, mix.weights[1]);
+    } else if (c == 1 && _asset->ClipDrives(mix.clips[0], joint)) {
+      pose = Mix(pose, JointPose{}, mix.weights[1]);
     }
   }
+  return pose;
 }
 
 void AnimatorSystem::Add(Animator& animator) {

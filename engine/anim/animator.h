@@ -21,10 +21,11 @@ namespace sw {
 // Parameters and states are addressed by id (StringToHash of the name, computed once by the
 // caller) or by name.
 //
-// A step settles the state and its times at once but owes the joints their pose: it is worked
-// out and written when something first reads or writes a joint, or a world pose below one (the
-// carried stack, a drawn limb), or when the animator itself next changes. Nothing can tell the
-// difference but the work saved for characters nobody looks at.
+// A step settles the state and its times at once but owes the joints their pose: a joint's is
+// worked out and written when something first reads or writes that joint, or a world pose below
+// it (the carried stack reads only the joints above it, a drawn limb its own), and all that is
+// owed when the animator itself next changes. Nothing can tell the difference but the work saved
+// for joints nobody looks at.
 class Animator : public Component, private PoseSource {
  public:
   // The controller asset, relative to the data folder (scene data sets it).
@@ -74,6 +75,15 @@ class Animator : public Component, private PoseSource {
     Vec3 restPosition{0.0f};
     Quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
     bool write = false;  // scratch of WritePose: the joint still waits for this animator's pose
+    bool posed = false;  // _pose holds the joint's share of the owed pose
+  };
+
+  // How one state's clips are mixed at a step: the clips, their weights and their clip times.
+  struct StateMix {
+    int count = 0;
+    int clips[2] = {0, 0};
+    float weights[2] = {0.0f, 0.0f};
+    float times[2] = {0.0f, 0.0f};
   };
 
   // What a step's pose is made of: taken at the end of the step, used when the pose is written.
@@ -87,26 +97,26 @@ class Animator : public Component, private PoseSource {
 
   void Enter(int state, float fade);
   bool Passes(const AnimatorController::Transition& t) const;
-  // Works out the owed pose and writes it to the joints; nothing when none is owed.
-  void WritePose() override;
+  // Works out the owed pose and writes it to the joints still waiting for it; nothing when none
+  // is owed.
+  void WritePose();
+  // Writes the owed pose of the joint bound at `slot`, which still waits for it.
+  void WriteJointPose(int slot) override;
   // Drops what the joints are owed without writing it.
   void ForgetOwedPose();
-  void SamplePose(const PoseTime& at, const std::vector<float>& values,
-                  std::vector<JointPose>& out) const;
-  // The pose of one state's clips at `time` seconds into it (mixed by the parameter `values`),
-  // for every joint; with `mask`, only for the joints whose flag there is `inMask` (the others in
-  // `out` are left as they are).
-  void SampleState(int state, float time, const std::vector<float>& values,
-                   std::vector<JointPose>& out, const std::vector<uint8_t>* mask = nullptr,
-                   bool inMask = false) const;
+  // Works out the owed pose of joint `slot` into _pose, once a step.
+  void PoseJoint(size_t slot);
+  // The mix of `state`'s clips at `time` seconds into it, with the owed parameter values.
+  StateMix MixAt(int state, float time) const;
+  // One joint's pose in a state's mix.
+  JointPose SampleJoint(const StateMix& mix, int joint) const;
   void WarnMissing(int id) const;
 
   std::shared_ptr<const AnimatorController> _asset;
-  std::vector<Bound> _bound;             // by controller joint index
-  std::vector<float> _values;            // by parameter index; bools and triggers as 0 or 1
-  std::vector<JointPose> _pose;          // scratch: the pose written this step
-  std::vector<JointPose> _fadeFrom;      // the pose a cross-fade starts from
-  std::vector<JointPose> _blendScratch;  // the state's own pose during a cross-fade
+  std::vector<Bound> _bound;         // by controller joint index
+  std::vector<float> _values;        // by parameter index; bools and triggers as 0 or 1
+  std::vector<JointPose> _pose;      // the pose owed or written at the last step
+  std::vector<JointPose> _fadeFrom;  // the pose a cross-fade starts from
   int _state = -1;
   float _stateTime = 0.0f;
   float _underTime = 0.0f;  // the clock of the state under a masked one
@@ -114,7 +124,10 @@ class Animator : public Component, private PoseSource {
   float _fadeTime = 0.0f;
   PoseTime _owed;                  // the last step's, while _owesPose
   std::vector<float> _owedValues;  // the parameter values at that step
+  StateMix _owedMix;               // the owed state's mix, once _mixed
+  StateMix _owedUnderMix;          // and the mix of the state under it, if it has a mask
   bool _owesPose = false;
+  bool _mixed = false;
   mutable bool _warned = false;
 };
 

@@ -327,10 +327,10 @@ bool AnimatorController::Read(const nlohmann::json& j, const std::string& folder
 
 void AnimatorController::Index() {
   const size_t joints = _joints.size();
-  _clipDrives.assign(_clips.size(), std::vector<uint8_t>(joints, 0));
+  _clipTracks.assign(_clips.size(), std::vector<int>(joints, -1));
   for (size_t c = 0; c < _clips.size(); ++c) {
-    for (int joint : _clipJoints[c]) {
-      _clipDrives[c][static_cast<size_t>(joint)] = 1;
+    for (size_t track = 0; track < _clipJoints[c].size(); ++track) {
+      _clipTracks[c][static_cast<size_t>(_clipJoints[c][track])] = static_cast<int>(track);
     }
   }
   _maskFlags.assign(_states.size(), {});

@@ -101,10 +101,11 @@ class AnimatorController {
   const std::vector<int>& clipJoints(int clip) const {
     return _clipJoints[static_cast<size_t>(clip)];
   }
-  // Whether clip `clip` drives joint `joint` (a controller joint index).
-  bool ClipDrives(int clip, int joint) const {
-    return _clipDrives[static_cast<size_t>(clip)][static_cast<size_t>(joint)] != 0;
+  // The track of clip `clip` that drives joint `joint` (a controller joint index), or -1.
+  int ClipTrack(int clip, int joint) const {
+    return _clipTracks[static_cast<size_t>(clip)][static_cast<size_t>(joint)];
   }
+  bool ClipDrives(int clip, int joint) const { return ClipTrack(clip, joint) >= 0; }
   // For a masked state, one flag per controller joint: 1 where the mask names the joint.
   const std::vector<uint8_t>& maskFlags(int state) const {
     return _maskFlags[static_cast<size_t>(state)];
@@ -138,9 +139,9 @@ class AnimatorController {
   std::vector<std::string> _clipFiles;
   std::vector<std::string> _joints;
   std::vector<std::vector<int>> _clipJoints;
-  std::vector<std::vector<uint8_t>> _clipDrives;  // by clip, then joint
-  std::vector<std::vector<uint8_t>> _maskFlags;   // by state; empty without a mask
-  std::vector<std::vector<int>> _leaving;         // by state: transition indices
+  std::vector<std::vector<int>> _clipTracks;     // by clip, then joint
+  std::vector<std::vector<uint8_t>> _maskFlags;  // by state; empty without a mask
+  std::vector<std::vector<int>> _leaving;        // by state: transition indices
   int _defaultState = 0;
 };
 

@@ -6,14 +6,7 @@
 
 namespace sw {
 
-void Transform::MarkChanged() {
-  // A transform whose world pose is already stale has stale descendants too (a pose is made
-  // fresh only through its parent's), so the walk stops there: a carried stack under an animated
-  // joint is walked once per frame, not once per joint write. The matrix and the rotation are
-  // made fresh apart, so the walk stops only where both are stale.
-  if (_worldDirty && _rotationDirty) {
-    return;
-  }
+void Transform::MarkFreshChanged() {
   _worldDirty = true;
   _rotationDirty = true;
   _inverseDirty = true;

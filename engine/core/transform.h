@@ -20,12 +20,13 @@ class TransformObserver {
   ~TransformObserver() = default;
 };
 
-// Owes transforms their local poses: an animator that has stepped writes its joints only once
-// something reads or writes one of them, or works out a world pose through one. WritePose writes
-// every pose it owes (clearing what it owes first).
+// Owes transforms their local poses: an animator that has stepped writes a joint only once
+// something reads or writes it, or works out a world pose through it. WriteJointPose writes the
+// pose owed to the transform it was given as `slot` by OwePose, and only that one (clearing what
+// that transform is owed first).
 class PoseSource {
  public:
-  virtual void WritePose() = 0;
+  virtual void WriteJointPose(int slot) = 0;
 
  protected:
   ~PoseSource() = default;
@@ -95,10 +96,12 @@ class Transform {
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform& ancestor) const;
 
-  // The local pose is owed by `source` (nullptr: by nobody): the transform counts as changed now
-  // and takes the pose from the source when first read or written.
-  void OwePose(PoseSource* source) {
+  // The local pose is owed by `source` (nullptr: by nobody), which knows this transform as
+  // `slot`: the transform counts as changed now and takes the pose from the source when first
+  // read or written.
+  void OwePose(PoseSource* source, int slot = 0) {
     _poseSource = source;
+    _poseSlot = slot;
     if (source != nullptr) {
       MarkChanged();
     }
@@ -112,11 +115,21 @@ class Transform {
  private:
   friend class GameObject;
   friend class Scene;
-  void MarkChanged();
+  // A transform whose world pose is already stale has stale descendants too (a pose is made
+  // fresh only through its parent's), so marking stops there: a carried stack under an animated
+  // joint is walked once per frame, not once per joint write. The matrix and the rotation are
+  // made fresh apart, so it stops only where both are stale.
+  void MarkChanged() {
+    if (!_worldDirty || !_rotationDirty) {
+      MarkFreshChanged();
+    }
+  }
+  // Marks this transform, fresh in one way at least, and its descendants changed.
+  void MarkFreshChanged();
   // Has an owed pose written before the local pose is used.
   void Settle() const {
     if (_poseSource != nullptr) [[unlikely]] {
-      _poseSource->WritePose();
+      _poseSource->WriteJointPose(_poseSlot);
     }
   }
 
@@ -135,6 +148,7 @@ class Transform {
   mutable bool _worldDirty = true;
   mutable bool _rotationDirty = true;
   mutable bool _inverseDirty = true;  // set with _worldDirty, cleared by worldToLocal
+  int _poseSlot = 0;                  // what _poseSource calls this transform
 };
 
 }  // namespace sw

@@ -10,6 +10,7 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace sw {
@@ -76,6 +77,8 @@ void ParticleSystem::OnDisable() {
 void ParticleSystem::SetEffect(std::shared_ptr<const ParticleEffect> description) {
   _effect = std::move(description);
   _particles.clear();
+  _owedRuns = 0;
+  _steps = 0;
   _emitters.clear();
   _emitting = false;
   if (!_effect) {
@@ -128,6 +131,8 @@ void ParticleSystem::Stop() {
 void ParticleSystem::Clear() {
   Stop();
   _particles.clear();
+  _owedRuns = 0;
+  _steps = 0;
 }
 
 bool ParticleSystem::isPlaying() const {
@@ -196,6 +201,7 @@ void ParticleSystem::Emit(int emitterIndex, int n) {
     p.life = RandomIn(e.lifetime);
     p.size = RandomIn(e.size);
     p.emitter = emitterIndex;
+    p.movedTo = _steps;  // it flies from this step on
     p.color = std::min(static_cast<int>(Random01() * static_cast<float>(e.colors.size())),
                        static_cast<int>(e.colors.size()) - 1);
     p.spinSpeed = RandomIn(e.spin);
@@ -248,6 +254,7 @@ void ParticleSystem::Step(float dt) {
   if (_effect->localSpace()) {
     down = glm::inverse(transform().rotation()) * down;
   }
+  OweStep(dt, down);
   for (size_t i = 0; i < _particles.size();) {
     Particle& p = _particles[i];
     p.age += dt;
@@ -256,27 +263,69 @@ void ParticleSystem::Step(float dt) {
       _particles.pop_back();
       continue;
     }
-    const auto& e = _effect->emitters()[static_cast<size_t>(p.emitter)];
-    p.velocity += down * (e.gravity * dt);
-    if (e.drag > 0.0f) {
-      p.velocity *= std::max(0.0f, 1.0f - e.drag * dt);
-    }
-    p.position += p.velocity * dt;
-    if (p.spinSpeed != 0.0f) {
-      if (p.spinStepTime != dt) {
-        p.spinStep = glm::angleAxis(p.spinSpeed * math::kDeg2Rad * dt, p.spinAxis);
-        p.spinStepTime = dt;
-      }
-      p.rotation = p.spinStep * p.rotation;
-    }
     ++i;
   }
+  if (_particles.empty()) {
+    _owedRuns = 0;  // nobody is owed a flight: the count starts again
+    _steps = 0;
+  }
+}
+
+void ParticleSystem::OweStep(float dt, const Vec3& down) {
+  const auto same = [](float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+  };
+  if (_owedRuns > 0) {
+    OwedSteps& last = _owed[_owedRuns - 1];
+    if (same(last.dt, dt) && same(last.down.x, down.x) && same(last.down.y, down.y) &&
+        same(last.down.z, down.z)) {
+      ++last.count;
+      ++_steps;
+      return;
+    }
+  }
+  if (_owedRuns == _owed.size()) {
+    Fly();
+  }
+  _owed[_owedRuns++] = {dt, down, _steps, 1};
+  ++_steps;
+}
+
+void ParticleSystem::Fly() const {
+  if (_owedRuns == 0) {
+    return;
+  }
+  const uint32_t now = _owed[_owedRuns - 1].first + _owed[_owedRuns - 1].count;
+  for (Particle& p : _particles) {
+    const auto& e = _effect->emitters()[static_cast<size_t>(p.emitter)];
+    for (size_t r = 0; r < _owedRuns; ++r) {
+      const OwedSteps& run = _owed[r];
+      const float dt = run.dt;
+      for (uint32_t step = std::max(run.first, p.movedTo); step < run.first + run.count; ++step) {
+        p.velocity += run.down * (e.gravity * dt);
+        if (e.drag > 0.0f) {
+          p.velocity *= std::max(0.0f, 1.0f - e.drag * dt);
+        }
+        p.position += p.velocity * dt;
+        if (p.spinSpeed != 0.0f) {
+          if (p.spinStepTime != dt) {
+            p.spinStep = glm::angleAxis(p.spinSpeed * math::kDeg2Rad * dt, p.spinAxis);
+            p.spinStepTime = dt;
+          }
+          p.rotation = p.spinStep * p.rotation;
+        }
+      }
+    }
+    p.movedTo = now;
+  }
+  _owedRuns = 0;
 }
 
 void ParticleSystem::Draw(Renderer& renderer) {
   if (!_effect || _particles.empty()) {
     return;
   }
+  Fly();
   const bool local = _effect->localSpace();
   const Mat4 objectToWorld = local ? transform().localToWorld() : Mat4(1.0f);
   const auto& emitters = _effect->emitters();

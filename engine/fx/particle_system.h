@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,10 @@ class Renderer;
 // primitives. Advanced in the frame's animation step with scaled game time, so particles hang
 // still at time scale 0. Particle slots are reserved when an effect is set, so playing does not
 // allocate.
+//
+// A step ages the particles and ends those whose life is over at once, but owes the living their
+// flight: it is worked out, step by step as it would have been, when the particles are next read
+// or drawn. A particle nobody looks at (a headless run, an effect with no renderer) dies unmoved.
 class ParticleSystem : public Component {
  public:
   struct Particle {
@@ -34,6 +39,7 @@ class ParticleSystem : public Component {
     float size = 1.0f;
     int emitter = 0;
     int color = 0;
+    uint32_t movedTo = 0;  // the steps of flight it has had, counted as the system's steps
   };
 
   // The effect description, relative to the data folder (scene data sets it).
@@ -53,7 +59,11 @@ class ParticleSystem : public Component {
   // Emitting, or particles still alive.
   bool isPlaying() const;
   int particleCount() const { return static_cast<int>(_particles.size()); }
-  const std::vector<Particle>& particles() const { return _particles; }
+  // The living particles, where their flight has taken them.
+  const std::vector<Particle>& particles() const {
+    Fly();
+    return _particles;
+  }
   Vec3 WorldPosition(const Particle& particle) const;
   // The drawn size of a particle now (start size times the size over its life).
   float CurrentSize(const Particle& particle) const;
@@ -81,7 +91,20 @@ class ParticleSystem : public Component {
     Quat faceRotation{1.0f, 0.0f, 0.0f, 0.0f};  // the frame turned to the camera, set at Play
   };
 
+  // Steps of flight owed to the particles: a run of steps alike (the same dt, the same fall).
+  struct OwedSteps {
+    float dt = 0.0f;
+    Vec3 down{0.0f};
+    uint32_t first = 0;  // the system's step count at the first of them
+    uint32_t count = 0;
+  };
+  static constexpr size_t kOwedRuns = 8;  // more runs than this: the particles fly at once
+
   void Emit(int emitterIndex, int n);
+  // Owes the particles one more step of flight.
+  void OweStep(float dt, const Vec3& down);
+  // Flies every particle the steps it is owed.
+  void Fly() const;
   float Random01();
   float RandomIn(const ParticleEffect::Range& range) {
     return range.min + (range.max - range.min) * Random01();
@@ -89,7 +112,10 @@ class ParticleSystem : public Component {
   Vec3 RandomDirection(const Vec3& axis, float spreadDegrees);
 
   std::shared_ptr<const ParticleEffect> _effect;
-  std::vector<Particle> _particles;
+  mutable std::vector<Particle> _particles;  // their flight settled by reads, as it is owed
+  mutable std::array<OwedSteps, kOwedRuns> _owed{};
+  mutable size_t _owedRuns = 0;
+  uint32_t _steps = 0;  // steps of flight since no particle was alive
   std::vector<EmitterState> _emitters;
   std::vector<Mat4> _models;  // draw scratch
   float _time = 0.0f;

@@ -317,6 +317,13 @@ TEST(AnimatorSharingTest, CharactersSharingAStepMoveExactlyAsEachWouldAlone) {
   Time::Reset();
 }
 
+void ReadEveryPose(const Transform& t) {
+  t.localPosition();
+  for (int i = 0; i < t.childCount(); ++i) {
+    ReadEveryPose(*t.GetChild(i));
+  }
+}
+
 // A step leaves the joints' pose owed until something needs it. Whatever reads it, and whenever,
 // must see what a character whose every joint is read after every frame shows.
 TEST(AnimatorOwedPoseTest, WhatTheJointsShowDoesNotDependOnWhenTheyAreRead) {
@@ -393,7 +400,7 @@ TEST(AnimatorOwedPoseTest, WhatTheJointsShowDoesNotDependOnWhenTheyAreRead) {
       }
       w->scene.RunFrame(kFrame);
       if (w == &watched) {
-        watched.Joint("Hips").localPosition();  // one read writes every joint
+        ReadEveryPose(watched.character.root->transform());  // each written at its step
       }
       if (frame == 47) {
         w->Joint("Hips/Spine/ArmR")
@@ -430,6 +437,12 @@ TEST(AnimatorOwedPoseTest, WhatTheJointsShowDoesNotDependOnWhenTheyAreRead) {
         }
         break;  // most frames: not read at all
       default:
+        if (frame == 29 || frame == 69 || frame == 109) {
+          // Only the joints above the hand, just before a fade starts from the whole pose.
+          EXPECT_EQ(lazy.Joint("Hips/Spine/ArmR/ElbowR/HandR").position(),
+                    watched.Joint("Hips/Spine/ArmR/ElbowR/HandR").position())
+              << frame;
+        }
         break;
     }
   }

@@ -219,6 +219,61 @@ TEST_F(ParticleSystemTest, TheCryingFaceTurnsToTheCameraAndRises) {
   EXPECT_LT(nearestFeature, centre - 0.4f);  // eyes and mouth are on the side seen
 }
 
+// A step owes the particles their flight until they are read or drawn. However seldom that is,
+// they must be where particles read after every step are, bit for bit: over frames of changing
+// length, with gravity, drag and spin, and in the frame of an object that turns (another fall
+// every step).
+TEST(ParticleFlightTest, ParticlesReadSeldomAreWhereParticlesReadEveryStepAre) {
+  const char* const effects[] = {
+      R"({"emitters": [{"count": 6, "rate": 40, "duration": 0.6, "lifetime": [0.3, 0.9],
+          "speed": [2, 4], "gravity": 9.8, "drag": 1.5, "spin": [-200, 300]}]})",
+      R"({"space": "local", "emitters": [{"count": 4, "rate": 25, "duration": 0.8,
+          "lifetime": [0.5, 1.2], "speed": [1, 3], "gravity": 4, "spin": [90, 90]},
+          {"count": 3, "delay": 0.2, "lifetime": 0.7, "speed": 2, "drag": 3}]})",
+  };
+  const float frames[] = {kFrame, kFrame, 2 * kFrame, kFrame / 2, kFrame, 3 * kFrame};
+  for (const char* json : effects) {
+    Time::Reset();
+    struct World {
+      explicit World(const std::shared_ptr<const ParticleEffect>& effect) {
+        scene.SetRenderEnabled(false);
+        object = scene.CreateGameObject("Effect");
+        object->transform().SetPosition(Vec3(1, 2, 3));
+        system = object->AddComponent<ParticleSystem>();
+        system->SetEffect(effect);
+        system->Play();
+      }
+      Scene scene;
+      GameObject* object = nullptr;
+      ParticleSystem* system = nullptr;
+    };
+    const auto effect = Effect(json);
+    World watched(effect);
+    World seldom(effect);
+    size_t compared = 0;
+    for (int frame = 0; frame < 90; ++frame) {
+      for (World* w : {&watched, &seldom}) {
+        w->object->transform().SetEulerAngles(Vec3(0.0f, 0.0f, 7.0f * static_cast<float>(frame)));
+        w->scene.RunFrame(frames[static_cast<size_t>(frame) % std::size(frames)]);
+      }
+      const auto& shown = watched.system->particles();
+      ASSERT_EQ(seldom.system->particleCount(), static_cast<int>(shown.size())) << frame;
+      if (frame % 23 != 11 && frame != 89) {
+        continue;  // most frames nobody looks at the second one
+      }
+      const auto& late = seldom.system->particles();
+      compared += shown.size();
+      for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(late[i].position, shown[i].position) << json << " frame " << frame;
+        EXPECT_EQ(late[i].velocity, shown[i].velocity) << json << " frame " << frame;
+        EXPECT_EQ(late[i].rotation, shown[i].rotation) << json << " frame " << frame;
+      }
+    }
+    EXPECT_GT(compared, 20u) << json;
+  }
+  Time::Reset();
+}
+
 TEST(ParticleEffectTest, BadDescriptionsAreRejectedWithThePlace) {
   struct Case {
     const char* json;

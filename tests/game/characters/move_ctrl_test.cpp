@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -113,6 +114,36 @@ TEST_P(KnockDownTest, OnlyTheOneCarryingFewerFalls) {
 INSTANTIATE_TEST_SUITE_P(Counts, KnockDownTest,
                          ::testing::Values(Bump{3, 3, false, false}, Bump{0, 0, false, false},
                                            Bump{2, 5, true, false}, Bump{0, 1, true, false}));
+
+// A knocked-down character is down for 1.3 s: bumped again meanwhile it does not fall again;
+// once up, it can fall again.
+TEST_F(KnockDownTest, NotKnockedDownAgainUntilItIsUp) {
+  sw::GameObject* a = SpawnPlayer({-6, 0, 0}, 90.0f);
+  sw::GameObject* b = SpawnPlayer({6, 0, 0}, 270.0f);
+  b->GetComponent<PlayerMove>()->id = 2;
+  GiveWood(*b, 3);
+  // B steps away and into A again; true when A then falls 2 units back (it faces +x).
+  double placedAt = 0.0;
+  const auto bumpFells = [&] {
+    b->transform().SetPosition(sw::Vec3(20, 0, 0));
+    RunFrames(2);
+    const float before = a->transform().position().x;
+    b->transform().SetPosition(a->transform().position() + sw::Vec3(0.65f, 0.0f, 0.0f));
+    placedAt = sw::Time::fixedTime();
+    RunFor(0.45f);
+    return before - a->transform().position().x > 1.5f;
+  };
+  ASSERT_TRUE(bumpFells());
+  const double first = placedAt;
+  const struct {
+    float after;  // seconds since the first knock-down, about, when B bumps into A again
+    bool falls;
+  } bumps[] = {{0.55f, false}, {1.15f, false}, {1.75f, true}};
+  for (const auto& again : bumps) {
+    RunFor(std::max(0.0f, static_cast<float>(first + again.after - sw::Time::fixedTime())));
+    EXPECT_EQ(bumpFells(), again.falls) << again.after << " s after";
+  }
+}
 
 using MoveCtrlTest = sw::test::CharacterTest;
 

@@ -41,7 +41,7 @@ class Match {
       auto* animator = c.root->AddComponent<sw::Animator>();
       animator->SetController(controller);
       _animators.push_back(animator);
-      _hips.push_back(c.root->transform().Find("Hips"));
+      AddDrawn(c.root->transform());
       auto* burst = _scene.CreateGameObject("Chips", c.root)->AddComponent<sw::ParticleSystem>();
       burst->SetEffect(chips);
       _chips.push_back(burst);
@@ -85,16 +85,24 @@ class Match {
     }
     _scene.RunFrame(kFrame);
     if (shown) {
-      for (const sw::Transform* hips : _hips) {
-        benchmark::DoNotOptimize(hips->localRotation());
+      for (const sw::Transform* part : _drawn) {
+        benchmark::DoNotOptimize(part->localToWorld());
       }
     }
   }
 
  private:
+  // Every part of a character, as drawing places each by its world matrix.
+  void AddDrawn(const sw::Transform& t) {
+    _drawn.push_back(&t);
+    for (int i = 0; i < t.childCount(); ++i) {
+      AddDrawn(*t.GetChild(i));
+    }
+  }
+
   sw::Scene _scene;
   std::vector<sw::Animator*> _animators;
-  std::vector<sw::Transform*> _hips;
+  std::vector<const sw::Transform*> _drawn;
   std::vector<sw::ParticleSystem*> _chips;
   std::vector<sw::ParticleSystem*> _glows;
   std::vector<sw::Transform*> _pieces;

@@ -260,6 +260,7 @@ void Animator::Step(float dt) {
   _owedValues = _values;  // same size: no allocation
   _owesPose = true;
   _mixed = false;
+  _jointsWritten = 0;
   for (size_t i = 0; i < _bound.size(); ++i) {
     Bound& b = _bound[i];
     b.posed = false;
@@ -302,6 +303,14 @@ void Animator::WritePose() {
 }
 
 void Animator::WriteJointPose(int slot) {
+  // A reader of one chain of joints (the carried stack under the spine) takes only those; one
+  // that goes on to more (drawing reads every joint) has the rest written at once, as one pass
+  // over the joints costs less than each alone.
+  if (_jointsWritten >= kJointsWrittenAlone) {
+    WritePose();
+    return;
+  }
+  ++_jointsWritten;
   const size_t i = static_cast<size_t>(slot);
   const Bound& b = _bound[i];
   b.joint->OwePose(nullptr);  // first, so that the write below does not ask again

@@ -100,8 +100,10 @@ class Animator : public Component, private PoseSource {
   // Works out the owed pose and writes it to the joints still waiting for it; nothing when none
   // is owed.
   void WritePose();
-  // Writes the owed pose of the joint bound at `slot`, which still waits for it.
+  // Writes the owed pose of the joint bound at `slot`, which still waits for it; after a few
+  // joints alone in a step, every joint still waiting.
   void WriteJointPose(int slot) override;
+  static constexpr int kJointsWrittenAlone = 3;
   // Drops what the joints are owed without writing it.
   void ForgetOwedPose();
   // Works out the owed pose of joint `slot` into _pose, once a step.
@@ -126,6 +128,7 @@ class Animator : public Component, private PoseSource {
   std::vector<float> _owedValues;  // the parameter values at that step
   StateMix _owedMix;               // the owed state's mix, once _mixed
   StateMix _owedUnderMix;          // and the mix of the state under it, if it has a mask
+  int _jointsWritten = 0;          // of the owed pose, one by one
   bool _owesPose = false;
   bool _mixed = false;
   mutable bool _warned = false;

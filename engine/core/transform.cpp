@@ -51,14 +51,11 @@ void Transform::SetLocalPose(const Vec3& p, const Quat& q, const Vec3& s) {
   MarkChanged();
 }
 
-const Mat4& Transform::localToWorld() const {
-  if (_worldDirty) {
-    Settle();
-    const Mat4 local = math::Compose(_localPosition, _localRotation, _localScale);
-    _localToWorld = _parent != nullptr ? _parent->localToWorld() * local : local;
-    _worldDirty = false;
-  }
-  return _localToWorld;
+void Transform::RebuildWorld() const {
+  Settle();
+  const Mat4 local = math::Compose(_localPosition, _localRotation, _localScale);
+  _localToWorld = _parent != nullptr ? _parent->localToWorld() * local : local;
+  _worldDirty = false;
 }
 
 const Mat4& Transform::worldToLocal() const {
@@ -70,14 +67,11 @@ const Mat4& Transform::worldToLocal() const {
   return _worldToLocal;
 }
 
-Quat Transform::rotation() const {
-  if (_rotationDirty) {
-    Settle();
-    _rotation =
-        _parent != nullptr ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation;
-    _rotationDirty = false;
-  }
-  return _rotation;
+void Transform::RebuildRotation() const {
+  Settle();
+  _rotation =
+      _parent != nullptr ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation;
+  _rotationDirty = false;
 }
 
 Vec3 Transform::lossyScale() const {

@@ -67,7 +67,12 @@ class Transform {
 
   // World pose.
   Vec3 position() const { return Vec3(localToWorld()[3]); }
-  Quat rotation() const;
+  Quat rotation() const {
+    if (_rotationDirty) {
+      RebuildRotation();
+    }
+    return _rotation;
+  }
   Vec3 eulerAngles() const { return math::ToEuler(rotation()); }
   Vec3 lossyScale() const;
   void SetPosition(const Vec3& p);
@@ -81,7 +86,13 @@ class Transform {
   Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
   Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
 
-  const Mat4& localToWorld() const;
+  // Inline while fresh, as most reads find it: only a stale pose is worked out again.
+  const Mat4& localToWorld() const {
+    if (_worldDirty) {
+      RebuildWorld();
+    }
+    return _localToWorld;
+  }
   // The inverse of localToWorld, kept until the pose next changes (a parent placing its
   // children by world positions inverts its matrix once, not once per child).
   const Mat4& worldToLocal() const;
@@ -126,6 +137,9 @@ class Transform {
   }
   // Marks this transform, fresh in one way at least, and its descendants changed.
   void MarkFreshChanged();
+  // Work the stale world matrix or world rotation out again, from the parent's.
+  void RebuildWorld() const;
+  void RebuildRotation() const;
   // Has an owed pose written before the local pose is used.
   void Settle() const {
     if (_poseSource != nullptr) [[unlikely]] {

@@ -135,10 +135,6 @@ void ParticleSystem::Clear() {
   _steps = 0;
 }
 
-bool ParticleSystem::isPlaying() const {
-  return _emitting || !_particles.empty();
-}
-
 Vec3 ParticleSystem::WorldPosition(const Particle& particle) const {
   return _effect && _effect->localSpace() ? transform().TransformPoint(particle.position)
                                           : particle.position;
@@ -389,7 +385,9 @@ void FxSystem::Animate(float dt) {
   }
   Renderer* renderer = _renderer;
   for (const Ref<ParticleSystem>& ref : _systems) {
-    if (ParticleSystem* system = ref.Get()) {
+    ParticleSystem* system = ref.Get();
+    // Most are done with their play and wait for the next: they have nothing to step or draw.
+    if (system != nullptr && system->isPlaying()) {
       system->Step(dt);
       if (renderer != nullptr) {
         system->Draw(*renderer);

@@ -57,7 +57,7 @@ class ParticleSystem : public Component {
   // Ends the emission and removes every particle.
   void Clear();
   // Emitting, or particles still alive.
-  bool isPlaying() const;
+  bool isPlaying() const { return _emitting || !_particles.empty(); }
   int particleCount() const { return static_cast<int>(_particles.size()); }
   // The living particles, where their flight has taken them.
   const std::vector<Particle>& particles() const {

@@ -79,28 +79,33 @@ void RectTransform::ApplyLayout() {
 void RectTransform::ApplyLayoutIn(const RectTransform* parent, const Vec2& parentSize) {
   Transform& t = gameObject().transform();
   const Vec3 local = t.localPosition();
+  const Vec2 at(local);
+  Vec2 applied = at;  // where the Transform is when done
   if (parent == nullptr) {
-    anchoredPosition = Vec2(local);
+    anchoredPosition = at;
     _settled = true;
   } else {
     const Vec2 reference = AnchorReference(parent->pivot, parentSize);
     const bool fieldWritten = !_applied || anchoredPosition != _appliedAnchored;
-    if (!fieldWritten && Vec2(local) != _appliedLocal) {
-      anchoredPosition = Vec2(local) - reference;  // the Transform was moved: follow it
+    if (!fieldWritten && at != _appliedLocal) {
+      anchoredPosition = at - reference;  // the Transform was moved: follow it
       // Laid out again, the element goes where its new anchored position says, which may be a
       // rounding away from where the Transform was put.
-      _settled = reference + anchoredPosition == Vec2(local);
+      _settled = reference + anchoredPosition == at;
     } else {
       const Vec2 wanted = reference + anchoredPosition;
-      if (wanted != Vec2(local)) {
+      if (wanted != at) {
         t.SetLocalPosition(Vec3(wanted, local.z));
+        applied = Vec2(t.localPosition());
+        _settled = wanted == applied;  // not so only for a NaN
+      } else {
+        _settled = true;
       }
-      _settled = wanted == Vec2(t.localPosition());  // not so only for a NaN
     }
   }
   _applied = true;
   _appliedAnchored = anchoredPosition;
-  _appliedLocal = Vec2(t.localPosition());
+  _appliedLocal = applied;
 }
 
 void RectTransform::UpdateLayout() {

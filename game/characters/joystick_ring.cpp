@@ -78,9 +78,12 @@ void JoystickRing::LateUpdate() {
   const float ringSize = 2.0f * (DragCtrl::Radius + kRim) * unitsPerPixel;
   const float knobSize = 2.0f * kKnobRadius * unitsPerPixel;
   ring->sizeDelta = sw::Vec2(ringSize);
-  ring->SetAnchoredPosition(PosChange::ScreenToUguiInRect(sw::Vec3(anchor, 0.0f)));
   knob->sizeDelta = sw::Vec2(knobSize);
-  knob->SetAnchoredPosition(PosChange::ScreenToUguiInRect(sw::Vec3(anchor + offset, 0.0f)));
+  // One after the other, as two SetAnchoredPosition calls: the rectangles above are brought in
+  // step once.
+  sw::RectLayoutBatch batch;
+  batch.SetAnchoredPosition(*ring, PosChange::ScreenToUguiInRect(sw::Vec3(anchor, 0.0f)));
+  batch.SetAnchoredPosition(*knob, PosChange::ScreenToUguiInRect(sw::Vec3(anchor + offset, 0.0f)));
 }
 
 void JoystickRing::Show(bool show) {

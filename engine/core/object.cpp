@@ -13,6 +13,11 @@ Object::Handle Object::Allocate(Object* object) {
   } else {
     index = static_cast<uint32_t>(table.slots.size());
     table.slots.push_back(Slot{});
+    // Every slot can come free at once: give the free list that room now, while objects are
+    // being made, so that destroying one never allocates.
+    if (table.freeSlots.capacity() < table.slots.capacity()) {
+      table.freeSlots.reserve(table.slots.capacity());
+    }
   }
   table.slots[index].object = object;
   table.live++;

@@ -41,6 +41,8 @@ Scene::Scene() {
   // Room for the delayed calls a match has running at once, so that starting one allocates
   // nothing.
   _routines.reserve(kRoutineRoom);
+  _destroyQueue.reserve(kDestroyRoom);
+  _delayedDestroys.reserve(kDestroyRoom);
 }
 
 Scene::~Scene() {
@@ -521,7 +523,7 @@ void Scene::DestroyNow(Component& component) {
 void Scene::DestroyNow(GameObject& object) {
   const RunningScope running(*this);
   object._markedForDestroy = true;
-  std::vector<Component*> all;
+  std::vector<Component*>& all = AcquireScratch();
   object.VisitComponents(true, [&](Component& c) {
     all.push_back(&c);
     return true;
@@ -539,6 +541,7 @@ void Scene::DestroyNow(GameObject& object) {
     }
     std::erase(_pendingStart, c);
   }
+  ReleaseScratch();
   // OnDestroy may itself have detached or re-parented things; detach what is still ours.
   std::unique_ptr<GameObject> owned = Detach(object);
 }

@@ -323,6 +323,7 @@ class Scene {
   static constexpr size_t kRoutineRoom = 64;
   std::vector<RoutineEntry> _routines;
   std::vector<TimedCall> _timedCalls;
+  static constexpr size_t kDestroyRoom = 64;  // what play destroys at once, or has waiting
   std::vector<DelayedDestroy> _delayedDestroys;
   std::vector<Ref<Object>> _destroyQueue;
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,36 @@ TEST_F(SteadyFrameTest, ShownScreenAllocatesNothingPerFrame) {
   gCounting = false;
   EXPECT_EQ(gAllocations.load(), 0);
   EXPECT_TRUE(f.button->pressed());
+}
+
+// Destroying objects in play allocates nothing: not the queue, not the walk over the dying
+// objects' components, not the handles they give back.
+TEST_F(SteadyFrameTest, DestroyingObjectsAllocatesNothing) {
+  GameObject& root = MakeCanvas()->gameObject();
+  const auto make = [&](int count) {
+    std::vector<GameObject*> made;
+    for (int i = 0; i < count; ++i) {
+      RectTransform* piece = MakeCentered(&root, "piece", Vec2(0.0f), Vec2(10.0f));
+      MakeCentered(&piece->gameObject(), "chip", Vec2(0.0f), Vec2(4.0f));
+      made.push_back(&piece->gameObject());
+    }
+    return made;
+  };
+  for (GameObject* o : make(1)) {  // the first destroy of a scene may set up its scratch lists
+    scene->Destroy(o);
+  }
+  Frame();
+  const std::vector<GameObject*> pieces = make(24);
+  Frame();
+  gAllocations = 0;
+  gCounting = true;
+  for (GameObject* o : pieces) {
+    scene->Destroy(o);
+  }
+  Frame();
+  gCounting = false;
+  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_EQ(scene->Find("UI/piece"), nullptr);
 }
 
 }  // namespace

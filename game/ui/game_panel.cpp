@@ -65,8 +65,7 @@ void GamePanel::LateUpdate() {
              camera->transform().parent() == &rig->CameraParent()->transform();
   }
   // The labels share their parent: its size is worked out once (nothing here changes it).
-  const sw::RectTransform* sizedParent = nullptr;
-  sw::Vec2 sizedParentSize(0.0f);
+  LabelSizes sizes;
   for (size_t i = 0; i < _nameRect.size(); ++i) {
     sw::RectTransform* rect = _nameRect[i].Get();
     LabelBox& box = _nameBoxes[i];
@@ -79,15 +78,7 @@ void GamePanel::LateUpdate() {
     if (rect->gameObject().activeSelf() != shown) {
       rect->gameObject().SetActive(shown);
     }
-    if (const sw::RectTransform* parent = rect->parentRect(); parent == nullptr) {
-      box.size = rect->size();
-    } else {
-      if (parent != sizedParent) {
-        sizedParent = parent;
-        sizedParentSize = parent->size();
-      }
-      box.size = rect->SizeIn(sizedParentSize);
-    }
+    box.size = sizes.SizeOf(*rect);
     if (const sw::Text* text = nameTexts[i].Get(); text != nullptr && !text->text.empty()) {
       // The label's rectangle is wide for long names; a short one takes only what its glyphs
       // cover (as last drawn), or else what its letters would.

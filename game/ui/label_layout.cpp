@@ -54,6 +54,18 @@ void PushApart(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec
 
 }  // namespace
 
+sw::Vec2 LabelSizes::SizeOf(const sw::RectTransform& rect) {
+  const sw::RectTransform* parent = rect.parentRect();
+  if (parent == nullptr) {
+    return rect.size();
+  }
+  if (parent != _parent) {
+    _parent = parent;
+    _parentSize = parent->size();
+  }
+  return rect.SizeIn(_parentSize);
+}
+
 void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec2& areaMax,
                   int axis, float gap) {
   ClampShown(boxes, areaMin, areaMax);

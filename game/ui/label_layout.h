@@ -20,6 +20,17 @@ struct LabelBox {
   bool shown = true;  // hidden boxes take no part
 };
 
+// A label's size in its parent. Labels laid out together mostly share one parent, and nothing
+// while they are placed changes it, so its size is worked out once for a run of them.
+class LabelSizes {
+ public:
+  sw::Vec2 SizeOf(const sw::RectTransform& rect);
+
+ private:
+  const sw::RectTransform* _parent = nullptr;
+  sw::Vec2 _parentSize{0.0f};
+};
+
 // Moves every shown box inside [areaMin, areaMax] and apart from the others along `axis` (0: x,
 // 1: y), keeping `gap` between neighbours where the area has room for it.
 void LayOutLabels(std::span<LabelBox> boxes, const sw::Vec2& areaMin, const sw::Vec2& areaMax,

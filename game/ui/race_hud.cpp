@@ -195,8 +195,7 @@ void RaceHud::PlaceBadges(const sw::Vec2& areaMin, const sw::Vec2& areaMax) {
   const size_t count = std::min(towerBadges.size(), static_cast<size_t>(kMaxTowers));
   // The size of the badges' parent as worked out for the one before: nothing here changes a
   // rectangle above a badge (only the width of its bar's fill).
-  const sw::RectTransform* sizedParent = nullptr;
-  sw::Vec2 sizedParentSize(0.0f);
+  LabelSizes sizes;
   for (size_t i = 0; i < count; ++i) {
     LabelBox& box = _boxes[i];
     box.shown = false;
@@ -211,15 +210,7 @@ void RaceHud::PlaceBadges(const sw::Vec2& areaMin, const sw::Vec2& areaMax) {
     }
     SetShown(badge->gameObject(), true);
     box.shown = true;
-    if (const sw::RectTransform* parent = badge->parentRect(); parent == nullptr) {
-      box.size = badge->size();
-    } else {
-      if (parent != sizedParent) {
-        sizedParent = parent;
-        sizedParentSize = parent->size();
-      }
-      box.size = badge->SizeIn(sizedParentSize);
-    }
+    box.size = sizes.SizeOf(*badge);
     const sw::Vec3 top = tower->TopPoint() + sw::Vec3(0.0f, kBadgeLift, 0.0f);
     sw::Vec3 screen = camera->WorldToScreenPoint(top);
     if (screen.z <= 0.0f) {
